@@ -1,0 +1,83 @@
+#include "cliplist/ClipList.h"
+
+#include <limits>
+
+#include "platform/Error.h"
+#include "store/ClipDatabase.h"
+#include "store/Statements.h"
+#include "store/Text.h"
+
+namespace norvessa {
+
+namespace {
+constexpr std::size_t kTitleChars = 40;
+}
+
+std::int32_t ClipList::positionForRow(std::int32_t row) const {
+    const std::int32_t n = count();
+    if (row < 0 || row >= n) return -1;
+    return n - 1 - row;
+}
+
+void ClipList::loadFromDatabase(TClipDatabase& db) {
+    auto statement = db.prepare(sql::SelectAllClips);
+    entries_.clear();
+    while (statement->step() == StepResult::Row) {
+        ClipListEntry entry;
+        entry.ID = statement->columnInt64(0);
+        entry.Title = firstChars(statement->columnText(1), kTitleChars);
+        entry.DataFormat = statement->columnInt(5);
+        entries_.push_back(std::move(entry));
+    }
+    if (repaint) repaint();
+}
+
+void ClipList::finishLoading(TClipDatabase& db) {
+    if (!entries_.empty()) {
+        const ClipListEntry& newest = entries_.back();
+        LastClipID = newest.ID;
+        // The content is read in any case, as the catalogue statement is run for
+        // the newest row; only a text clip becomes the duplicate reference.
+        auto statement = db.prepare(sql::SelectClipContent);
+        statement->bindInt64(1, newest.ID);
+        statement->step();
+        if (newest.DataFormat == kTextClip) LastClipText = statement->columnText(0);
+    }
+    if (showCount) showCount(count());
+}
+
+std::int64_t ClipList::append(const std::string& title, std::int32_t dataFormat) {
+    // A wrap to a negative or duplicate ID would corrupt the history; refuse it.
+    if (LastClipID == std::numeric_limits<std::int64_t>::max())
+        throw AppError("No clip ID is left after " + std::to_string(LastClipID));
+    ++LastClipID;
+    ClipListEntry entry;
+    entry.ID = LastClipID;
+    entry.Title = firstChars(title, kTitleChars);
+    entry.DataFormat = dataFormat;
+    entries_.push_back(std::move(entry));
+    if (showCount) showCount(count());
+    return LastClipID;
+}
+
+void ClipList::removeEntry(std::int32_t position) {
+    if (position < 0 || position >= count()) return;
+    entries_.erase(entries_.begin() + position);
+}
+
+void ClipList::removeAt(std::int32_t position) {
+    removeEntry(position);
+    if (showCount) showCount(count());
+    if (repaint) repaint();
+}
+
+void ClipList::clear() {
+    entries_.clear();
+    entries_.shrink_to_fit();
+    LastClipID = 0;
+    LastClipText.clear();
+    if (repaint) repaint();
+    if (showCount) showCount(0);
+}
+
+}  // namespace norvessa

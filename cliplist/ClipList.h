@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace norvessa {
+
+class TClipDatabase;
+
+struct IconRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct ClipListEntry {
+    std::int64_t ID = 0;
+    std::string Title;  // at most 40 characters
+    std::int32_t DataFormat = 0;
+    IconRect iconRect;
+};
+
+// The in-memory list behind a grid: entries oldest first, grid row r shows the
+// entry at position N-1-r. The clip list also carries LastClipID and
+// LastClipText, which its operations read and set.
+class ClipList {
+public:
+    // Called after every change of N that the operations show ("Clips: " + N).
+    std::function<void(std::int32_t)> showCount;
+    // Called where an operation asks the grid to repaint.
+    std::function<void()> repaint;
+
+    std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
+    bool empty() const { return entries_.empty(); }
+    const std::vector<ClipListEntry>& entries() const { return entries_; }
+    ClipListEntry& at(std::int32_t position) { return entries_.at(static_cast<std::size_t>(position)); }
+
+    // The position a grid row shows (N-1-r); -1 when the row lists nothing.
+    std::int32_t positionForRow(std::int32_t row) const;
+    // The grid's row count: N, or 1 when the list is empty.
+    std::int32_t rowCount() const { return empty() ? 1 : count(); }
+
+    // Empties the list and reads every clip with SelectAllClips. On an error the
+    // entries read so far stay. Does not show the count.
+    void loadFromDatabase(TClipDatabase& db);
+    // LastClipID and LastClipText from the newest entry (when there is one), then
+    // shows the count.
+    void finishLoading(TClipDatabase& db);
+    // A new newest entry with ID LastClipID + 1; shows the count; returns the ID.
+    // Raises AppError instead of handing out an ID past the largest one.
+    std::int64_t append(const std::string& title, std::int32_t dataFormat);
+    // Removes the entry at 0 <= position < N; shows the count and repaints.
+    void removeAt(std::int32_t position);
+    // Drops everything; LastClipID := 0, LastClipText := empty; shows "Clips: 0".
+    void clear();
+
+    // Search results use the same list without these two.
+    std::int64_t LastClipID = 0;
+    std::string LastClipText;
+
+    // Appends an entry as found (search results); no count, no ID rule.
+    void appendFound(const ClipListEntry& entry) { entries_.push_back(entry); }
+    void clearEntries() { entries_.clear(); }
+    void removeEntry(std::int32_t position);
+
+private:
+    std::vector<ClipListEntry> entries_;
+};
+
+}  // namespace norvessa

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QImage;
+
+namespace norvessa {
+
+// The system clipboard as the program uses it. Texts are UTF-8. Reads and writes
+// that cannot reach the clipboard raise AppError("Cannot open clipboard").
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Plain text is offered. Asks only for the list of formats, never the data.
+    virtual bool hasText() = 0;
+    // An image Qt can read is offered (image/png, image/bmp, ...).
+    virtual bool hasBitmap() = 0;
+    // The offered plain text, byte for byte; empty when there is none.
+    virtual std::string getText() = 0;
+    // Empties the clipboard, then it holds exactly this text as plain text.
+    virtual void setText(const std::string& utf8) = 0;
+    // The offered image; a null image when there is none or it cannot be decoded.
+    virtual QImage getBitmap() = 0;
+    virtual void setBitmap(const QImage& image) = 0;
+    // A password manager marked the content as a secret
+    // (x-kde-passwordManagerHint = "secret"); such content is never captured.
+    virtual bool isSecret() = 0;
+    // Full path of the executable of the process that owns the clipboard, at most
+    // 255 bytes; empty when any step of finding it fails.
+    virtual std::string ownerPath() = 0;
+    // Called on the user-interface thread once for each change of the clipboard
+    // (also for the program's own writes).
+    virtual void setChangeHandler(std::function<void()> handler) = 0;
+};
+
+}  // namespace norvessa

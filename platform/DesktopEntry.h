@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace norvessa {
+
+// The XDG autostart entry of the program: "Norvessa.desktop" whose Exec starts
+// exactly the given executable, quoted by the Desktop Entry rules (a path GLib
+// would refuse, one with '%', is started through /usr/bin/env).
+std::string autostartEntryText(const std::string& executablePath);
+// The Exec value alone.
+std::string execLineFor(const std::string& executablePath);
+// Parses an Exec value back into its program (the first argument, after
+// /usr/bin/env when used); empty when it is not well-formed.
+std::optional<std::string> programOfExecLine(const std::string& exec);
+
+// Where the entry lives: $XDG_CONFIG_HOME/autostart/Norvessa.desktop (default
+// ~/.config).
+std::string autostartEntryPath();
+
+}  // namespace norvessa

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Services.h"
+
+namespace norvessa {
+
+// Owns the real backends: the X11 clipboard through Qt, XQueryPointer,
+// libcanberra, QDesktopServices, the XDG autostart entry, the flock guard, the
+// executable's own path, QMessageBox and the monotonic clock. The
+// clipboard-backed parts need a QGuiApplication to exist first.
+class RealPlatform {
+public:
+    RealPlatform();
+    ~RealPlatform();
+    RealPlatform(const RealPlatform&) = delete;
+    RealPlatform& operator=(const RealPlatform&) = delete;
+
+    // Creates the backends that need a QApplication (clipboard, desktop, sound,
+    // URLs, error box); call once it exists.
+    void startGui();
+    // What exists so far: before startGui() only the lock, paths, autostart, clock
+    // and the viewer chain.
+    Services services();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace norvessa

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QDateTime;
+
+namespace norvessa {
+
+struct PointerState {
+    int x = 0;
+    int y = 0;
+    bool leftButton = false;  // read globally, not only over our windows
+};
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Pointer and primary screen.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // One query for position and button state.
+    virtual PointerState pointer() = 0;
+    // The primary screen's full geometry (not the work area).
+    virtual ScreenSize screenSize() = 0;
+};
+
+// Event sounds: plays a WAV file by a path relative to the working directory,
+// asynchronously; silent where there is no sound server.
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    virtual void play(const std::string& relativePath) = 0;
+};
+
+// Hands a document or URL to the desktop; the result is not looked at.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual void open(const std::string& fileOrUrl) = 0;
+};
+
+// The entry that starts the program at logon.
+class AutostartEntry {
+public:
+    virtual ~AutostartEntry() = default;
+    // Writes (replacing) the entry for this executable; false when the place for
+    // it cannot be made or written (the caller says nothing then).
+    virtual bool write(const std::string& executablePath) = 0;
+    // Removes the entry; false when it could not be reached.
+    virtual bool remove() = 0;
+};
+
+enum class LockResult { Acquired, AlreadyHeld, Failed };
+
+// One copy per user: held from start until the message loop has ended, dropped
+// by the kernel with the process.
+class InstanceLock {
+public:
+    virtual ~InstanceLock() = default;
+    virtual LockResult acquire(const std::string& name) = 0;
+    virtual void release() = 0;
+};
+
+class AppPaths {
+public:
+    virtual ~AppPaths() = default;
+    // The running executable's own full path (not argv[0], not the working directory).
+    virtual std::string executablePath() = 0;
+    // The directory of the executable with its trailing separator.
+    std::string appDir();
+};
+
+// The standard error box of the user-interface loop.
+class ErrorBox {
+public:
+    virtual ~ErrorBox() = default;
+    virtual void show(const std::string& text) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic milliseconds (wraps like a 32-bit tick counter).
+    virtual std::uint32_t tickCount() = 0;
+    // The current local date and time.
+    virtual QDateTime now() = 0;
+};
+
+}  // namespace norvessa

@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+namespace norvessa {
+
+// The main window: an EWMH dock window (_NET_WM_WINDOW_TYPE_DOCK, set before it is
+// first mapped) kept above others; window managers place a dock exactly where the
+// program asks and keep it out of task bars and pagers.
+void makeDockWindow(QWidget* window);
+
+// Every dialog: a tool window kept above others, owned by the main window, with
+// _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER set explicitly.
+void makeToolWindow(QWidget* window, QWidget* owner);
+
+// Re-asserts the window-manager hints after the native window exists (call from
+// showEvent); harmless on other platforms.
+void applyWindowRoleHints(QWidget* window);
+
+}  // namespace norvessa

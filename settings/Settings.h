@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace norvessa {
+
+// The in-memory settings record, filled completely at start.
+struct Settings {
+    std::int32_t PositionX = 1;
+    std::int32_t PositionY = 1;
+    bool AutoHideTop = true;
+    bool AutoHideLeft = true;
+    bool AutoHideRight = true;
+    bool AutoHideBottom = false;
+    bool EnableSound = false;
+    bool EnableText = true;
+    bool EnableImage = true;
+    bool EnableCapture = true;
+    bool RunAtWindowsStart = true;
+    bool EnableTransparent = false;
+    std::int32_t TransparentValue = 255;
+    bool FirstUse = true;
+};
+
+// "option.ini" in appDir (appDir ends with a separator).
+std::string settingsPath(const std::string& appDir);
+
+// Reads every key in the fixed order (missing file or keys give the defaults),
+// then writes "FirstUse" = "0". The write may raise "Unable to write to %s";
+// the record is complete before it.
+Settings loadSettings(const std::string& appDir);
+// Same, but hands the record out before the FirstUse write can raise, so a caller
+// that catches keeps what was read.
+void loadSettings(const std::string& appDir, Settings& into);
+
+// "PositionX" and "PositionY" of section "Position".
+void saveWindowPosition(const std::string& appDir, const Settings& settings);
+// "EnableCapture" of section "Capture" alone.
+void saveCaptureSwitch(const std::string& appDir, bool enableCapture);
+// The eleven keys of the Options dialog in its order: "Auto-Hide Left",
+// "Auto-Hide Right", "Auto-Hide Top", "Auto-Hide Bottom", "EnableSound",
+// "EnableTransparent", "TransparentValue", "RunAtWindowsStart", "EnableCapture",
+// "EnableText", "EnableImage". Stops at the first refused write.
+void saveOptions(const std::string& appDir, const Settings& settings);
+
+}  // namespace norvessa

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/Error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace norvessa {
+
+// A failing SQLite call: "SQLite Error %d - %s", or "SQLite Error %d" when there
+// is no connection handle. Also "Cannot open file %s" and "Database name missing"
+// (code 14 and 0).
+class SqliteError : public AppError {
+public:
+    SqliteError(int code, const std::string& message) : AppError(message), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+class TClipDatabase;
+
+enum class StepResult { Row, Done };
+
+// One prepared statement, registered with its connection. Parameter indexes count
+// from 1, column indexes from 0. Finalized on destruction, or by the connection's
+// close, whichever comes first.
+class TClipStatement {
+public:
+    ~TClipStatement();
+    TClipStatement(const TClipStatement&) = delete;
+    TClipStatement& operator=(const TClipStatement&) = delete;
+
+    void bindInt64(int index, std::int64_t value);
+    void bindInt(int index, std::int32_t value);
+    // UTF-8 in; bound as UTF-16 (sqlite3_bind_text16, buffer handed to SQLite).
+    // An empty text is bound as an empty TEXT, never NULL.
+    void bindText(int index, std::string_view utf8);
+    // SQLITE_STATIC: the caller keeps the bytes alive until the statement is stepped.
+    void bindBlob(int index, const void* data, std::size_t size);
+
+    // sqlite3_step with the busy retry: at most 8 calls, 10 ms apart.
+    StepResult step();
+
+    std::int64_t columnInt64(int column);
+    std::int32_t columnInt(int column);
+    // Read as UTF-16 and converted to UTF-8; NULL reads as an empty text.
+    std::string columnText(int column);
+    // The UTF-16 text as SQLite holds it, without a copy; valid until the next
+    // step, reset or finalize. NULL reads as an empty view.
+    std::u16string_view columnText16(int column);
+    const void* columnBlob(int column);
+    int columnBytes(int column);
+
+    bool finalized() const { return stmt_ == nullptr; }
+
+private:
+    friend class TClipDatabase;
+    TClipStatement(TClipDatabase* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    void finalizeNow();
+    [[noreturn]] void fail(int code);
+
+    TClipDatabase* db_;
+    sqlite3_stmt* stmt_;
+};
+
+// The one connection to the clip database. Opened read-write, never created.
+class TClipDatabase {
+public:
+    TClipDatabase() = default;
+    ~TClipDatabase();
+    TClipDatabase(const TClipDatabase&) = delete;
+    TClipDatabase& operator=(const TClipDatabase&) = delete;
+
+    // Only while closed.
+    void setFileName(const std::string& path);
+    const std::string& fileName() const { return fileName_; }
+    // Does nothing when already open. Raises "Database name missing", "Cannot open
+    // file %s" (the half-open handle closed first) or "SQLite Error %d - %s".
+    void open();
+    bool isOpen() const { return db_ != nullptr; }
+    // Opens first when closed.
+    std::unique_ptr<TClipStatement> prepare(std::string_view sql);
+    // Finalizes every statement still registered, then closes.
+    void close();
+
+    // The raw handle, for tests that check sqlite3_next_stmt.
+    sqlite3* handle() const { return db_; }
+    std::size_t openStatements() const { return statements_.size(); }
+
+private:
+    friend class TClipStatement;
+    [[noreturn]] void fail(int code) const;
+
+    std::string fileName_;
+    sqlite3* db_ = nullptr;
+    std::set<TClipStatement*> statements_;
+};
+
+// The statement catalogue: every SQL text the program runs, as it stands.
+namespace sql {
+inline constexpr const char* SelectAllClips = "Select * from ClipsData;";
+inline constexpr const char* SelectClipContent = "Select Content from ClipsData where ID = ?;";
+inline constexpr const char* InsertClip =
+    "insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) Values(?, ?, ?, ?, ?, ?, "
+    "?);";
+inline constexpr const char* DeleteClip = "Delete from ClipsData where ID = (?);";
+inline constexpr const char* DeleteAllClips = "Delete from ClipsData;";
+inline constexpr const char* SelectClipDetails =
+    "Select Content, Title, Size, Creator, Timestamp, Modified from ClipsData where ID = ?;";
+inline constexpr const char* UpdateClipTitle = "update ClipsData set Title = ? where ID = ?;";
+inline constexpr const char* UpdateClipContent = "update ClipsData set Content = ? where ID = ?;";
+inline constexpr const char* UpdateClipModified = "update ClipsData set Modified = ? where ID = ?;";
+inline constexpr const char* SearchClips =
+    "Select Title, Creator, Timestamp, Content, ID, DataFormat, Size, Hotkey from ClipsData ;";
+}  // namespace sql
+
+}  // namespace norvessa

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QByteArray>
+
+namespace norvessa {
+
+class TClipDatabase;
+
+constexpr std::int32_t kTextClip = 1;
+constexpr std::int32_t kBitmapClip = 2;
+
+// The write side of a new clip (InsertClip).
+struct NewClip {
+    std::int64_t id = 0;
+    std::string title;
+    std::string creator;
+    std::string timeStamp;
+    std::int32_t dataFormat = kTextClip;
+    std::int32_t size = 0;
+    std::string text;        // the content of a text clip
+    QByteArray bitmap;       // the BMP image of a bitmap clip (bound without a copy)
+};
+
+// What SelectClipDetails reads (Size as its decimal text, Modified empty when NULL).
+struct ClipDetails {
+    std::string text;        // content of a text clip
+    QByteArray bitmap;       // content of a bitmap clip
+    std::string title;
+    std::string size;
+    std::string creator;
+    std::string timeStamp;
+    std::string modified;
+};
+
+// One function per catalogue statement that has a single use shape. Each
+// prepares, binds, steps and finalizes within the call; errors raise SqliteError.
+std::string selectClipContentText(TClipDatabase& db, std::int64_t id);
+QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id);
+void insertClip(TClipDatabase& db, const NewClip& clip);
+void deleteClip(TClipDatabase& db, std::int64_t id);
+void deleteAllClips(TClipDatabase& db);
+ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t dataFormat);
+void updateClipTitle(TClipDatabase& db, std::int64_t id, const std::string& title);
+void updateClipContent(TClipDatabase& db, std::int64_t id, const std::string& text);
+void updateClipModified(TClipDatabase& db, std::int64_t id, const std::string& modified);
+
+}  // namespace norvessa

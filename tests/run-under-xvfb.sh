@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a command under a private X server (and, with WM=1, openbox), so tests
+# never touch the user's display and can run in parallel.
+set -euo pipefail
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1366x768x24}" -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+XPID=$!
+WMPID=""
+cleanup() {
+  if [ -n "$WMPID" ]; then kill "$WMPID" 2>/dev/null || true; fi
+  kill "$XPID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+for _ in $(seq 200); do
+  [ -s "$tmp/display" ] && break
+  sleep 0.05
+done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+if [ "${WM:-0}" = "1" ]; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  WMPID=$!
+  sleep 0.5
+fi
+unset QT_QPA_PLATFORM
+"$@"
