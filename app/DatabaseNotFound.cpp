@@ -1,0 +1,37 @@
+#include "app/DatabaseNotFound.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/WindowRole.h"
+
+namespace norvessa {
+
+TForm7::TForm7() : SkinForm(nullptr, "lk ", QSize(389, 132), NoButtons) {
+    setObjectName("TForm7");
+    makeToolWindow(this, nullptr);
+    auto* first = new QLabel("The database of Norvessa software hasn't been found.", client());
+    first->setGeometry(24, 18, 350, 20);
+    auto* second = new QLabel("Please reinstall the software or recover the database.", client());
+    second->setGeometry(24, 44, 350, 20);
+    auto* ok = new QPushButton("OK", client());
+    ok->setObjectName("bsSkinXFormButton1");
+    ok->setGeometry(157, 92, 75, 25);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &TForm7::bsSkinXFormButton1Click);
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
+}
+
+void TForm7::bsSkinXFormButton1Click() { QApplication::quit(); }
+
+void TForm7::FormClose() { QApplication::quit(); }
+
+void TForm7::closeEvent(QCloseEvent* event) {
+    event->accept();
+    FormClose();
+}
+
+}  // namespace norvessa

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace norvessa {
+
+class TForm1;
+class TForm2;
+class TForm3;
+class SkinForm;
+
+// The windows of a normal start, created once in this order and living until
+// the process ends. Windows refer to each other through this table; the main
+// window is created first, so while it is being created the others are null.
+struct Forms {
+    TForm1* Form1 = nullptr;
+    TForm2* Form2 = nullptr;
+    TForm3* Form3 = nullptr;
+    SkinForm* Form4 = nullptr;                // "Option"
+    SkinForm* Form8 = nullptr;                // "Delete All Clips?"
+    SkinForm* ClipItemDetail = nullptr;       // "Clip Properties"
+    SkinForm* Form9 = nullptr;                // "Search"
+    SkinForm* Form10 = nullptr;               // "Delete All Searched Clips?"
+    SkinForm* ClipItemDetailFind = nullptr;   // "Clip Properties"
+};
+
+}  // namespace norvessa

@@ -1,0 +1,121 @@
+#include "app/Startup.h"
+
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/Application.h"
+#include "app/DatabaseNotFound.h"
+#include "app/Forms.h"
+#include "app/about.h"
+#include "app/alreayrun.h"
+#include "app/main.h"
+#include "app/quit.h"
+#include "platform/RealPlatform.h"
+#include "platform/System.h"
+#include "platform/WindowRole.h"
+#include "platform/skin/Skin.h"
+#include "store/Library.h"
+
+namespace norvessa {
+
+namespace {
+
+constexpr const char* kMutexName = "Norvessa V4.0";
+
+// Until their own windows are written, the later dialogs exist as their bare
+// window with caption and size, created in their place in the order.
+SkinForm* bareWindow(QWidget* owner, const char* name, const char* caption, QSize size) {
+    auto* w = new SkinForm(owner, caption, size, SkinForm::CloseButton);
+    w->setObjectName(name);
+    makeToolWindow(w, owner);
+    return w;
+}
+
+bool chooseDisplay() {
+    // X11 is what the clipboard watch needs; on Wayland sessions XWayland provides it.
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    std::fprintf(stderr,
+                 "Norvessa needs an X11 display (DISPLAY is not set). On a Wayland session, "
+                 "start it where XWayland is available.\n");
+    return false;
+}
+
+int runAlreadyRunning(int argc, char** argv) {
+    NorvessaApplication app(argc, argv);
+    skin::apply(app);
+    TForm6 form;
+    form.show();
+    return app.exec();
+}
+
+int runDatabaseNotFound(int argc, char** argv) {
+    NorvessaApplication app(argc, argv);
+    skin::apply(app);
+    TForm7 form;
+    form.show();
+    return app.exec();
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+    if (!chooseDisplay()) return 1;
+    initializeDatabaseLibrary();
+    RealPlatform platform;
+    Services early = platform.services();
+
+    if (early.lock->acquire(kMutexName) == LockResult::AlreadyHeld) {
+        const int rc = runAlreadyRunning(argc, argv);
+        early.lock->release();
+        shutdownDatabaseLibrary();
+        return rc;
+    }
+
+    const std::string appDir = early.paths->appDir();
+    if (!probeDatabase(appDir + "ClipsData.db")) {
+        // The guard stays held until the process ends, so a copy started meanwhile
+        // is told that one is running.
+        const int rc = runDatabaseNotFound(argc, argv);
+        shutdownDatabaseLibrary();
+        return rc;
+    }
+
+    int rc = 0;
+    {
+        NorvessaApplication app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
+        app.setApplicationName("Norvessa");
+        skin::apply(app);
+        platform.startGui();
+        Services services = platform.services();
+        app.setErrorBox(services.errors);
+
+        Forms forms;
+        auto form1 = std::make_unique<TForm1>(services, forms);
+        forms.Form1 = form1.get();
+        form1->show();
+        forms.Form2 = new TForm2(form1.get());
+        forms.Form3 = new TForm3(form1.get());
+        forms.Form4 = bareWindow(form1.get(), "TForm4", "Option", QSize(496, 345));
+        forms.Form8 = bareWindow(form1.get(), "TForm8", "Delete All Clips?", QSize(244, 116));
+        forms.ClipItemDetail = bareWindow(form1.get(), "TClipItemDetail", "Clip Properties", QSize(433, 410));
+        forms.Form9 = bareWindow(form1.get(), "TForm9", "Search", QSize(418, 270));
+        forms.Form10 = bareWindow(form1.get(), "TForm10", "Delete All Searched Clips?", QSize(316, 114));
+        forms.ClipItemDetailFind =
+            bareWindow(form1.get(), "TClipItemDetailFind", "Clip Properties", QSize(433, 410));
+
+        rc = app.exec();
+        form1.reset();
+    }
+    early.lock->release();
+    shutdownDatabaseLibrary();
+    return rc;
+}
+
+}  // namespace norvessa

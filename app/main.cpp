@@ -1,0 +1,488 @@
+#include "app/main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+#include "app/Forms.h"
+#include "app/about.h"
+#include "app/quit.h"
+#include "capture/Pipeline.h"
+#include "cliplist/ClipGrid.h"
+#include "platform/Clipboard.h"
+#include "platform/Error.h"
+#include "platform/System.h"
+#include "platform/ViewerChain.h"
+#include "platform/WindowRole.h"
+#include "platform/skin/Skin.h"
+#include "settings/Settings.h"
+#include "store/ClipDatabase.h"
+
+namespace norvessa {
+
+namespace {
+
+constexpr int kClientWidth = 221;
+constexpr int kClientHeight = 605;
+constexpr const char* kHomePage = "https://norvessa.example.org/";
+constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
+
+// The integer nearest to v, an exact half going to the even neighbour.
+int roundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+}  // namespace
+
+TForm1::TForm1(const Services& services, Forms& forms)
+    : SkinForm(nullptr, "Norvessa", QSize(kClientWidth, kClientHeight), SystemMenu | MinimizeButton | CloseButton),
+      services_(services),
+      forms_(forms) {
+    setObjectName("TForm1");
+    setAccessibleName("Norvessa");
+    makeDockWindow(this);
+    buildMenus();
+    buildToolBar();
+    buildPages();
+    buildStatusBar();
+    buildTray();
+
+    connect(this, &SkinForm::minimizeRequested, this, &TForm1::bsBusinessSkinForm1Minimize);
+    connect(this, &SkinForm::moving, this, [this](QPoint from, QPoint) { WMMoving(from); });
+
+    clips.showCount = [this](std::int32_t n) { showClipCount(n); };
+    clips.repaint = [this] { StringGrid1->refresh(); };
+    SearchResults.repaint = [this] { bsSkinStringGrid1->refresh(); };
+
+    handle_ = services_.chain->createWindow(
+        [this](unsigned msg, std::intptr_t w, std::intptr_t l) { return chainMessage(msg, w, l); });
+    services_.clipboard->setChangeHandler([chain = services_.chain] { chain->clipboardChanged(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    // Asked for as fast as the platform's timer allows; 15 ms gives the intended
+    // slide speed of 50 pixels a tick.
+    Timer1->setInterval(15);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1->start();
+
+    try {
+        FormCreate();
+    } catch (const std::exception& e) {
+        // An error at creation is shown, the remaining steps are skipped, and the
+        // window still opens.
+        services_.errors->show(e.what());
+    }
+}
+
+TForm1::~TForm1() { services_.chain->destroyWindow(handle_); }
+
+void TForm1::buildMenus() {
+    bsSkinMainMenuBar1 = new QMenuBar(client());
+    bsSkinMainMenuBar1->setObjectName("bsSkinMainMenuBar1");
+    bsSkinMainMenuBar1->setNativeMenuBar(false);
+    bsSkinMainMenuBar1->setGeometry(0, 0, kClientWidth, 22);
+
+    QMenu* file = bsSkinMainMenuBar1->addMenu("File");
+    file->setObjectName("File1");
+    CreateEmptyClip1 = file->addAction("Create Empty Clip");
+    SaveClipTo1 = file->addAction("Save Clip To");
+    ClearSelected1 = file->addAction("Delete Selected Clip");
+    ClearAll1 = file->addAction("Delete All Clips");
+    file->addSeparator();
+    BackupClips1 = file->addAction("Backup Clips");
+    Restoreclipsfrom1 = file->addAction("Restore Clips From Backup");
+    file->addSeparator();
+    Option1 = file->addAction("Option");
+    file->addSeparator();
+    Quit1 = file->addAction("Quit");
+
+    QMenu* search = bsSkinMainMenuBar1->addMenu("Search");
+    search->setObjectName("Help1");
+    Find1 = search->addAction("Search");
+
+    QMenu* help = bsSkinMainMenuBar1->addMenu("Help");
+    help->setObjectName("About1");
+    HelpFile1 = help->addAction("Help File");
+    help->addSeparator();
+    HomePage1 = help->addAction("Home Page");
+    EmailUs1 = help->addAction("Email Us");
+    help->addSeparator();
+    About2 = help->addAction("About");
+
+    const std::pair<QAction*, const char*> names[] = {
+        {CreateEmptyClip1, "CreateEmptyClip1"}, {SaveClipTo1, "SaveClipTo1"},
+        {ClearSelected1, "ClearSelected1"},     {ClearAll1, "ClearAll1"},
+        {BackupClips1, "BackupClips1"},         {Restoreclipsfrom1, "Restoreclipsfrom1"},
+        {Option1, "Option1"},                   {Quit1, "Quit1"},
+        {Find1, "Find1"},                       {HelpFile1, "HelpFile1"},
+        {HomePage1, "HomePage1"},               {EmailUs1, "EmailUs1"},
+        {About2, "About2"}};
+    for (auto [action, name] : names) action->setObjectName(name);
+
+    connect(Quit1, &QAction::triggered, this, &TForm1::Quit1Click);
+    connect(Option1, &QAction::triggered, this, &TForm1::Option1Click);
+    connect(About2, &QAction::triggered, this, &TForm1::About2Click);
+    connect(HelpFile1, &QAction::triggered, this, &TForm1::HelpFile1Click);
+    connect(HomePage1, &QAction::triggered, this, &TForm1::HomePage1Click);
+    connect(EmailUs1, &QAction::triggered, this, &TForm1::EmailUs1Click);
+}
+
+void TForm1::buildToolBar() {
+    bsSkinToolBar1 = new QToolBar(client());
+    bsSkinToolBar1->setObjectName("bsSkinToolBar1");
+    bsSkinToolBar1->setGeometry(0, 22, kClientWidth, 33);
+    bsSkinToolBar1->setMovable(false);
+    bsSkinToolBar1->setIconSize(QSize(23, 23));
+    auto makeButton = [this](const char* name, const char* hint, skin::ToolImage image) {
+        auto* b = new QToolButton(bsSkinToolBar1);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        b->setIcon(QIcon(skin::toolImage(image)));
+        b->setIconSize(QSize(23, 23));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        bsSkinToolBar1->addWidget(b);
+        return b;
+    };
+    bsSkinSpeedButton1 = makeButton("bsSkinSpeedButton1", "Create Empty Clip", skin::ToolImage::CreateEmptyClip);
+    bsSkinToolBar1->addSeparator();
+    bsSkinSpeedButton2 = makeButton("bsSkinSpeedButton2", "Save Clip To", skin::ToolImage::SaveClipTo);
+    bsSkinToolBar1->addSeparator();
+    bsSkinSpeedButton5 = makeButton("bsSkinSpeedButton5", "Search", skin::ToolImage::Search);
+}
+
+void TForm1::buildPages() {
+    bsSkinPageControl1 = new QTabWidget(client());
+    bsSkinPageControl1->setObjectName("bsSkinPageControl1");
+    bsSkinPageControl1->setTabPosition(QTabWidget::West);
+    bsSkinPageControl1->setGeometry(0, 57, kClientWidth, 520);
+    bsSkinPageControl1->setDocumentMode(false);
+
+    auto makePage = [this](const char* name, ClipList& list, bool textOnly, ClipGrid*& grid, QPushButton*& del,
+                           QPushButton*& delAll, const char* delName, const char* delAllName) {
+        auto* page = new QWidget;
+        page->setObjectName(name);
+        auto* caption = new QLabel("Click to retrieve it", page);
+        caption->setObjectName("clipPanelCaption");
+        caption->setGeometry(2, 2, 192, 19);
+        grid = new ClipGrid(list, textOnly, page);
+        grid->placeWithScrollBar(2, 22, 184, 465);
+        del = new QPushButton("Delete Selected", page);
+        del->setObjectName(delName);
+        del->setGeometry(10, 490, 83, 25);
+        del->setAutoDefault(false);
+        delAll = new QPushButton("Delete All", page);
+        delAll->setObjectName(delAllName);
+        delAll->setGeometry(102, 490, 86, 25);
+        delAll->setAutoDefault(false);
+        return page;
+    };
+    bsSkinTabSheet1 = makePage("bsSkinTabSheet1", clips, false, StringGrid1, bsSkinXFormButton1, bsSkinXFormButton2,
+                               "bsSkinXFormButton1", "bsSkinXFormButton2");
+    StringGrid1->setObjectName("StringGrid1");
+    StringGrid1->setAccessibleName("Clips");
+    bsSkinTabSheet2 = makePage("bsSkinTabSheet2", SearchResults, true, bsSkinStringGrid1, bsSkinXFormButton3,
+                               bsSkinXFormButton4, "bsSkinXFormButton3", "bsSkinXFormButton4");
+    bsSkinStringGrid1->setObjectName("bsSkinStringGrid1");
+    bsSkinStringGrid1->setAccessibleName("Searched clips");
+    bsSkinPageControl1->addTab(bsSkinTabSheet1, "Normal");
+    bsSkinPageControl1->addTab(bsSkinTabSheet2, "Search");
+    bsSkinPageControl1->setCurrentIndex(0);
+
+    connect(StringGrid1, &ClipGrid::gridClick, this, &TForm1::StringGrid1Click);
+    connect(StringGrid1, &ClipGrid::gridMouseMove, this, &TForm1::StringGrid1MouseMove);
+    connect(StringGrid1, &ClipGrid::gridMouseLeave, this, &TForm1::StringGrid1MouseLeave);
+    connect(bsSkinPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0)
+            bsSkinTabSheet1Show();
+        else if (isVisible())
+            bsSkinTabSheet2Show();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto inside = [](QWidget* w, QWidget* page) { return w && (w == page || page->isAncestorOf(w)); };
+        if (inside(old, bsSkinTabSheet1) && !inside(now, bsSkinTabSheet1)) bsSkinTabSheet1Exit();
+        if (inside(old, bsSkinTabSheet2) && !inside(now, bsSkinTabSheet2)) bsSkinTabSheet2Exit();
+    });
+}
+
+void TForm1::buildStatusBar() {
+    auto* bar = new QStatusBar(client());
+    bar->setObjectName("bsSkinStatusBar1");
+    bar->setSizeGripEnabled(false);
+    bar->setGeometry(0, kClientHeight - 21, kClientWidth, 21);
+    auto makePanel = [bar](const char* name, const char* text, int width) {
+        auto* label = new QLabel(text);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(width);
+        label->setFixedHeight(17);
+        bar->addWidget(label, width);
+        return label;
+    };
+    bsSkinStatusPanel1 = makePanel("bsSkinStatusPanel1", "Clips: 0", 65);
+    bsSkinStatusPanel1->setMinimumWidth(65);
+    bsSkinStatusPanel2 = makePanel("bsSkinStatusPanel2", "Capturing", 88);
+    bsSkinStatusPanel2->setMinimumWidth(88);
+    // The third panel takes what the window's width leaves of its 92 pixels.
+    bsSkinStatusPanel3 = makePanel("bsSkinStatusPanel3", "", 92);
+}
+
+void TForm1::buildTray() {
+    bsSkinPopupMenu1 = new QMenu(this);
+    bsSkinPopupMenu1->setObjectName("bsSkinPopupMenu1");
+    Capture1 = bsSkinPopupMenu1->addAction("Capture");
+    Capture1->setObjectName("Capture1");
+    StopCapture1 = bsSkinPopupMenu1->addAction("Stop Capture");
+    StopCapture1->setObjectName("StopCapture1");
+    bsSkinPopupMenu1->addSeparator();
+    Option2 = bsSkinPopupMenu1->addAction("Option");
+    Option2->setObjectName("Option2");
+    bsSkinPopupMenu1->addSeparator();
+    Quit2 = bsSkinPopupMenu1->addAction("Quit");
+    Quit2->setObjectName("Quit2");
+    connect(Capture1, &QAction::triggered, this, &TForm1::Capture1Click);
+    connect(StopCapture1, &QAction::triggered, this, &TForm1::StopCapture1Click);
+    connect(Option2, &QAction::triggered, this, &TForm1::Option2Click);
+    connect(Quit2, &QAction::triggered, this, &TForm1::Quit2Click);
+
+    CoolTrayIcon1 = new QSystemTrayIcon(skin::programIcon(), this);
+    CoolTrayIcon1->setObjectName("CoolTrayIcon1");
+    CoolTrayIcon1->setToolTip("Norvessa");
+    CoolTrayIcon1->setContextMenu(bsSkinPopupMenu1);
+    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) CoolTrayIcon1DblClick();
+    });
+    CoolTrayIcon1->show();
+}
+
+// ----------------------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    skin::setHintTiming(100, 10);
+    AppDir = services_.paths->appDir();
+    loadSettings(AppDir, settings);
+    ClipDatabase = std::make_unique<TClipDatabase>();
+    ClipDatabase->setFileName(AppDir + "ClipsData.db");
+    ClipDatabase->open();
+    clips.loadFromDatabase(*ClipDatabase);
+    clips.finishLoading(*ClipDatabase);
+    if (settings.EnableCapture) {
+        JoinViewerChain();
+        showCaptureItems(true);
+    } else {
+        showCaptureItems(false);
+    }
+}
+
+void TForm1::FormShow() {
+    if (FirstShowPending) {
+        const ScreenSize screen = services_.desktop->screenSize();
+        const QSize outer = size();
+        if (settings.FirstUse) {
+            settings.PositionX = roundHalfEven(screen.width / 2.0 - outer.width() / 2.0);
+            settings.PositionY = roundHalfEven(screen.height / 2.0 - outer.height() / 2.0);
+        } else {
+            if (settings.PositionY < 1) settings.PositionY = 2;
+            if (screen.height - outer.height() - 4 < settings.PositionY)
+                settings.PositionY = screen.height - outer.height() - 4;
+            if (settings.PositionX < 2) settings.PositionX = 2;
+            if (screen.width - outer.width() - 2 < settings.PositionX)
+                settings.PositionX = screen.width - outer.width() - 2;
+        }
+        move(settings.PositionX, settings.PositionY);
+        setCaptureState(settings.EnableCapture ? "Capturing" : "Capture Stopped");
+        FirstShowPending = false;
+    }
+    applyOpacity(settings.EnableTransparent, settings.TransparentValue);
+}
+
+void TForm1::applyOpacity(bool on, int value) { setWindowOpacity(on ? (value & 0xff) / 255.0 : 1.0); }
+
+void TForm1::showEvent(QShowEvent* event) {
+    SkinForm::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+bool TForm1::FormClose() {
+    auto* confirm = forms_.Form3;
+    if (!confirm) return false;
+    confirm->exec();
+    if (!confirm->QuitConfirmed) return false;
+    if (ClipDatabase) {
+        ClipDatabase->close();
+        ClipDatabase.reset();
+    }
+    AppDir = services_.paths->appDir();
+    settings.PositionX = x();
+    settings.PositionY = y();
+    try {
+        saveWindowPosition(AppDir, settings);
+    } catch (const AppError&) {
+        // The connection is already gone; the position is lost but the program
+        // ends as asked rather than run on without its database.
+        if (settings.EnableCapture) LeaveViewerChain(handle_);
+        quitting_ = true;
+        QApplication::quit();
+        throw;
+    }
+    if (settings.EnableCapture) LeaveViewerChain(handle_);
+    quitting_ = true;
+    QApplication::quit();
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (quitting_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    FormClose();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    SkinForm::changeEvent(event);
+    // A window manager's iconify goes to the tray like the caption's button.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        QTimer::singleShot(0, this, &TForm1::bsBusinessSkinForm1Minimize);
+    }
+}
+
+bool TForm1::canResize(QSize) { return false; }
+
+void TForm1::bsBusinessSkinForm1Minimize() { hide(); }
+
+void TForm1::Quit1Click() { close(); }
+void TForm1::Quit2Click() { close(); }
+
+void TForm1::Option1Click() {
+    if (forms_.Form4) forms_.Form4->exec();
+}
+void TForm1::Option2Click() { Option1Click(); }
+
+void TForm1::About2Click() {
+    if (forms_.Form2) forms_.Form2->exec();
+}
+
+void TForm1::HelpFile1Click() { services_.urls->open(AppDir + "norvessa.chm"); }
+void TForm1::HomePage1Click() { services_.urls->open(kHomePage); }
+void TForm1::EmailUs1Click() { services_.urls->open(kSupportMail); }
+
+// --- the viewer chain and the capture switch ------------------------------------
+
+void TForm1::showCaptureItems(bool capturing) {
+    Capture1->setVisible(!capturing);
+    StopCapture1->setVisible(capturing);
+}
+
+void TForm1::JoinViewerChain() { norvessa::JoinViewerChain(*services_.chain, chain, handle_); }
+
+void TForm1::LeaveViewerChain(WindowHandle sender) {
+    norvessa::LeaveViewerChain(*services_.chain, chain, handle_, sender);
+}
+
+std::intptr_t TForm1::chainMessage(unsigned msg, std::intptr_t wParam, std::intptr_t lParam) {
+    if (msg == WM_CHANGECBCHAIN) return ViewerChainChanged(*services_.chain, chain, wParam, lParam);
+    if (msg == WM_DRAWCLIPBOARD) {
+        norvessa::ClipboardChanged(*services_.chain, chain, wParam, lParam, [this] { runCapture(); });
+    }
+    return 0;
+}
+
+void TForm1::ClipboardChanged() { chainMessage(WM_DRAWCLIPBOARD, 0, 0); }
+
+void TForm1::runCapture() {
+    if (!ClipDatabase) return;
+    CaptureContext context{*services_.clipboard,
+                           clips,
+                           *ClipDatabase,
+                           settings,
+                           *services_.sound,
+                           *services_.clock,
+                           FirstShowPending,
+                           [this](const std::string& text) { setCaptureState(text); },
+                           [this] { StringGrid1->refresh(); }};
+    runCapturePipeline(context);
+}
+
+void TForm1::Capture1Click() {
+    showCaptureItems(true);
+    settings.EnableCapture = true;
+    saveCaptureSwitch(AppDir, true);
+    JoinViewerChain();
+    setCaptureState("Capturing");
+}
+
+void TForm1::StopCapture1Click() {
+    showCaptureItems(false);
+    settings.EnableCapture = false;
+    saveCaptureSwitch(AppDir, false);
+    LeaveViewerChain(handle_);
+    setCaptureState("Capture Stopped");
+}
+
+// --- status panels ------------------------------------------------------------
+
+void TForm1::showClipCount(std::int32_t count) {
+    bsSkinStatusPanel1->setText(QString("Clips: %1").arg(count));
+}
+
+void TForm1::setCaptureState(const std::string& text) { bsSkinStatusPanel2->setText(QString::fromStdString(text)); }
+
+void TForm1::showSearched(std::int32_t count) { bsSkinStatusPanel3->setText(QString("Searched: %1").arg(count)); }
+
+// --- docking (the tick comes with the docking rules) -----------------------------
+
+void TForm1::Timer1Timer() {}
+
+void TForm1::CoolTrayIcon1DblClick() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm1::WMMoving(QPoint from) {
+    settings.PositionX = from.x();
+    settings.PositionY = from.y();
+}
+
+// --- the clip list ------------------------------------------------------------
+
+void TForm1::StringGrid1Click() {}
+
+void TForm1::StringGrid1MouseMove(int x, int y) {
+    HoverWindow window;
+    hoverMouseMove(clips, *StringGrid1, hover, x, y, window, *services_.clock);
+}
+
+void TForm1::StringGrid1MouseLeave() { hoverMouseLeave(hover); }
+
+void TForm1::bsSkinTabSheet1Show() {
+    bsSkinStatusPanel3->setText(QString());
+    SearchResults.clearEntries();
+    bsSkinStringGrid1->refresh();
+    ActiveList = 1;
+}
+
+void TForm1::bsSkinTabSheet1Exit() { ActiveList = 2; }
+
+void TForm1::bsSkinTabSheet2Show() {
+    ActiveList = 2;
+    if (forms_.Form9) forms_.Form9->exec();
+}
+
+void TForm1::bsSkinTabSheet2Exit() { ActiveList = 1; }
+
+}  // namespace norvessa

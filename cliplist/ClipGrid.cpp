@@ -1,0 +1,212 @@
+#include "cliplist/ClipGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "cliplist/ClipList.h"
+#include "platform/skin/Skin.h"
+#include "store/Statements.h"
+
+namespace norvessa {
+
+namespace {
+
+constexpr int kRowHeight = 28;
+
+QString displayTitle(const std::string& title) {
+    QString s = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    // Line breaks and tabs are part of a title; on one grid line they show as blanks.
+    for (QChar& c : s)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0)) c = u' ';
+    return s;
+}
+
+}  // namespace
+
+ClipGridModel::ClipGridModel(ClipList& list, bool textOnly, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), textOnly_(textOnly) {}
+
+int ClipGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : list_.rowCount();
+}
+
+int ClipGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant ClipGridModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};
+    const int position = list_.positionForRow(index.row());
+    if (position < 0) return {};
+    const ClipListEntry& entry = list_.entries()[static_cast<std::size_t>(position)];
+    const bool text = textOnly_ || entry.DataFormat == kTextClip;
+    const bool picture = !textOnly_ && entry.DataFormat == kBitmapClip;
+    if (!text && !picture) return {};
+    if (index.column() == 0) return role == Qt::ToolTipRole ? QVariant() : QVariant(text ? "Text" : "Picture");
+    if (role == Qt::ToolTipRole) return {};
+    return displayTitle(entry.Title);
+}
+
+void ClipGridModel::refresh() {
+    beginResetModel();
+    endResetModel();
+}
+
+ClipGridDelegate::ClipGridDelegate(ClipGridModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // The background and the selection highlight come from the view's style.
+    QStyleOptionViewItem panel = option;
+    initStyleOption(&panel, index);
+    panel.text.clear();
+    panel.icon = QIcon();
+    panel.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : nullptr;
+    if (style) style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+
+    ClipList& list = model_.list();
+    const int position = list.positionForRow(index.row());
+    if (position < 0) return;
+    ClipListEntry& entry = list.at(position);
+    const bool known = model_.textOnly() || entry.DataFormat == kTextClip || entry.DataFormat == kBitmapClip;
+    if (!known) return;
+    const QRect r = option.rect;
+    if (index.column() == 0) {
+        static const QPixmap textIcon = skin::kindImage(0);
+        static const QPixmap pictureIcon = skin::kindImage(1);
+        const bool picture = !model_.textOnly() && entry.DataFormat == kBitmapClip;
+        painter->drawPixmap(r.left() + 4, r.top() + 7, picture ? pictureIcon : textIcon);
+        entry.iconRect = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    } else {
+        painter->save();
+        painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                                : option.palette.text().color());
+        painter->setFont(option.font);
+        const QRect textRect(r.left() + 4, r.top() + 7, r.width() - 4, r.height() - 7);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          displayTitle(entry.Title));
+        painter->restore();
+    }
+}
+
+ClipGrid::ClipGrid(ClipList& list, bool textOnly, QWidget* parent) : QTableView(parent) {
+    model_ = new ClipGridModel(list, textOnly, this);
+    setModel(model_);
+    setItemDelegate(new ClipGridDelegate(*model_, this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(10);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setColumnWidth(0, 24);
+    setColumnWidth(1, 153);
+    setShowGrid(true);
+    setGridStyle(Qt::SolidLine);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrap(false);
+    setMouseTracking(true);
+    setTabKeyNavigation(false);
+    setFrameShape(QFrame::Box);
+
+    sideBar_ = new QScrollBar(Qt::Vertical, parent);
+    sideBar_->setTracking(true);  // thumb tracking: the rows follow the thumb
+    sideBar_->hide();
+    QScrollBar* inner = verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this] { syncSideBar(); });
+    connect(inner, &QScrollBar::valueChanged, sideBar_, [this](int v) {
+        if (sideBar_->value() != v) sideBar_->setValue(v);
+    });
+    connect(sideBar_, &QScrollBar::valueChanged, inner, [inner](int v) {
+        if (inner->value() != v) inner->setValue(v);
+    });
+}
+
+void ClipGrid::syncSideBar() {
+    QScrollBar* inner = verticalScrollBar();
+    sideBar_->setRange(inner->minimum(), inner->maximum());
+    sideBar_->setPageStep(inner->pageStep());
+    sideBar_->setSingleStep(inner->singleStep());
+    sideBar_->setValue(inner->value());
+    sideBar_->setVisible(inner->maximum() > inner->minimum() && isVisible());
+}
+
+void ClipGrid::placeWithScrollBar(int x, int y, int width, int height) {
+    setGeometry(x, y, width, height);
+    sideBar_->setGeometry(x + width, y, 10, height);
+    syncSideBar();
+}
+
+int ClipGrid::selectedRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void ClipGrid::setSelectedRow(int row) {
+    if (row < 0 || row >= model_->rowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex index = model_->index(row, 1);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ClipGrid::refresh() {
+    const int row = selectedRow();
+    const int scroll = verticalScrollBar()->value();
+    model_->refresh();
+    if (row >= 0) setSelectedRow(std::min(row, model_->rowCount() - 1));
+    verticalScrollBar()->setValue(scroll);
+    syncSideBar();
+    viewport()->update();
+}
+
+void ClipGrid::cellAt(int x, int y, int& column, int& row) const {
+    column = columnAt(x);
+    row = rowAt(y);
+    if (column < 0 || row < 0) {
+        column = -1;
+        row = -1;
+    }
+}
+
+void ClipGrid::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint()))
+        emit gridClick();
+}
+
+void ClipGrid::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging must not sweep the selection across rows; only report the pointer.
+    const QPoint p = event->position().toPoint();
+    emit gridMouseMove(p.x(), p.y());
+    event->accept();
+}
+
+void ClipGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Double clicks are not a command of their own; the press already selected.
+    event->accept();
+}
+
+void ClipGrid::keyPressEvent(QKeyEvent* event) {
+    const int before = selectedRow();
+    QTableView::keyPressEvent(event);
+    if (selectedRow() != before) emit gridClick();
+}
+
+bool ClipGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) emit gridMouseLeave();
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) syncSideBar();
+    return QTableView::viewportEvent(event);
+}
+
+}  // namespace norvessa

@@ -1,0 +1,39 @@
+#pragma once
+
+class QApplication;
+class QIcon;
+class QPixmap;
+class QString;
+
+namespace norvessa::skin {
+
+// The one look of every window: a style sheet for the controls, drawn icons.
+void apply(QApplication& app);
+QString styleSheet();
+
+// Delays before tool tips show: the first after `pauseMs`, the next ones (moving
+// from one control to another) after `shortPauseMs`.
+void setHintTiming(int pauseMs, int shortPauseMs);
+
+// The program icon (window, tray, About, the warning window).
+QIcon programIcon();
+
+enum class ToolImage { CreateEmptyClip = 0, SaveClipTo = 1, Search = 2 };
+// 23 x 23 toolbar images.
+QPixmap toolImage(ToolImage which);
+
+// 16 x 16 kind icons of the clip grids: 0 text clip, 1 bitmap clip.
+QPixmap kindImage(int index);
+
+enum class SmallGlyph { Enlarge, Reduce, Save };
+// Glyphs of the small picture buttons of the properties windows.
+QPixmap smallGlyph(SmallGlyph which);
+
+// Caption-bar colours, shared with SkinForm's painting.
+constexpr unsigned kCaptionTop = 0x3b6ea5;
+constexpr unsigned kCaptionBottom = 0x24507f;
+constexpr unsigned kFrame = 0x2c5d8f;
+constexpr unsigned kFrameOutline = 0x17324f;
+constexpr unsigned kWindow = 0xeef2f7;
+
+}  // namespace norvessa::skin

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <QSize>
+
+class QLabel;
+class QToolButton;
+class QMenu;
+
+namespace norvessa {
+
+// A window of the program: frameless, with its own caption bar (icon and system
+// menu, title, minimise and close where asked for) and a drawn frame. The client
+// area has exactly the size the window is made for; the outer size adds the frame
+// on every window manager.
+class SkinForm : public QDialog {
+    Q_OBJECT
+
+public:
+    enum CaptionButton { NoButtons = 0, SystemMenu = 1, MinimizeButton = 2, CloseButton = 4 };
+
+    static constexpr int kFrameWidth = 4;
+    static constexpr int kCaptionHeight = 40;
+
+    SkinForm(QWidget* parent, const QString& caption, QSize clientSize, int captionButtons);
+
+    // Controls are placed in client coordinates on this widget.
+    QWidget* client() const { return client_; }
+    QSize clientSize() const;
+    void setClientSize(QSize size);
+    static QSize outerSizeFor(QSize clientSize);
+
+    void setCaption(const QString& caption);
+    QString caption() const;
+
+    // Let the user resize the window by its frame (the windows with a sizeable border).
+    void setSizeable(bool sizeable) { sizeable_ = sizeable; }
+
+signals:
+    // The caption bar's minimise button.
+    void minimizeRequested();
+    // Sent for each step of a drag by the caption bar, before the window moves:
+    // `from` is the top-left before the move, `to` where it goes.
+    void moving(QPoint from, QPoint to);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    // Whether a proposed outer size may be taken (a resize rule); default yes.
+    virtual bool canResize(QSize proposed);
+
+private:
+    void layoutCaption();
+
+    QWidget* caption_ = nullptr;
+    QLabel* title_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QToolButton* minButton_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
+    QMenu* systemMenu_ = nullptr;
+    QWidget* client_ = nullptr;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+    bool sizeable_ = false;
+    bool resizing_ = false;
+    QPoint resizeStart_;
+    QSize resizeStartSize_;
+};
+
+}  // namespace norvessa
