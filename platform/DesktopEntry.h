@@ -7,16 +7,17 @@ namespace norvessa {
 
 // The XDG autostart entry of the program: "Norvessa.desktop" whose Exec starts
 // exactly the given executable, quoted by the Desktop Entry rules (a path GLib
-// would refuse, one with '%', is started through /usr/bin/env).
+// would refuse, one with '%', is started through /usr/bin/env, or through
+// /bin/sh when it also holds '=', which env would take for an assignment).
 std::string autostartEntryText(const std::string& executablePath);
 // The Exec value alone.
 std::string execLineFor(const std::string& executablePath);
-// Parses an Exec value back into its program (the first argument, after
-// /usr/bin/env when used); empty when it is not well-formed.
+// Parses an Exec value back into its program (the first argument, or the path
+// behind the env or sh form); empty when it is not well-formed.
 std::optional<std::string> programOfExecLine(const std::string& exec);
 
 // Where the entry lives: $XDG_CONFIG_HOME/autostart/Norvessa.desktop (default
-// ~/.config).
+// ~/.config); empty when there is no home directory to put it in.
 std::string autostartEntryPath();
 
 }  // namespace norvessa

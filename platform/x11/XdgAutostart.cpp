@@ -1,0 +1,68 @@
+#include "platform/x11/XdgAutostart.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/DesktopEntry.h"
+
+namespace norvessa {
+
+namespace {
+
+// Makes every missing directory of `dir`; true when it exists as a directory.
+bool makeDirectories(const std::string& dir) {
+    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos != dir.size() && dir[pos] != '/') continue;
+        std::string prefix = dir.substr(0, pos);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string XdgAutostart::path() const {
+    return entryPath_.empty() ? autostartEntryPath() : entryPath_;
+}
+
+bool XdgAutostart::write(const std::string& executablePath) {
+    const std::string target = path();
+    const std::size_t slash = target.rfind('/');
+    if (target.empty() || slash == std::string::npos) return false;
+    const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
+    if (!makeDirectories(dir)) return false;
+
+    // A session manager reading the entry at logon sees the old or the new one,
+    // never a part.
+    std::string temp = target + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, autostartEntryText(executablePath)) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool XdgAutostart::remove() {
+    const std::string target = path();
+    if (target.empty()) return false;
+    return ::unlink(target.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace norvessa
