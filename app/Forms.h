@@ -5,6 +5,7 @@ namespace norvessa {
 class TForm1;
 class TForm2;
 class TForm3;
+class TForm8;
 class SkinForm;
 
 // The windows of a normal start, created once in this order and living until
@@ -15,7 +16,7 @@ struct Forms {
     TForm2* Form2 = nullptr;
     TForm3* Form3 = nullptr;
     SkinForm* Form4 = nullptr;                // "Option"
-    SkinForm* Form8 = nullptr;                // "Delete All Clips?"
+    TForm8* Form8 = nullptr;
     SkinForm* ClipItemDetail = nullptr;       // "Clip Properties"
     SkinForm* Form9 = nullptr;                // "Search"
     SkinForm* Form10 = nullptr;               // "Delete All Searched Clips?"

@@ -12,6 +12,7 @@
 #include "app/alreayrun.h"
 #include "app/main.h"
 #include "app/quit.h"
+#include "cliplist/DeleteAll.h"
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
@@ -103,7 +104,7 @@ int runProgram(int argc, char** argv) {
         forms.Form2 = new TForm2(form1.get());
         forms.Form3 = new TForm3(form1.get());
         forms.Form4 = bareWindow(form1.get(), "TForm4", "Option", QSize(496, 345));
-        forms.Form8 = bareWindow(form1.get(), "TForm8", "Delete All Clips?", QSize(244, 116));
+        forms.Form8 = new TForm8(form1.get());
         forms.ClipItemDetail = bareWindow(form1.get(), "TClipItemDetail", "Clip Properties", QSize(433, 410));
         forms.Form9 = bareWindow(form1.get(), "TForm9", "Search", QSize(418, 270));
         forms.Form10 = bareWindow(form1.get(), "TForm10", "Delete All Searched Clips?", QSize(316, 114));

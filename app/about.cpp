@@ -1,6 +1,7 @@
 #include "app/about.h"
 
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 

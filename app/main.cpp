@@ -19,6 +19,9 @@
 #include "app/quit.h"
 #include "capture/Pipeline.h"
 #include "cliplist/ClipGrid.h"
+#include "cliplist/Commands.h"
+#include "cliplist/DeleteAll.h"
+#include "platform/skin/SaveDialog.h"
 #include "platform/Clipboard.h"
 #include "platform/Error.h"
 #include "platform/System.h"
@@ -27,6 +30,7 @@
 #include "platform/skin/Skin.h"
 #include "settings/Settings.h"
 #include "store/ClipDatabase.h"
+#include "store/Statements.h"
 
 namespace norvessa {
 
@@ -57,6 +61,15 @@ TForm1::TForm1(const Services& services, Forms& forms)
 
     connect(this, &SkinForm::minimizeRequested, this, &TForm1::bsBusinessSkinForm1Minimize);
     connect(this, &SkinForm::moving, this, [this](QPoint from, QPoint) { WMMoving(from); });
+
+    bsSkinSaveDialog1 = std::make_unique<SkinSaveDialog>("Backup Clips", "Database files (*.db *.DB)", "db",
+                                                         "Database_backup.db");
+    bsSkinSaveDialog2 = std::make_unique<SkinSaveDialog>("Save Clip To File", "Image files (*.bmp *.BMP)", "bmp",
+                                                         "Clips.bmp");
+    bsSkinSaveDialog3 = std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt",
+                                                         "Clips.txt");
+    bsSkinSaveDialog4 =
+        std::make_unique<SkinSaveDialog>("Restore Clips From Backup", "Database files (*.db *.DB)", "db");
 
     clips.showCount = [this](std::int32_t n) { showClipCount(n); };
     clips.repaint = [this] { StringGrid1->refresh(); };
@@ -128,6 +141,12 @@ void TForm1::buildMenus() {
         {About2, "About2"}};
     for (auto [action, name] : names) action->setObjectName(name);
 
+    connect(CreateEmptyClip1, &QAction::triggered, this, &TForm1::CreateEmptyClip1Click);
+    connect(SaveClipTo1, &QAction::triggered, this, &TForm1::SaveClipTo1Click);
+    connect(ClearSelected1, &QAction::triggered, this, &TForm1::ClearSelected1Click);
+    connect(ClearAll1, &QAction::triggered, this, &TForm1::ClearAll1Click);
+    connect(BackupClips1, &QAction::triggered, this, &TForm1::BackupClips1Click);
+    connect(Restoreclipsfrom1, &QAction::triggered, this, &TForm1::Restoreclipsfrom1Click);
     connect(Quit1, &QAction::triggered, this, &TForm1::Quit1Click);
     connect(Option1, &QAction::triggered, this, &TForm1::Option1Click);
     connect(About2, &QAction::triggered, this, &TForm1::About2Click);
@@ -159,6 +178,8 @@ void TForm1::buildToolBar() {
     bsSkinSpeedButton2 = makeButton("bsSkinSpeedButton2", "Save Clip To", skin::ToolImage::SaveClipTo);
     bsSkinToolBar1->addSeparator();
     bsSkinSpeedButton5 = makeButton("bsSkinSpeedButton5", "Search", skin::ToolImage::Search);
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, &TForm1::CreateEmptyClip1Click);
+    connect(bsSkinSpeedButton2, &QToolButton::clicked, this, &TForm1::SaveClipTo1Click);
 }
 
 void TForm1::buildPages() {
@@ -199,6 +220,8 @@ void TForm1::buildPages() {
     bsSkinPageControl1->addTab(bsSkinTabSheet2, "Search");
     bsSkinPageControl1->setCurrentIndex(0);
 
+    connect(bsSkinXFormButton1, &QPushButton::clicked, this, &TForm1::bsSkinXFormButton1Click);
+    connect(bsSkinXFormButton2, &QPushButton::clicked, this, &TForm1::bsSkinXFormButton2Click);
     connect(StringGrid1, &ClipGrid::gridClick, this, &TForm1::StringGrid1Click);
     connect(StringGrid1, &ClipGrid::gridMouseMove, this, &TForm1::StringGrid1MouseMove);
     connect(StringGrid1, &ClipGrid::gridMouseLeave, this, &TForm1::StringGrid1MouseLeave);
@@ -271,6 +294,9 @@ void TForm1::buildTray() {
 void TForm1::FormCreate() {
     skin::setHintTiming(100, 10);
     AppDir = services_.paths->appDir();
+    for (auto* dialog : {bsSkinSaveDialog1.get(), bsSkinSaveDialog2.get(), bsSkinSaveDialog3.get(),
+                         bsSkinSaveDialog4.get()})
+        dialog->setInitialDir(QString::fromStdString(AppDir));
     loadSettings(AppDir, settings);
     ClipDatabase = std::make_unique<TClipDatabase>();
     ClipDatabase->setFileName(AppDir + "ClipsData.db");
@@ -460,7 +486,74 @@ void TForm1::WMMoving(QPoint from) {
 
 // --- the clip list ------------------------------------------------------------
 
-void TForm1::StringGrid1Click() {}
+void TForm1::StringGrid1Click() {
+    if (clips.empty() || !ClipDatabase) return;
+    const int position = clips.positionForRow(StringGrid1->selectedRow());
+    if (position < 0) return;
+    retrieveClip(*ClipDatabase, *services_.clipboard, clips.entries()[static_cast<std::size_t>(position)],
+                 chain.OwnChangePending);
+}
+
+// --- the clip commands ---------------------------------------------------------
+
+void TForm1::CreateEmptyClip1Click() {
+    if (!ClipDatabase) return;
+    EmptyClipContext context{*ClipDatabase,
+                             *services_.clipboard,
+                             *services_.sound,
+                             *services_.clock,
+                             settings,
+                             clips,
+                             chain.OwnChangePending,
+                             [this](const std::string& text) { setCaptureState(text); }};
+    createEmptyClip(context);
+}
+
+void TForm1::SaveClipTo1Click() {
+    if (!ClipDatabase) return;
+    if (ActiveList == 1) {
+        if (clips.empty()) return;
+        const int position = clips.positionForRow(StringGrid1->selectedRow());
+        if (position < 0) return;
+        const ClipListEntry entry = clips.entries()[static_cast<std::size_t>(position)];
+        if (entry.DataFormat == kTextClip) {
+            if (bsSkinSaveDialog3->execute(this))
+                saveTextClip(*ClipDatabase, entry.ID, bsSkinSaveDialog3->fileName().toStdString());
+        } else if (entry.DataFormat == kBitmapClip) {
+            if (bsSkinSaveDialog2->execute(this))
+                saveBitmapClip(*ClipDatabase, entry.ID, bsSkinSaveDialog2->fileName().toStdString());
+        }
+    } else if (ActiveList == 2) {
+        if (SearchResults.empty()) return;
+        const int position = SearchResults.positionForRow(bsSkinStringGrid1->selectedRow());
+        if (position < 0) return;
+        const std::int64_t id = SearchResults.entries()[static_cast<std::size_t>(position)].ID;
+        if (bsSkinSaveDialog3->execute(this))
+            saveTextClip(*ClipDatabase, id, bsSkinSaveDialog3->fileName().toStdString());
+    }
+}
+
+void TForm1::ClearSelected1Click() { bsSkinXFormButton1Click(); }
+void TForm1::ClearAll1Click() { bsSkinXFormButton2Click(); }
+
+void TForm1::bsSkinXFormButton1Click() {
+    if (!ClipDatabase) return;
+    deleteSelectedClip(clips, *ClipDatabase, StringGrid1->selectedRow());
+}
+
+void TForm1::bsSkinXFormButton2Click() {
+    if (!forms_.Form8) return;
+    forms_.Form8->onConfirmed = [this] { TForm8Confirmed(); };
+    forms_.Form8->exec();
+}
+
+void TForm1::TForm8Confirmed() {
+    if (!ClipDatabase) return;
+    deleteAllClips(clips, *ClipDatabase);
+}
+
+void TForm1::BackupClips1Click() {}
+void TForm1::Restoreclipsfrom1Click() {}
 
 void TForm1::StringGrid1MouseMove(int x, int y) {
     HoverWindow window;

@@ -27,6 +27,7 @@ class QToolButton;
 namespace norvessa {
 
 class ClipGrid;
+class SkinSaveDialog;
 class TClipDatabase;
 struct Forms;
 
@@ -90,6 +91,10 @@ public:
     QAction* About2 = nullptr;
     QAction* Option2 = nullptr;
     QAction* Quit2 = nullptr;
+    std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog1;  // backup
+    std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog2;  // picture clip
+    std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog3;  // text clip
+    std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog4;  // restore
 
     // --- handlers -------------------------------------------------------------
     void FormCreate();
@@ -113,6 +118,16 @@ public:
     void Timer1Timer();
     void CoolTrayIcon1DblClick();
     void WMMoving(QPoint from);
+
+    void CreateEmptyClip1Click();
+    void SaveClipTo1Click();
+    void ClearSelected1Click();
+    void ClearAll1Click();
+    void bsSkinXFormButton1Click();  // Delete Selected
+    void bsSkinXFormButton2Click();  // Delete All
+    void TForm8Confirmed();
+    void BackupClips1Click();
+    void Restoreclipsfrom1Click();
 
     void StringGrid1Click();
     void StringGrid1MouseMove(int x, int y);

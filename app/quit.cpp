@@ -1,6 +1,7 @@
 #include "app/quit.h"
 
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>

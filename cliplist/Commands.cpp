@@ -1,0 +1,149 @@
+#include "cliplist/Commands.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+
+#include "cliplist/ClipList.h"
+#include "platform/Bmp.h"
+#include "platform/Clipboard.h"
+#include "platform/Error.h"
+#include "platform/System.h"
+#include "settings/Settings.h"
+#include "store/ClipDatabase.h"
+#include "store/DateTimeText.h"
+#include "store/Statements.h"
+
+namespace norvessa {
+
+namespace {
+
+// Sets the flag for the write that follows and clears it again when the write
+// fails, since then no notification will come to consume it.
+template <typename Write>
+void ownWrite(bool& ownChangePending, Write write) {
+    ownChangePending = true;
+    try {
+        write();
+    } catch (...) {
+        ownChangePending = false;
+        throw;
+    }
+}
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry, bool& ownChangePending) {
+    if (entry.DataFormat == kTextClip) {
+        auto statement = db.prepare(sql::SelectClipContent);
+        statement->bindInt64(1, entry.ID);
+        statement->step();
+        const std::string text = statement->columnText(0);
+        ownWrite(ownChangePending, [&] { clipboard.setText(text); });
+    } else if (entry.DataFormat == kBitmapClip) {
+        auto statement = db.prepare(sql::SelectClipContent);
+        statement->bindInt64(1, entry.ID);
+        statement->step();
+        const auto* data = static_cast<const char*>(statement->columnBlob(0));
+        const int size = statement->columnBytes(0);
+        // A stored picture that does not load is reported before the clipboard is
+        // touched; the flag is set only for a write that happens.
+        const QImage image = bmpToBitmap(data, static_cast<std::size_t>(size));
+        ownWrite(ownChangePending, [&] { clipboard.setBitmap(image); });
+    }
+}
+
+void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, bool& ownChangePending) {
+    auto statement = db.prepare(sql::SelectClipContent);
+    statement->bindInt64(1, id);
+    statement->step();
+    const std::string text = statement->columnText(0);
+    ownWrite(ownChangePending, [&] { clipboard.setText(text); });
+}
+
+void createEmptyClip(EmptyClipContext& c) {
+    if (c.setCaptureState) c.setCaptureState("Capturing");
+    if (c.settings.EnableSound) c.sound.play("sound/ok.wav");
+    const std::int64_t id = c.clips.append("Empty Clip", kTextClip);
+    c.clips.LastClipText.clear();
+    NewClip clip;
+    clip.id = id;
+    clip.title = "Empty Clip";
+    clip.creator = "Created by Norvessa";
+    clip.timeStamp = dateTimeText(c.clock.now());
+    clip.dataFormat = kTextClip;
+    clip.size = 0;
+    insertClip(c.db, clip);
+    ownWrite(c.ownChangePending, [&] { c.clipboard.setText(std::string()); });
+    if (c.clips.repaint) c.clips.repaint();
+}
+
+void deleteSelectedClip(ClipList& clips, TClipDatabase& db, int selectedRow) {
+    if (clips.count() <= 0) return;
+    const int position = clips.positionForRow(selectedRow);
+    if (position < 0) return;
+    deleteClip(db, clips.entries()[static_cast<std::size_t>(position)].ID);
+    clips.removeAt(position);
+}
+
+void deleteAllClips(ClipList& clips, TClipDatabase& db) {
+    // The table first: were the list emptied before a failing delete, IDs would
+    // restart at 1 while the old rows keep theirs, and every later insert would
+    // collide with them.
+    norvessa::deleteAllClips(db);
+    clips.clear();
+}
+
+std::string crlfText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (ch == '\n') {
+            out += "\r\n";
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+void saveTextFile(const std::string& path, const std::string& text) {
+    const std::string bytes = crlfText(text);
+    QSaveFile file(qs(path));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        throw AppError("Cannot create file \"" + path + "\". " + file.errorString().toStdString());
+    }
+}
+
+void saveTextClip(TClipDatabase& db, std::int64_t id, const std::string& path) {
+    auto statement = db.prepare(sql::SelectClipContent);
+    statement->bindInt64(1, id);
+    statement->step();
+    const std::string text = statement->columnText(0);
+    saveTextFile(path, text);
+}
+
+void saveBitmapClip(TClipDatabase& db, std::int64_t id, const std::string& path) {
+    auto statement = db.prepare(sql::SelectClipContent);
+    statement->bindInt64(1, id);
+    statement->step();
+    const auto* data = static_cast<const char*>(statement->columnBlob(0));
+    const int size = statement->columnBytes(0);
+    const QImage image = bmpToBitmap(data, static_cast<std::size_t>(size));
+    const QByteArray bmp = bitmapToBmp(image);
+    QSaveFile file(qs(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bmp) != bmp.size() || !file.commit())
+        throw AppError("Cannot create file \"" + path + "\". " + file.errorString().toStdString());
+}
+
+}  // namespace norvessa

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace norvessa {
+
+class ClipList;
+class Clipboard;
+class Clock;
+class SoundPlayer;
+class TClipDatabase;
+struct ClipListEntry;
+struct Settings;
+
+// Puts a clip back on the clipboard: a text clip as plain text, a bitmap clip as
+// a bitmap. `ownChangePending` is set right before the write, so the notification
+// the write causes is not captured; a write that fails clears it again, so the
+// user's next copy is not skipped.
+void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry, bool& ownChangePending);
+// The same for a search result: always as text.
+void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, bool& ownChangePending);
+
+struct EmptyClipContext {
+    TClipDatabase& db;
+    Clipboard& clipboard;
+    SoundPlayer& sound;
+    Clock& clock;
+    const Settings& settings;
+    ClipList& clips;
+    bool& ownChangePending;
+    std::function<void(const std::string&)> setCaptureState;
+};
+// A new empty text clip on top; the clipboard then holds an empty text.
+void createEmptyClip(EmptyClipContext& context);
+
+// Deletes the clip a grid row shows (nothing when the row lists no clip).
+void deleteSelectedClip(ClipList& clips, TClipDatabase& db, int selectedRow);
+// Empties the table and the list; IDs start again at 1.
+void deleteAllClips(ClipList& clips, TClipDatabase& db);
+
+// The bytes of a text file written from a clip: every line break (CR, LF or
+// CR LF) as CR LF, nothing added before or after.
+std::string crlfText(const std::string& text);
+// Writes a clip's text or picture to a file; AppError when that fails, and then
+// nothing is left half-written under that name.
+void saveTextFile(const std::string& path, const std::string& text);
+void saveBitmapClip(TClipDatabase& db, std::int64_t id, const std::string& path);
+void saveTextClip(TClipDatabase& db, std::int64_t id, const std::string& path);
+
+}  // namespace norvessa
