@@ -1,0 +1,75 @@
+#include "platform/RealPlatform.h"
+
+#include <QGuiApplication>
+
+#include "platform/ViewerChain.h"
+#include "platform/x11/CanberraSound.h"
+#include "platform/x11/DesktopServices.h"
+#include "platform/x11/FlockInstanceLock.h"
+#include "platform/x11/OwnerPath.h"
+#include "platform/x11/QtClipboard.h"
+#include "platform/x11/X11Desktop.h"
+#if __has_include("platform/x11/XdgAutostart.h")
+#include "platform/x11/XdgAutostart.h"
+#define NORVESSA_HAVE_XDG_AUTOSTART 1
+#endif
+
+namespace norvessa {
+
+struct RealPlatform::Impl {
+    // Usable before the application object exists.
+    FlockInstanceLock lock;
+    ProcAppPaths paths;
+    SystemClock clock;
+    ViewerChain chain;
+#ifdef NORVESSA_HAVE_XDG_AUTOSTART
+    XdgAutostart autostart;
+#endif
+
+    // Made by startGui().
+    std::unique_ptr<OwnerPath> ownerPath;
+    std::unique_ptr<QtClipboard> clipboard;
+    std::unique_ptr<X11Desktop> desktop;
+    std::unique_ptr<CanberraSound> sound;
+    std::unique_ptr<QtUrlOpener> urls;
+    std::unique_ptr<MessageErrorBox> errors;
+};
+
+RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {}
+
+RealPlatform::~RealPlatform() = default;
+
+void RealPlatform::startGui() {
+    Impl& d = *impl_;
+    if (d.clipboard) return;
+    // The owner lookup speaks X11 itself; on any other Qt platform the clipboard
+    // is not the X one and has no owner process to find.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) d.ownerPath = std::make_unique<OwnerPath>();
+    d.clipboard = std::make_unique<QtClipboard>(d.ownerPath.get());
+    ViewerChain* chain = &d.chain;
+    d.clipboard->setChangeHandler([chain] { chain->clipboardChanged(); });
+    d.desktop = std::make_unique<X11Desktop>();
+    d.sound = std::make_unique<CanberraSound>();
+    d.urls = std::make_unique<QtUrlOpener>();
+    d.errors = std::make_unique<MessageErrorBox>();
+}
+
+Services RealPlatform::services() {
+    Impl& d = *impl_;
+    Services s;
+    s.lock = &d.lock;
+    s.paths = &d.paths;
+    s.clock = &d.clock;
+    s.chain = &d.chain;
+#ifdef NORVESSA_HAVE_XDG_AUTOSTART
+    s.autostart = &d.autostart;
+#endif
+    s.clipboard = d.clipboard.get();
+    s.desktop = d.desktop.get();
+    s.sound = d.sound.get();
+    s.urls = d.urls.get();
+    s.errors = d.errors.get();
+    return s;
+}
+
+}  // namespace norvessa

@@ -1,0 +1,47 @@
+#include "platform/x11/DesktopServices.h"
+
+#include <limits.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+namespace norvessa {
+
+std::string ProcAppPaths::executablePath() {
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0) return std::string();
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+void QtUrlOpener::open(const std::string& fileOrUrl) {
+    const QString text = QString::fromStdString(fileOrUrl);
+    // A local path (absolute, or a document name) is a file; anything with a
+    // scheme ("http:", "mailto:") is handed over as it is.
+    const QUrl url = text.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(text) : QUrl(text);
+    QDesktopServices::openUrl(url);
+}
+
+void MessageErrorBox::show(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+std::uint32_t SystemClock::tickCount() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::uint64_t ms = std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
+QDateTime SystemClock::now() { return QDateTime::currentDateTime(); }
+
+}  // namespace norvessa

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "platform/System.h"
+
+namespace norvessa {
+
+// The running executable's path from /proc/self/exe.
+class ProcAppPaths : public AppPaths {
+public:
+    std::string executablePath() override;
+};
+
+// QDesktopServices::openUrl; a plain path is handed over as a local file.
+class QtUrlOpener : public UrlOpener {
+public:
+    void open(const std::string& fileOrUrl) override;
+};
+
+// A QMessageBox with the application's name as its caption.
+class MessageErrorBox : public ErrorBox {
+public:
+    void show(const std::string& text) override;
+};
+
+// CLOCK_MONOTONIC milliseconds and the local wall-clock time.
+class SystemClock : public Clock {
+public:
+    std::uint32_t tickCount() override;
+    QDateTime now() override;
+};
+
+}  // namespace norvessa

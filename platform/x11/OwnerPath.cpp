@@ -1,0 +1,130 @@
+#include "platform/x11/OwnerPath.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <string>
+
+// X11 last: its headers define None, Bool, Status and friends.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
+
+namespace norvessa {
+
+namespace {
+
+constexpr std::size_t kMaxPathBytes = 255;
+
+// An X error while we ask about a window that has just gone must not end the
+// process (Xlib's default handler exits).
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+
+long pidFromXRes(Display* display, Window window) {
+    XResClientIdSpec spec;
+    spec.client = window;
+    spec.mask = XRES_CLIENT_ID_PID_MASK;
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return 0;
+    long pid = 0;
+    for (long i = 0; i < count; ++i) {
+        if (XResGetClientIdType(&values[i]) == XRES_CLIENT_ID_PID) {
+            pid = static_cast<long>(XResGetClientPid(&values[i]));
+            if (pid > 0) break;
+        }
+    }
+    XResClientIdsDestroy(count, values);
+    return pid > 0 ? pid : 0;
+}
+
+long pidFromNetWmPid(Display* display, Window window) {
+    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) != Success)
+        return 0;
+    long pid = 0;
+    if (data != nullptr && type == XA_CARDINAL && format == 32 && items == 1)
+        pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data != nullptr) XFree(data);
+    return pid > 0 ? pid : 0;
+}
+
+}  // namespace
+
+ScopedXErrorIgnore::ScopedXErrorIgnore(_XDisplay* display)
+    : display_(display), previous_(reinterpret_cast<void*>(XSetErrorHandler(ignoreXError))) {}
+
+ScopedXErrorIgnore::~ScopedXErrorIgnore() {
+    if (display_ != nullptr) XSync(display_, False);
+    XSetErrorHandler(reinterpret_cast<XErrorHandlerFn>(previous_));
+}
+
+std::string executableOfPid(long pid) {
+    if (pid <= 0) return std::string();
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink(link.c_str(), buffer, PATH_MAX);
+    if (n <= 0) return std::string();
+    std::string path(buffer, static_cast<std::size_t>(n));
+    if (path.size() > kMaxPathBytes) {
+        std::size_t cut = kMaxPathBytes;
+        // Back up over UTF-8 continuation bytes so the cut keeps whole characters.
+        while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) --cut;
+        path.resize(cut);
+    }
+    return path;
+}
+
+OwnerPath::OwnerPath() = default;
+
+OwnerPath::~OwnerPath() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+_XDisplay* OwnerPath::display() {
+    if (!triedOpen_) {
+        triedOpen_ = true;
+        display_ = XOpenDisplay(nullptr);
+        if (display_ != nullptr) {
+            int eventBase = 0;
+            int errorBase = 0;
+            int major = 1;
+            int minor = 2;
+            hasXRes_ = XResQueryExtension(display_, &eventBase, &errorBase) &&
+                       XResQueryVersion(display_, &major, &minor) &&
+                       (major > 1 || (major == 1 && minor >= 2));
+        }
+    }
+    return display_;
+}
+
+bool OwnerPath::hasOwner() {
+    Display* d = display();
+    if (d == nullptr) return false;
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    return XGetSelectionOwner(d, clipboard) != 0;
+}
+
+long OwnerPath::ownerPid() {
+    Display* d = display();
+    if (d == nullptr) return 0;
+    ScopedXErrorIgnore ignoreErrors(d);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Window owner = XGetSelectionOwner(d, clipboard);
+    if (owner == 0) return 0;
+    long pid = hasXRes_ ? pidFromXRes(d, owner) : 0;
+    if (pid == 0) pid = pidFromNetWmPid(d, owner);
+    return pid;
+}
+
+std::string OwnerPath::path() { return executableOfPid(ownerPid()); }
+
+}  // namespace norvessa

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+struct _XDisplay;
+
+namespace norvessa {
+
+// Finds the process behind the CLIPBOARD selection's owner: the owner window ->
+// its client's PID from the X-Resource extension (_NET_WM_PID of the window as a
+// fallback) -> readlink /proc/PID/exe. Keeps its own X connection, opened on first
+// use, so it never waits behind the toolkit's event traffic.
+class OwnerPath {
+public:
+    OwnerPath();
+    ~OwnerPath();
+    OwnerPath(const OwnerPath&) = delete;
+    OwnerPath& operator=(const OwnerPath&) = delete;
+
+    // The owner's executable path, at most 255 bytes; empty when any step fails
+    // (no owner, no X display, owner of another user, owner gone).
+    std::string path();
+    // The owner's process id, or 0.
+    long ownerPid();
+    // Whether anyone owns CLIPBOARD at this moment.
+    bool hasOwner();
+
+    // Our connection to the display, opened on first use; nullptr when there is
+    // no X display.
+    _XDisplay* display();
+
+private:
+    _XDisplay* display_ = nullptr;
+    bool triedOpen_ = false;
+    bool hasXRes_ = false;
+};
+
+// While it lives, X errors on this connection (a window that vanished under us)
+// are ignored instead of ending the process; the destructor syncs first so every
+// error of the guarded requests has arrived.
+class ScopedXErrorIgnore {
+public:
+    explicit ScopedXErrorIgnore(_XDisplay* display);
+    ~ScopedXErrorIgnore();
+    ScopedXErrorIgnore(const ScopedXErrorIgnore&) = delete;
+    ScopedXErrorIgnore& operator=(const ScopedXErrorIgnore&) = delete;
+
+private:
+    _XDisplay* display_;
+    void* previous_;
+};
+
+// readlink of /proc/PID/exe cut to at most 255 bytes (never splitting a UTF-8
+// sequence); empty when it cannot be read.
+std::string executableOfPid(long pid);
+
+}  // namespace norvessa

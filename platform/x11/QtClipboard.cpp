@@ -1,0 +1,192 @@
+#include "platform/x11/QtClipboard.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QObject>
+#include <QStringList>
+
+#include "platform/Error.h"
+#include "platform/x11/OwnerPath.h"
+#include "platform/x11/SelectionProbe.h"
+
+namespace norvessa {
+
+namespace {
+
+constexpr const char* kCannotOpen = "Cannot open clipboard";
+
+const QString kPlain = QStringLiteral("text/plain");
+const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
+const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
+
+// Qt's xcb backend gives up on an owner after 5 s and returns empty data. A read
+// that took most of that and came back empty is that time-out.
+constexpr qint64 kToolkitTimedOutMs = 4000;
+// A live owner answers our own second request at once.
+constexpr int kProbeTimeoutMs = 1000;
+
+// Screenshots of large screens (8K: 7680 x 4320 x 4 bytes is 127 MB) are far
+// above Qt's default 256 MB limit once a decoder's working copies are counted.
+constexpr int kImageAllocationLimitMb = 1024;
+
+QClipboard* clipboard() {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (cb == nullptr) throw AppError(kCannotOpen);
+    return cb;
+}
+
+// Valid UTF-8 stays as it is; anything else is decoded with replacement
+// characters, so no invalid sequence travels on into titles and the store.
+std::string toSafeUtf8(QByteArray bytes) {
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0) bytes.truncate(nul);
+    const QString decoded = QString::fromUtf8(bytes);
+    const QByteArray reencoded = decoded.toUtf8();
+    if (reencoded == bytes) return bytes.toStdString();
+    return reencoded.toStdString();
+}
+
+}  // namespace
+
+QtClipboard::QtClipboard(OwnerPath* ownerPath) : ownerPath_(ownerPath), context_(std::make_unique<QObject>()) {
+    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+    if (ownerPath_ != nullptr) probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
+    QObject::connect(clipboard(), &QClipboard::changed, context_.get(), [this](QClipboard::Mode mode) {
+        if (mode != QClipboard::Clipboard) return;
+        unreadable_ = false;
+        if (handler_) handler_();
+    });
+}
+
+QtClipboard::~QtClipboard() = default;
+
+void QtClipboard::setChangeHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+
+bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target) {
+    if (!probe_) return true;
+    const SelectionProbe::Answer answer = probe_->convert(x11Target, kProbeTimeoutMs);
+    return answer.outcome == SelectionProbe::Outcome::Answered && answer.size == 0 && answer.type != "INCR";
+}
+
+QStringList QtClipboard::formats() {
+    if (unreadable_) throw AppError(kCannotOpen);
+    QClipboard* cb = clipboard();
+    const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
+    if (md == nullptr) return QStringList();
+    QElapsedTimer timer;
+    timer.start();
+    QStringList list = md->formats();
+    if (!list.isEmpty() || cb->ownsClipboard() || ownerPath_ == nullptr) return list;
+    // An owner that exists always lists at least TARGETS itself (ICCCM); an empty
+    // list from a present owner is a read that failed.
+    if (!ownerPath_->hasOwner()) return list;
+    if (timer.elapsed() >= kToolkitTimedOutMs || !ownerAnswersEmpty("TARGETS")) {
+        unreadable_ = true;
+        throw AppError(kCannotOpen);
+    }
+    return list;
+}
+
+QByteArray QtClipboard::readFormat(const QString& format, bool mayBeEmpty) {
+    QClipboard* cb = clipboard();
+    const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
+    if (md == nullptr) throw AppError(kCannotOpen);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray data = format == kPlain ? md->text().toUtf8() : md->data(format);
+    if (!data.isEmpty() || cb->ownsClipboard() || ownerPath_ == nullptr) return data;
+    // Empty data for a format the owner announced: either the content really is
+    // empty (a text can be) or the owner never answered and the toolkit gave up.
+    if (timer.elapsed() >= kToolkitTimedOutMs) throw AppError(kCannotOpen);
+    if (!ownerPath_->hasOwner()) return data;  // the owner left meanwhile: nothing there
+    if (!mayBeEmpty) throw AppError(kCannotOpen);
+    const std::string target = format == kPlain ? textTarget() : format.toStdString();
+    if (!ownerAnswersEmpty(target)) throw AppError(kCannotOpen);
+    return data;
+}
+
+// The X target the toolkit reads for "text/plain": the first of UTF8_STRING,
+// STRING, TEXT that the owner lists, as Qt's xcb backend picks it.
+std::string QtClipboard::textTarget() {
+    if (!probe_) return "UTF8_STRING";
+    const SelectionProbe::Answer answer = probe_->convert("TARGETS", kProbeTimeoutMs);
+    for (const char* candidate : {"UTF8_STRING", "STRING", "TEXT", "text/plain"}) {
+        for (const std::string& atom : answer.atoms)
+            if (atom == candidate) return candidate;
+    }
+    return "UTF8_STRING";
+}
+
+bool QtClipboard::hasText() {
+    const QStringList list = formats();
+    return list.contains(kPlain) || list.contains(kPlainUtf8);
+}
+
+QString QtClipboard::imageFormat(const QStringList& list) {
+    static const QStringList preferred = {QStringLiteral("image/png"), QStringLiteral("image/bmp"),
+                                          QStringLiteral("image/x-bmp"), QStringLiteral("image/jpeg"),
+                                          QStringLiteral("image/gif"), QStringLiteral("image/tiff")};
+    for (const QString& f : preferred)
+        if (list.contains(f)) return f;
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString& f : list) {
+        // Qt's xcb backend names X PIXMAP targets "image/ppm" but cannot convert them.
+        if (f == QLatin1String("image/ppm")) continue;
+        if (f.startsWith(QLatin1String("image/")) && readable.contains(f.toLatin1())) return f;
+    }
+    return QString();
+}
+
+bool QtClipboard::hasBitmap() { return !imageFormat(formats()).isEmpty(); }
+
+std::string QtClipboard::getText() {
+    const QStringList list = formats();
+    // The charset-tagged target hands over the bytes unconverted; plain
+    // "text/plain" goes through the toolkit's decoding of UTF8_STRING, STRING
+    // (Latin-1) and TEXT.
+    if (list.contains(kPlainUtf8)) return toSafeUtf8(readFormat(kPlainUtf8, true));
+    if (list.contains(kPlain)) return toSafeUtf8(readFormat(kPlain, true));
+    return std::string();
+}
+
+void QtClipboard::setText(const std::string& utf8) {
+    auto* md = new QMimeData;
+    const QByteArray bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    md->setData(kPlain, bytes);
+    md->setData(kPlainUtf8, bytes);
+    clipboard()->setMimeData(md, QClipboard::Clipboard);
+}
+
+QImage QtClipboard::getBitmap() {
+    const QString format = imageFormat(formats());
+    if (format.isEmpty()) return QImage();
+    // An image file is never zero bytes: empty data is a failed read.
+    const QByteArray data = readFormat(format, false);
+    const QByteArray subtype = format.mid(6).toLatin1();
+    QImage image = QImage::fromData(data, subtype.constData());
+    if (image.isNull()) image = QImage::fromData(data);
+    return image;
+}
+
+void QtClipboard::setBitmap(const QImage& image) {
+    auto* md = new QMimeData;
+    md->setImageData(image);
+    clipboard()->setMimeData(md, QClipboard::Clipboard);
+}
+
+bool QtClipboard::isSecret() {
+    const QStringList list = formats();
+    if (!list.contains(kPasswordHint)) return false;
+    const QByteArray value = readFormat(kPasswordHint, false);
+    return value.trimmed() == "secret";
+}
+
+std::string QtClipboard::ownerPath() { return ownerPath_ != nullptr ? ownerPath_->path() : std::string(); }
+
+}  // namespace norvessa

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QtCore/qcontainerfwd.h>  // QStringList is an alias, not a class
+
+#include "platform/Clipboard.h"
+
+class QByteArray;
+class QMimeData;
+class QObject;
+class QString;
+
+namespace norvessa {
+
+class OwnerPath;
+class SelectionProbe;
+
+// The X11 CLIPBOARD selection through QClipboard (Mode::Clipboard; PRIMARY is not
+// watched). Owner path and the check of empty reads use their own X connection;
+// both are absent on non-X platforms, where the clipboard is Qt's in-process one.
+class QtClipboard : public Clipboard {
+public:
+    // ownerPath may be null (no X display): then ownerPath() is empty and an empty
+    // read is taken at its word.
+    explicit QtClipboard(OwnerPath* ownerPath);
+    ~QtClipboard() override;
+    QtClipboard(const QtClipboard&) = delete;
+    QtClipboard& operator=(const QtClipboard&) = delete;
+
+    bool hasText() override;
+    bool hasBitmap() override;
+    // Valid UTF-8 up to the first zero byte (the plain-text rule): invalid
+    // sequences become U+FFFD, valid text comes back byte for byte.
+    std::string getText() override;
+    void setText(const std::string& utf8) override;
+    QImage getBitmap() override;
+    void setBitmap(const QImage& image) override;
+    bool isSecret() override;
+    std::string ownerPath() override;
+    void setChangeHandler(std::function<void()> handler) override;
+
+private:
+    QStringList formats();
+    QString imageFormat(const QStringList& formats);
+    // The data of an offered format; raises "Cannot open clipboard" when it came
+    // back empty because the owner did not answer (not because it is empty).
+    QByteArray readFormat(const QString& format, bool mayBeEmpty);
+    bool ownerAnswersEmpty(const std::string& x11Target);
+    std::string textTarget();
+
+    OwnerPath* ownerPath_;
+    std::unique_ptr<SelectionProbe> probe_;
+    std::unique_ptr<QObject> context_;
+    std::function<void()> handler_;
+    // The owner did not answer for its target list: every read fails at once until
+    // the clipboard changes, instead of waiting out the time-out again.
+    bool unreadable_ = false;
+};
+
+}  // namespace norvessa

@@ -1,0 +1,183 @@
+#include "tests/fake/FakePlatform.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+#include <QTimer>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Error.h"
+
+namespace norvessa {
+
+namespace {
+constexpr const char* kCannotOpen = "Cannot open clipboard";
+}
+
+FakeClipboard::FakeClipboard() : alive_(std::make_shared<bool>(true)) {
+    std::error_code ec;
+    ownExecutable_ = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+void FakeClipboard::notifyNow() {
+    if (handler_) handler_();
+}
+
+void FakeClipboard::notifyLater() {
+    if (QCoreApplication::instance() == nullptr) {
+        notifyNow();
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive] {
+        if (!alive.expired()) notifyNow();
+    });
+}
+
+void FakeClipboard::otherAppWrites(Content content) {
+    content_ = std::move(content);
+    notifyLater();
+}
+
+void FakeClipboard::otherAppWritesText(const std::string& utf8, const std::string& ownerPath) {
+    Content c;
+    c.text = utf8;
+    c.ownerPath = ownerPath;
+    otherAppWrites(std::move(c));
+}
+
+void FakeClipboard::otherAppWritesImage(const QImage& image, const std::string& ownerPath) {
+    Content c;
+    c.image = image;
+    c.ownerPath = ownerPath;
+    otherAppWrites(std::move(c));
+}
+
+void FakeClipboard::otherAppClears() {
+    Content c;
+    c.ownerPath.clear();
+    otherAppWrites(std::move(c));
+}
+
+void FakeClipboard::checkFormatsReadable() {
+    ++formatQueries_;
+    if (failure_ == Failure::AllReads) throw AppError(kCannotOpen);
+}
+
+void FakeClipboard::checkDataReadable() {
+    if (failure_ != Failure::None) throw AppError(kCannotOpen);
+    ++dataReads_;
+}
+
+bool FakeClipboard::hasText() {
+    checkFormatsReadable();
+    return content_.text.has_value();
+}
+
+bool FakeClipboard::hasBitmap() {
+    checkFormatsReadable();
+    return !content_.image.isNull();
+}
+
+std::string FakeClipboard::getText() {
+    checkFormatsReadable();
+    if (!content_.text) return std::string();
+    checkDataReadable();
+    // Plain text ends at its first zero byte and comes back as valid UTF-8, as
+    // the real clipboard reads it.
+    const std::string& text = *content_.text;
+    const QByteArray bytes = QByteArray::fromStdString(text.substr(0, text.find('\0')));
+    return QString::fromUtf8(bytes).toUtf8().toStdString();
+}
+
+void FakeClipboard::setText(const std::string& utf8) {
+    if (writesFail_) throw AppError(kCannotOpen);
+    ++writes_;
+    content_ = Content{};
+    content_.text = utf8;
+    content_.ownerPath = ownExecutable_;
+    notifyNow();
+}
+
+QImage FakeClipboard::getBitmap() {
+    checkFormatsReadable();
+    if (content_.image.isNull()) return QImage();
+    checkDataReadable();
+    return content_.image;
+}
+
+void FakeClipboard::setBitmap(const QImage& image) {
+    if (writesFail_) throw AppError(kCannotOpen);
+    ++writes_;
+    content_ = Content{};
+    content_.image = image;
+    content_.ownerPath = ownExecutable_;
+    notifyNow();
+}
+
+bool FakeClipboard::isSecret() {
+    checkFormatsReadable();
+    if (!content_.secret) return false;
+    checkDataReadable();
+    return true;
+}
+
+std::string FakeClipboard::ownerPath() { return content_.ownerPath.substr(0, 255); }
+
+void FakeClipboard::setChangeHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+
+bool FakeAutostart::write(const std::string& executablePath) {
+    ++writeCalls;
+    if (fail) return false;
+    entry = executablePath;
+    return true;
+}
+
+bool FakeAutostart::remove() {
+    ++removeCalls;
+    if (fail) return false;
+    entry.reset();
+    return true;
+}
+
+FakeInstanceLock::FakeInstanceLock(std::shared_ptr<FakeLockTable> table)
+    : table_(table ? std::move(table) : std::make_shared<FakeLockTable>()) {}
+
+FakeInstanceLock::~FakeInstanceLock() { release(); }
+
+LockResult FakeInstanceLock::acquire(const std::string& name) {
+    if (fail) return LockResult::Failed;
+    if (mine_) return *mine_ == name ? LockResult::Acquired : LockResult::Failed;
+    if (!table_->held.insert(name).second) return LockResult::AlreadyHeld;
+    mine_ = name;
+    return LockResult::Acquired;
+}
+
+void FakeInstanceLock::release() {
+    if (!mine_) return;
+    table_->held.erase(*mine_);
+    mine_.reset();
+}
+
+FakePlatform::FakePlatform() {
+    clipboard.setChangeHandler([this] { chain.clipboardChanged(); });
+}
+
+Services FakePlatform::services() {
+    Services s;
+    s.clipboard = &clipboard;
+    s.chain = &chain;
+    s.desktop = &desktop;
+    s.sound = &sound;
+    s.urls = &urls;
+    s.autostart = &autostart;
+    s.lock = &lock;
+    s.paths = &paths;
+    s.errors = &errors;
+    s.clock = &clock;
+    return s;
+}
+
+}  // namespace norvessa

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Clipboard.h"
+#include "platform/Services.h"
+#include "platform/System.h"
+#include "platform/ViewerChain.h"
+
+namespace norvessa {
+
+// An in-memory clipboard that "another application" can write.
+//
+// Notifications come like the real ones: the program's own writes notify at once,
+// inside setText/setBitmap (Qt emits its change signal there too); another
+// application's write notifies from the event loop, later, as the X server's
+// event would (with no QCoreApplication it notifies at once).
+class FakeClipboard : public Clipboard {
+public:
+    // What another application can put there.
+    struct Content {
+        std::optional<std::string> text;
+        QImage image;  // null: none
+        bool secret = false;
+        std::string ownerPath = "/usr/bin/other-app";
+    };
+
+    enum class Failure {
+        None,
+        // The owner lists its formats but never hands over data: the data reads
+        // (getText, getBitmap, isSecret) raise "Cannot open clipboard".
+        DataReads,
+        // The owner does not answer at all: every read, also hasText and
+        // hasBitmap, raises.
+        AllReads,
+    };
+
+    FakeClipboard();
+
+    // Another application writes (replacing everything) and the change is notified.
+    void otherAppWrites(Content content);
+    void otherAppWritesText(const std::string& utf8, const std::string& ownerPath = "/usr/bin/other-app");
+    void otherAppWritesImage(const QImage& image, const std::string& ownerPath = "/usr/bin/other-app");
+    // The owner went away: the clipboard is empty, and that is a change too.
+    void otherAppClears();
+
+    void setFailure(Failure failure) { failure_ = failure; }
+    // Writes raise "Cannot open clipboard" (the real backend cannot fail to write;
+    // for testing callers' error paths).
+    void setWritesFail(bool fail) { writesFail_ = fail; }
+    // The executable recorded as owner after the program's own writes (by default
+    // the test's own, as the real lookup finds ours).
+    void setOwnExecutable(std::string path) { ownExecutable_ = std::move(path); }
+
+    // Inspection.
+    const Content& content() const { return content_; }
+    int dataReads() const { return dataReads_; }
+    int formatQueries() const { return formatQueries_; }
+    int writes() const { return writes_; }
+
+    bool hasText() override;
+    bool hasBitmap() override;
+    std::string getText() override;
+    void setText(const std::string& utf8) override;
+    QImage getBitmap() override;
+    void setBitmap(const QImage& image) override;
+    bool isSecret() override;
+    std::string ownerPath() override;
+    void setChangeHandler(std::function<void()> handler) override;
+
+private:
+    void checkFormatsReadable();
+    void checkDataReadable();
+    void notifyLater();
+    void notifyNow();
+
+    Content content_;
+    Failure failure_ = Failure::None;
+    bool writesFail_ = false;
+    std::string ownExecutable_;
+    std::function<void()> handler_;
+    std::shared_ptr<bool> alive_;
+    int dataReads_ = 0;
+    int formatQueries_ = 0;
+    int writes_ = 0;
+};
+
+class FakeDesktop : public Desktop {
+public:
+    void setPointer(int x, int y) { state_.x = x, state_.y = y; }
+    void setLeftButton(bool down) { state_.leftButton = down; }
+    void setScreen(int width, int height) { screen_ = ScreenSize{width, height}; }
+    int pointerQueries() const { return pointerQueries_; }
+
+    PointerState pointer() override {
+        ++pointerQueries_;
+        return state_;
+    }
+    ScreenSize screenSize() override { return screen_; }
+
+private:
+    PointerState state_;
+    ScreenSize screen_{1366, 768};
+    int pointerQueries_ = 0;
+};
+
+class FakeSound : public SoundPlayer {
+public:
+    void play(const std::string& relativePath) override { played.push_back(relativePath); }
+    std::vector<std::string> played;
+};
+
+class FakeUrlOpener : public UrlOpener {
+public:
+    void open(const std::string& fileOrUrl) override { opened.push_back(fileOrUrl); }
+    std::vector<std::string> opened;
+};
+
+// The logon entry in memory: `entry` holds the executable path of the written
+// entry, or nothing.
+class FakeAutostart : public AutostartEntry {
+public:
+    bool write(const std::string& executablePath) override;
+    bool remove() override;
+
+    std::optional<std::string> entry;
+    bool fail = false;  // the place for the entry cannot be reached
+    int writeCalls = 0;
+    int removeCalls = 0;
+};
+
+// Locks held by "processes" of one test: each FakeInstanceLock is one process;
+// destroying it is that process ending, which drops its lock as the kernel would.
+class FakeLockTable {
+public:
+    std::set<std::string> held;
+};
+
+class FakeInstanceLock : public InstanceLock {
+public:
+    // Without a table the lock is alone in its world.
+    explicit FakeInstanceLock(std::shared_ptr<FakeLockTable> table = nullptr);
+    ~FakeInstanceLock() override;
+
+    LockResult acquire(const std::string& name) override;
+    void release() override;
+
+    // The lock cannot be made at all.
+    bool fail = false;
+    std::shared_ptr<FakeLockTable> table() const { return table_; }
+
+private:
+    std::shared_ptr<FakeLockTable> table_;
+    std::optional<std::string> mine_;
+};
+
+class FakeAppPaths : public AppPaths {
+public:
+    std::string executablePath() override { return path; }
+    std::string path = "/opt/norvessa/norvessa";
+};
+
+class FakeErrorBox : public ErrorBox {
+public:
+    void show(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+class FakeClock : public Clock {
+public:
+    std::uint32_t tickCount() override { return tick; }
+    QDateTime now() override { return current; }
+    void advance(std::uint32_t ms) { tick += ms; }
+
+    std::uint32_t tick = 1000;
+    QDateTime current = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+};
+
+// Every fake, owned together; clipboard changes reach the viewer chain as with
+// the real platform.
+struct FakePlatform {
+    FakePlatform();
+    Services services();
+
+    FakeClipboard clipboard;
+    ViewerChain chain;
+    FakeDesktop desktop;
+    FakeSound sound;
+    FakeUrlOpener urls;
+    FakeAutostart autostart;
+    FakeInstanceLock lock;
+    FakeAppPaths paths;
+    FakeErrorBox errors;
+    FakeClock clock;
+};
+
+}  // namespace norvessa
