@@ -12,12 +12,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <cmath>
 
 #include "app/Forms.h"
 #include "app/about.h"
 #include "app/quit.h"
 #include "capture/Pipeline.h"
+#include "dock/Docking.h"
+#include "store/Backup.h"
 #include "cliplist/ClipGrid.h"
 #include "cliplist/Commands.h"
 #include "cliplist/DeleteAll.h"
@@ -40,9 +41,6 @@ constexpr int kClientWidth = 221;
 constexpr int kClientHeight = 605;
 constexpr const char* kHomePage = "https://norvessa.example.org/";
 constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
-
-// The integer nearest to v, an exact half going to the even neighbour.
-int roundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
@@ -316,15 +314,12 @@ void TForm1::FormShow() {
         const ScreenSize screen = services_.desktop->screenSize();
         const QSize outer = size();
         if (settings.FirstUse) {
-            settings.PositionX = roundHalfEven(screen.width / 2.0 - outer.width() / 2.0);
-            settings.PositionY = roundHalfEven(screen.height / 2.0 - outer.height() / 2.0);
+            const ScreenPoint centre = centredPosition(screen.width, screen.height, outer.width(), outer.height());
+            settings.PositionX = centre.x;
+            settings.PositionY = centre.y;
         } else {
-            if (settings.PositionY < 1) settings.PositionY = 2;
-            if (screen.height - outer.height() - 4 < settings.PositionY)
-                settings.PositionY = screen.height - outer.height() - 4;
-            if (settings.PositionX < 2) settings.PositionX = 2;
-            if (screen.width - outer.width() - 2 < settings.PositionX)
-                settings.PositionX = screen.width - outer.width() - 2;
+            positionClamp(settings.PositionX, settings.PositionY, outer.width(), outer.height(), screen.width,
+                          screen.height);
         }
         move(settings.PositionX, settings.PositionY);
         setCaptureState(settings.EnableCapture ? "Capturing" : "Capture Stopped");
@@ -386,7 +381,13 @@ void TForm1::changeEvent(QEvent* event) {
     }
 }
 
-bool TForm1::canResize(QSize) { return false; }
+bool TForm1::canResize(QSize proposed) {
+    const ResizeDecision decision = FormCanResize(proposed.width(), proposed.height(), width(), height());
+    if (!decision.allowed) return false;
+    if (decision.gridWidth) StringGrid1->resize(*decision.gridWidth, StringGrid1->height());
+    if (decision.gridHeight) StringGrid1->resize(StringGrid1->width(), *decision.gridHeight);
+    return true;
+}
 
 void TForm1::bsBusinessSkinForm1Minimize() { hide(); }
 
@@ -471,9 +472,29 @@ void TForm1::showSearched(std::int32_t count) { bsSkinStatusPanel3->setText(QStr
 
 // --- docking (the tick comes with the docking rules) -----------------------------
 
-void TForm1::Timer1Timer() {}
+void TForm1::Timer1Timer() {
+    const ScreenSize screen = services_.desktop->screenSize();
+    const std::int32_t L = x();
+    const std::int32_t T = y();
+    // Away from every edge that hides, no pointer position can move the window:
+    // an idle tick then costs nothing.
+    if (!dockTickNeedsPointer(L, T, width(), height(), screen.width, screen.height, settings)) return;
+    const PointerState pointer = services_.desktop->pointer();
+    const DockTickResult result =
+        dockTick(dockInput(L, T, width(), height(), screen.width, screen.height, pointer.x, pointer.y,
+                           pointer.leftButton, settings),
+                 DockEdge);
+    try {
+        if (result.L != L || result.T != T) move(result.L, result.T);
+    } catch (...) {
+        // A step that cannot move the window is skipped; the next tick goes on.
+    }
+}
 
 void TForm1::CoolTrayIcon1DblClick() {
+    const ScreenSize screen = services_.desktop->screenSize();
+    positionClamp(settings.PositionX, settings.PositionY, width(), height(), screen.width, screen.height);
+    move(settings.PositionX, settings.PositionY);
     show();
     raise();
     activateWindow();
@@ -552,8 +573,25 @@ void TForm1::TForm8Confirmed() {
     deleteAllClips(clips, *ClipDatabase);
 }
 
-void TForm1::BackupClips1Click() {}
-void TForm1::Restoreclipsfrom1Click() {}
+// --- backup and restore ----------------------------------------------------------
+
+void TForm1::BackupClips1Click() {
+    if (!bsSkinSaveDialog1->execute(this)) return;
+    // Always the delivered file, also after a restore switched the connection.
+    // Every statement has finished between two handlers, so the file on disk is
+    // the committed state. The result is not reported.
+    copyDatabaseFile(services_.paths->appDir() + "ClipsData.db", bsSkinSaveDialog1->fileName().toStdString());
+}
+
+void TForm1::Restoreclipsfrom1Click() {
+    if (!bsSkinSaveDialog4->execute(this)) return;
+    if (ClipDatabase) ClipDatabase->close();
+    ClipDatabase = std::make_unique<TClipDatabase>();
+    ClipDatabase->setFileName(bsSkinSaveDialog4->fileName().toStdString());
+    ClipDatabase->open();
+    clips.loadFromDatabase(*ClipDatabase);
+    clips.finishLoading(*ClipDatabase);
+}
 
 void TForm1::StringGrid1MouseMove(int x, int y) {
     HoverWindow window;

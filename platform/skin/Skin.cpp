@@ -62,7 +62,7 @@ void drawClipboard(QPainter& p, int size) {
 
 QString styleSheet() {
     return QStringLiteral(R"(
-* { font-family: "DejaVu Sans"; font-size: 8pt; }
+* { font-family: "Liberation Sans", "DejaVu Sans"; font-size: 9pt; }
 QDialog, #skinClient { background: #eef2f7; }
 #skinCaptionTitle { color: white; font-weight: bold; font-size: 9pt; }
 QToolButton[skinCaptionButton="true"] { color: white; border: 1px solid transparent; border-radius: 3px;
@@ -95,7 +95,7 @@ QStatusBar::item { border: none; }
 QStatusBar QLabel { border: 1px solid #a9b9cc; border-radius: 2px; background: #eef2f7; color: #1b2d44;
   padding: 0px 3px; }
 QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfefe, stop:1 #dbe4ef);
-  border: 1px solid #7f97b3; border-radius: 3px; padding: 3px 10px; color: #1b2d44; min-height: 17px; }
+  border: 1px solid #7f97b3; border-radius: 3px; padding: 2px 4px; color: #1b2d44; min-height: 17px; }
 QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #cfdcec);
   border-color: #3b6ea5; }
 QPushButton:pressed { background: #b4c8e0; }
