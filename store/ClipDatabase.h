@@ -47,7 +47,8 @@ public:
     // SQLITE_STATIC: the caller keeps the bytes alive until the statement is stepped.
     void bindBlob(int index, const void* data, std::size_t size);
 
-    // sqlite3_step with the busy retry: at most 8 calls, 10 ms apart.
+    // sqlite3_step with the busy retry: at most 8 calls, 10 ms apart. After Done,
+    // or when no row matched, the column reads give 0, empty texts and no blob.
     StepResult step();
 
     std::int64_t columnInt64(int column);
@@ -68,8 +69,15 @@ private:
     void finalizeNow();
     [[noreturn]] void fail(int code);
 
+    // Refuses use after finalize: SQLite must never see a freed statement.
+    sqlite3_stmt* live();
+
     TClipDatabase* db_;
     sqlite3_stmt* stmt_;
+    // Whether the last step delivered a row; column reads without one give empty
+    // values without asking SQLite (reading a statement that has no row is
+    // undefined in its API).
+    bool hasRow_ = false;
 };
 
 // The one connection to the clip database. Opened read-write, never created.

@@ -11,8 +11,13 @@ namespace norvessa {
 std::string firstChars(std::string_view utf8, std::size_t count);
 
 // UTF-8 <-> UTF-16 as the database boundary needs; invalid input is replaced by
-// U+FFFD, never dropped silently.
+// U+FFFD, never dropped silently. Each invalid UTF-8 byte becomes one U+FFFD (the
+// same unit firstChars counts), a lone surrogate becomes one U+FFFD.
 std::u16string toUtf16(std::string_view utf8);
 std::string toUtf8(std::u16string_view utf16);
+
+// toUtf16 into a caller's buffer, which must hold utf8.size() units (UTF-16 never
+// needs more units than UTF-8 has bytes). Returns the number of units written.
+std::size_t toUtf16(std::string_view utf8, char16_t* out);
 
 }  // namespace norvessa

@@ -1,0 +1,244 @@
+#include "store/ClipDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <thread>
+
+#include "store/Text.h"
+
+namespace norvessa {
+
+namespace {
+
+std::string errorText(int code) {
+    return "SQLite Error " + std::to_string(code);
+}
+
+std::string errorText(int code, sqlite3* handle) {
+    if (handle == nullptr) return errorText(code);
+    return errorText(code) + " - " + sqlite3_errmsg(handle);
+}
+
+// For failures SQLite has not recorded on the connection.
+std::string errorTextOf(int code) {
+    return errorText(code) + " - " + sqlite3_errstr(code);
+}
+
+bool blank(const std::string& text) {
+    for (unsigned char c : text)
+        if (!std::isspace(c)) return false;
+    return true;
+}
+
+// The path as the user should see it: relative names are made absolute against
+// the working directory (lexically, without resolving links).
+std::string fullPath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return ec ? path : full.string();
+}
+
+constexpr int kStepAttempts = 8;
+constexpr std::chrono::milliseconds kBusyPause{10};
+
+}  // namespace
+
+// ---------------------------------------------------------------- TClipStatement
+
+TClipStatement::~TClipStatement() {
+    finalizeNow();
+}
+
+void TClipStatement::finalizeNow() {
+    if (stmt_ != nullptr) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+    hasRow_ = false;
+    if (db_ != nullptr) {
+        db_->statements_.erase(this);
+        db_ = nullptr;
+    }
+}
+
+sqlite3_stmt* TClipStatement::live() {
+    if (stmt_ == nullptr) throw SqliteError(SQLITE_MISUSE, errorText(SQLITE_MISUSE));
+    return stmt_;
+}
+
+void TClipStatement::fail(int code) {
+    sqlite3* handle = stmt_ != nullptr ? sqlite3_db_handle(stmt_) : nullptr;
+    throw SqliteError(code, errorText(code, handle));
+}
+
+void TClipStatement::bindInt64(int index, std::int64_t value) {
+    const int rc = sqlite3_bind_int64(live(), index, value);
+    if (rc != SQLITE_OK) fail(rc & 0xff);
+}
+
+void TClipStatement::bindInt(int index, std::int32_t value) {
+    const int rc = sqlite3_bind_int(live(), index, value);
+    if (rc != SQLITE_OK) fail(rc & 0xff);
+}
+
+void TClipStatement::bindText(int index, std::string_view utf8) {
+    sqlite3_stmt* stmt = live();
+    int rc;
+    if (utf8.empty()) {
+        // A zero-length text with a real pointer: an empty TEXT, where a null
+        // pointer would bind NULL.
+        rc = sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
+    } else {
+        // The UTF-16 buffer is handed to SQLite, which frees it when done (also
+        // when the bind fails), so a long text is not copied a second time.
+        auto* buffer = static_cast<char16_t*>(sqlite3_malloc64(utf8.size() * sizeof(char16_t)));
+        if (buffer == nullptr) throw SqliteError(SQLITE_NOMEM, errorTextOf(SQLITE_NOMEM));
+        const sqlite3_uint64 bytes = toUtf16(utf8, buffer) * sizeof(char16_t);
+        if (bytes <= static_cast<sqlite3_uint64>(INT_MAX))
+            rc = sqlite3_bind_text16(stmt, index, buffer, static_cast<int>(bytes), sqlite3_free);
+        else  // too long for an int length: SQLite refuses it with "string or blob too big"
+            rc = sqlite3_bind_text64(stmt, index, reinterpret_cast<const char*>(buffer), bytes, sqlite3_free,
+                                     SQLITE_UTF16);
+    }
+    if (rc != SQLITE_OK) fail(rc & 0xff);
+}
+
+void TClipStatement::bindBlob(int index, const void* data, std::size_t size) {
+    sqlite3_stmt* stmt = live();
+    if (data == nullptr && size > 0) throw SqliteError(SQLITE_MISUSE, errorTextOf(SQLITE_MISUSE));
+    // A null pointer would bind NULL; an empty blob needs a real pointer.
+    static const char kNoBytes = 0;
+    if (size == 0) data = &kNoBytes;
+    const int rc = size <= static_cast<std::size_t>(INT_MAX)
+                       ? sqlite3_bind_blob(stmt, index, data, static_cast<int>(size), SQLITE_STATIC)
+                       : sqlite3_bind_blob64(stmt, index, data, size, SQLITE_STATIC);
+    if (rc != SQLITE_OK) fail(rc & 0xff);
+}
+
+StepResult TClipStatement::step() {
+    sqlite3_stmt* stmt = live();
+    hasRow_ = false;
+    int attempts = kStepAttempts;
+    for (;;) {
+        // SQLite resumes a statement that returned SQLITE_BUSY on the next
+        // sqlite3_step (or resets it itself), so the retry calls step again
+        // without sqlite3_reset: a reset would also restart a scan that had
+        // already delivered rows.
+        const int rc = sqlite3_step(stmt) & 0xff;
+        if (rc == SQLITE_ROW) {
+            hasRow_ = true;
+            return StepResult::Row;
+        }
+        if (rc == SQLITE_DONE || rc == SQLITE_OK) return StepResult::Done;
+        if (rc != SQLITE_BUSY) fail(rc);
+        std::this_thread::sleep_for(kBusyPause);
+        if (--attempts == 0) fail(rc);
+    }
+}
+
+std::int64_t TClipStatement::columnInt64(int column) {
+    return hasRow_ ? sqlite3_column_int64(stmt_, column) : 0;
+}
+
+std::int32_t TClipStatement::columnInt(int column) {
+    return hasRow_ ? sqlite3_column_int(stmt_, column) : 0;
+}
+
+std::string TClipStatement::columnText(int column) {
+    return toUtf8(columnText16(column));
+}
+
+std::u16string_view TClipStatement::columnText16(int column) {
+    if (!hasRow_) return {};
+    const void* text = sqlite3_column_text16(stmt_, column);
+    if (text == nullptr) {
+        // NULL reads as an empty text; only a failed conversion is an error.
+        if (sqlite3_errcode(sqlite3_db_handle(stmt_)) == SQLITE_NOMEM) fail(SQLITE_NOMEM);
+        return {};
+    }
+    const int bytes = sqlite3_column_bytes16(stmt_, column);
+    return {static_cast<const char16_t*>(text), static_cast<std::size_t>(bytes) / sizeof(char16_t)};
+}
+
+const void* TClipStatement::columnBlob(int column) {
+    return hasRow_ ? sqlite3_column_blob(stmt_, column) : nullptr;
+}
+
+int TClipStatement::columnBytes(int column) {
+    return hasRow_ ? sqlite3_column_bytes(stmt_, column) : 0;
+}
+
+// ----------------------------------------------------------------- TClipDatabase
+
+TClipDatabase::~TClipDatabase() {
+    try {
+        close();
+    } catch (...) {
+        // close() finalizes every statement first, so this cannot be busy; a
+        // destructor must not throw in any case.
+        if (db_ != nullptr) sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void TClipDatabase::setFileName(const std::string& path) {
+    // An open connection keeps the name it was opened with, so fileName()
+    // always names the file the statements work on.
+    if (db_ == nullptr) fileName_ = path;
+}
+
+void TClipDatabase::fail(int code) const {
+    throw SqliteError(code, errorText(code, db_));
+}
+
+void TClipDatabase::open() {
+    if (db_ != nullptr) return;
+    if (blank(fileName_)) throw SqliteError(0, "Database name missing");
+    // SQLite would stop at an embedded NUL and open a different file.
+    if (fileName_.find('\0') != std::string::npos)
+        throw SqliteError(SQLITE_CANTOPEN, "Cannot open file " + fullPath(fileName_));
+
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) & 0xff;
+    if (rc == SQLITE_OK) {
+        db_ = handle;
+        return;
+    }
+    // A failed open still hands back a handle (unless out of memory); it
+    // carries the message and must be closed before the error is raised.
+    const std::string message =
+        rc == SQLITE_CANTOPEN ? "Cannot open file " + fullPath(fileName_) : errorText(rc, handle);
+    sqlite3_close(handle);
+    throw SqliteError(rc, message);
+}
+
+std::unique_ptr<TClipStatement> TClipDatabase::prepare(std::string_view sql) {
+    open();
+    if (sql.size() > static_cast<std::size_t>(INT_MAX))
+        throw SqliteError(SQLITE_TOOBIG, errorTextOf(SQLITE_TOOBIG));
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) & 0xff;
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(rc);
+    }
+    // A text without any statement (blank or only a comment) prepares to nothing.
+    if (stmt == nullptr) throw SqliteError(SQLITE_MISUSE, errorText(SQLITE_MISUSE) + " - no SQL statement");
+    std::unique_ptr<TClipStatement> statement(new TClipStatement(this, stmt));
+    statements_.insert(statement.get());
+    return statement;
+}
+
+void TClipDatabase::close() {
+    while (!statements_.empty()) (*statements_.begin())->finalizeNow();
+    if (db_ == nullptr) return;
+    const int rc = sqlite3_close(db_) & 0xff;
+    if (rc != SQLITE_OK) fail(rc);
+    db_ = nullptr;
+}
+
+}  // namespace norvessa

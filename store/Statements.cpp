@@ -1,0 +1,99 @@
+#include "store/Statements.h"
+
+#include "store/ClipDatabase.h"
+
+namespace norvessa {
+
+namespace {
+
+// A copy of a blob column: the statement's own bytes die with the statement.
+QByteArray blobColumn(TClipStatement& statement, int column) {
+    const void* data = statement.columnBlob(column);
+    const int bytes = statement.columnBytes(column);
+    if (data == nullptr || bytes <= 0) return QByteArray();
+    return QByteArray(static_cast<const char*>(data), bytes);
+}
+
+// Writers bind their parameters and step once.
+void runUpdate(TClipDatabase& db, const char* sql, const std::string& text, std::int64_t id) {
+    auto statement = db.prepare(sql);
+    statement->bindText(1, text);
+    statement->bindInt64(2, id);
+    statement->step();
+}
+
+}  // namespace
+
+// Readers of one row step once and read without looking at the result: when no
+// row matches, the reads give empty content.
+std::string selectClipContentText(TClipDatabase& db, std::int64_t id) {
+    auto statement = db.prepare(sql::SelectClipContent);
+    statement->bindInt64(1, id);
+    statement->step();
+    return statement->columnText(0);
+}
+
+QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id) {
+    auto statement = db.prepare(sql::SelectClipContent);
+    statement->bindInt64(1, id);
+    statement->step();
+    return blobColumn(*statement, 0);
+}
+
+void insertClip(TClipDatabase& db, const NewClip& clip) {
+    auto statement = db.prepare(sql::InsertClip);
+    statement->bindInt64(1, clip.id);
+    statement->bindText(2, clip.title);
+    statement->bindText(3, clip.creator);
+    statement->bindText(4, clip.timeStamp);
+    statement->bindInt(5, clip.dataFormat);
+    statement->bindInt(6, clip.size);
+    // The BMP image is bound in place: `clip` outlives the step below.
+    if (clip.dataFormat == kBitmapClip)
+        statement->bindBlob(7, clip.bitmap.constData(), static_cast<std::size_t>(clip.bitmap.size()));
+    else
+        statement->bindText(7, clip.text);
+    statement->step();
+}
+
+void deleteClip(TClipDatabase& db, std::int64_t id) {
+    auto statement = db.prepare(sql::DeleteClip);
+    statement->bindInt64(1, id);
+    statement->step();
+}
+
+void deleteAllClips(TClipDatabase& db) {
+    auto statement = db.prepare(sql::DeleteAllClips);
+    statement->step();
+}
+
+ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t dataFormat) {
+    auto statement = db.prepare(sql::SelectClipDetails);
+    statement->bindInt64(1, id);
+    statement->step();
+    ClipDetails details;
+    if (dataFormat == kBitmapClip)
+        details.bitmap = blobColumn(*statement, 0);
+    else
+        details.text = statement->columnText(0);
+    details.title = statement->columnText(1);
+    details.size = statement->columnText(2);
+    details.creator = statement->columnText(3);
+    details.timeStamp = statement->columnText(4);
+    details.modified = statement->columnText(5);
+    return details;
+}
+
+void updateClipTitle(TClipDatabase& db, std::int64_t id, const std::string& title) {
+    runUpdate(db, sql::UpdateClipTitle, title, id);
+}
+
+void updateClipContent(TClipDatabase& db, std::int64_t id, const std::string& text) {
+    runUpdate(db, sql::UpdateClipContent, text, id);
+}
+
+void updateClipModified(TClipDatabase& db, std::int64_t id, const std::string& modified) {
+    runUpdate(db, sql::UpdateClipModified, modified, id);
+}
+
+}  // namespace norvessa

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "store/ClipDatabase.h"
+#include "store/Statements.h"
+#include "tests/store/ClipsFile.h"
+
+namespace norvessa {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RawConnection;
+using test::TempClips;
+
+// Another client of the file: on its own thread and connection it begins a
+// transaction of the given kind, writes a row, holds the lock for `hold` and
+// commits. The constructor returns once the lock is held.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, const char* begin, std::chrono::milliseconds hold) {
+        std::promise<void> locked;
+        auto lockedFuture = locked.get_future();
+        thread_ = std::thread([this, path, begin, hold, locked = std::move(locked)]() mutable {
+            try {
+                RawConnection other(path);
+                // Our side has no busy handler; this one waits for its own commit.
+                sqlite3_busy_timeout(other.handle(), 5000);
+                other.exec(begin);
+                other.exec("insert into ClipsData (ID, Title) values (1000, 'other process')");
+                locked.set_value();
+                std::this_thread::sleep_for(hold);
+                other.exec("COMMIT");
+            } catch (const std::exception& e) {
+                error_ = e.what();
+                try {
+                    locked.set_value();
+                } catch (...) {
+                }
+            }
+        });
+        lockedFuture.wait();
+    }
+    // Joins; the holder's own failure, if any.
+    std::string finish() {
+        thread_.join();
+        return error_;
+    }
+    ~LockHolder() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    std::string error_;
+};
+
+const char* kIdsInFileOrder = "select group_concat(ID) from (select ID from ClipsData order by rowid)";
+
+NewClip clip(std::int64_t id) {
+    return test::textClip(id, "mine");
+}
+
+class BusyRetry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.setFileName(tmp.file());
+        insertClip(db, clip(1));  // the connection has read the schema before any lock
+    }
+    TempClips tmp;
+    TClipDatabase db;
+};
+
+TEST_F(BusyRetry, ShortWriteLockIsWaitedOut) {
+    LockHolder holder(tmp.file(), "BEGIN IMMEDIATE", 30ms);
+    EXPECT_NO_THROW(insertClip(db, clip(2)));
+    EXPECT_EQ(holder.finish(), "");
+    EXPECT_EQ(RawConnection(tmp.file()).scalar(kIdsInFileOrder), "1,1000,2");
+}
+
+TEST_F(BusyRetry, LongWriteLockFailsAsLockedAndTheConnectionRunsOn) {
+    LockHolder holder(tmp.file(), "BEGIN IMMEDIATE", 200ms);
+    try {
+        insertClip(db, clip(2));
+        ADD_FAILURE() << "the insert went through a 200 ms write lock";
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.code(), 5);
+        EXPECT_STREQ(e.what(), "SQLite Error 5 - database is locked");
+    }
+    EXPECT_EQ(sqlite3_next_stmt(db.handle(), nullptr), nullptr);
+    EXPECT_EQ(holder.finish(), "");
+
+    insertClip(db, clip(3));
+    EXPECT_EQ(RawConnection(tmp.file()).scalar(kIdsInFileOrder), "1,1000,3");
+}
+
+TEST_F(BusyRetry, ReaderFailsAsLockedBehindALongExclusiveLock) {
+    LockHolder holder(tmp.file(), "BEGIN EXCLUSIVE", 200ms);
+    auto scan = db.prepare(sql::SelectAllClips);
+    int code = 0;
+    try {
+        scan->step();
+    } catch (const SqliteError& e) {
+        code = e.code();
+    }
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(holder.finish(), "");
+    // The same statement object is still usable once the lock is gone.
+    EXPECT_EQ(scan->step(), StepResult::Row);
+    EXPECT_EQ(scan->columnInt64(0), 1);
+}
+
+}  // namespace
+}  // namespace norvessa
