@@ -1,0 +1,355 @@
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "capture/Pipeline.h"
+#include "store/DateTimeText.h"
+#include "tests/app/Fixture.h"
+
+namespace norvessa::testing {
+namespace {
+
+class Capture : public MainWindowFixture {
+protected:
+    void settle() { QTest::qWait(15); }
+    void copyText(const std::string& text) {
+        fake.clipboard.otherAppWritesText(text, "/usr/bin/xclip");
+        settle();
+    }
+    void copyImage(const QImage& image) {
+        fake.clipboard.otherAppWritesImage(image, "/usr/bin/gimp");
+        settle();
+    }
+    // A click on a grid row, as the user makes it.
+    void clickRow(int r) {
+        const QRect cell = form->StringGrid1->visualRect(form->StringGrid1->model()->index(r, 1));
+        QTest::mouseClick(form->StringGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        settle();
+    }
+};
+
+TEST_F(Capture, ACopiedTextBecomesTheNewestClip) {
+    start();
+    const std::string text = "The quick brown fox jumps over the lazy dog, twice over";
+    copyText(text);
+    ASSERT_EQ(count(), 1);
+    EXPECT_EQ(dir.query("select ID from ClipsData"), "1");
+    EXPECT_EQ(dir.query("select Title from ClipsData"), text.substr(0, 40));
+    EXPECT_EQ(dir.query("select Creator from ClipsData"), "/usr/bin/xclip");
+    EXPECT_EQ(dir.query("select TimeStamp from ClipsData"), dateTimeText(fake.clock.current));
+    EXPECT_EQ(dir.query("select DataFormat from ClipsData"), "1");
+    EXPECT_EQ(dir.query("select Size from ClipsData"), std::to_string(text.size()));
+    EXPECT_EQ(dir.query("select Content from ClipsData"), text);
+    EXPECT_EQ(dir.query("select typeof(Modified) || typeof(HotKey) from ClipsData"), "nullnull");
+    EXPECT_EQ(row(0), text.substr(0, 40));
+    EXPECT_EQ(panel(1), "Clips: 1");
+    EXPECT_EQ(panel(2), "Capturing");
+}
+
+TEST_F(Capture, TheSameTextAgainIsRefusedWithTheFailSound) {
+    dir.writeOptions("[Sound]\nEnableSound=1\n[Others]\nFirstUse=0\n");
+    start();
+    copyText("alpha");
+    copyText("alpha");
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(panel(2), "Duplicate Clip");
+    EXPECT_EQ(fake.sound.played, (std::vector<std::string>{"sound/ok.wav", "sound/fail.wav"}));
+}
+
+TEST_F(Capture, TheStartUpDuplicateIsRefusedSilentlyBeforeTheFirstShow) {
+    dir.writeOptions("[Sound]\nEnableSound=1\n[Others]\nFirstUse=0\n");
+    dir.addText(1, "alpha", "alpha");
+    // On the clipboard before the program starts: only joining the chain tells it.
+    fake.clipboard.otherAppWritesText("alpha");
+    settle();
+    start();
+    settle();
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(fake.sound.played.empty());
+    EXPECT_EQ(panel(2), "Capturing");
+}
+
+TEST_F(Capture, ABitmapClearsTheReferenceSoTextAgainIsKept) {
+    start();
+    copyText("A");
+    copyImage(picture(40, 30));
+    copyText("A");
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(dir.query("select DataFormat from ClipsData where ID = 2"), "2");
+    EXPECT_EQ(dir.query("select substr(Content, 1, 2) from ClipsData where ID = 2"), "BM");
+    EXPECT_EQ(dir.query("select Size = length(Content) from ClipsData where ID = 2"), "1");
+    EXPECT_EQ(dir.query("select Creator from ClipsData where ID = 2"), "/usr/bin/gimp");
+    EXPECT_EQ(dir.query("select substr(Title, 1, 9) from ClipsData where ID = 2"), "Graphic: ");
+}
+
+TEST_F(Capture, TheCaptureFiltersDecideWhatIsKept) {
+    struct Case {
+        const char* options;
+        bool withText, withImage;
+        int kept;
+    } cases[] = {
+        // Text and a bitmap together count as text: off means nothing at all.
+        {"[Capture]\nEnableText=0\nEnableImage=1\n", true, true, 0},
+        {"[Capture]\nEnableText=1\nEnableImage=0\n", false, true, 0},
+        {"[Capture]\nEnableText=0\nEnableImage=1\n", false, true, 1},
+        {"[Capture]\nEnableText=1\nEnableImage=1\n", true, true, 1},
+    };
+    for (const Case& c : cases) {
+        TestAppDir local;
+        FakePlatform platform;
+        platform.paths.path = local.executable();
+        local.writeOptions(std::string(c.options) + "[Others]\nFirstUse=0\n");
+        Forms localForms;
+        TForm1 window(platform.services(), localForms);
+        window.show();
+        FakeClipboard::Content content;
+        if (c.withText) content.text = "both";
+        if (c.withImage) content.image = picture(8, 8);
+        platform.clipboard.otherAppWrites(content);
+        settle();
+        EXPECT_EQ(std::stoi(local.query("select count(*) from ClipsData")), c.kept) << c.options;
+    }
+}
+
+TEST_F(Capture, AnEmptyTextIsADuplicateOnlyOfAnEmptyReference) {
+    start();
+    copyText("");
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(panel(2), "Duplicate Clip");
+    copyText("x");
+    copyText("");
+    ASSERT_EQ(count(), 2);
+    EXPECT_EQ(dir.query("select typeof(Content) || ':' || Size || ':' || Title from ClipsData where ID = 2"),
+              "text:0:");
+}
+
+TEST_F(Capture, OtherContentClearsTheReference) {
+    start();
+    copyText("A");
+    fake.clipboard.otherAppClears();
+    settle();
+    copyText("A");
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(Capture, APasswordManagersSecretIsNeverKept) {
+    start();
+    copyText("A");
+    FakeClipboard::Content secret;
+    secret.text = "hunter2";
+    secret.secret = true;
+    fake.clipboard.otherAppWrites(secret);
+    settle();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(form->clips.LastClipText, "A");
+    EXPECT_EQ(count("Content = 'hunter2' or Title = 'hunter2'"), 0);
+}
+
+TEST_F(Capture, AFailedInsertKeepsTheEntryAndShowsTheError) {
+    start();
+    copyText("first");
+    // Another program took the next ID behind our back.
+    dir.exec("insert into ClipsData (ID, Title, DataFormat, Content) values (2, 'theirs', 1, 'theirs')");
+    copyText("second");
+    ASSERT_EQ(fake.errors.shown.size(), 1u);
+    EXPECT_EQ(fake.errors.shown[0].rfind("SQLite Error 19 - ", 0), 0u) << fake.errors.shown[0];
+    EXPECT_EQ(form->clips.count(), 2);
+    EXPECT_EQ(panel(1), "Clips: 2");
+    EXPECT_EQ(form->clips.LastClipID, 2);
+    EXPECT_EQ(form->clips.LastClipText, "second");
+    EXPECT_EQ(dir.query("select Content from ClipsData where ID = 2"), "theirs");
+}
+
+TEST_F(Capture, AClipboardThatCannotBeReadShowsTheError) {
+    start();
+    fake.clipboard.otherAppWritesText("never read");
+    fake.clipboard.setFailure(FakeClipboard::Failure::DataReads);
+    settle();
+    ASSERT_FALSE(fake.errors.shown.empty());
+    EXPECT_EQ(fake.errors.shown.back(), "Cannot open clipboard");
+    EXPECT_EQ(form->clips.count(), 0);
+}
+
+TEST_F(Capture, ClickingARowPutsTheClipBackWithoutStoringItAgain) {
+    start();
+    copyText("abc");
+    copyText("other");
+    clickRow(1);
+    EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "abc");
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_EQ(panel(1), "Clips: 2");
+    EXPECT_EQ(form->clips.LastClipText, "other");
+}
+
+TEST_F(Capture, ABitmapComesBackWithItsSizeAndPixels) {
+    start();
+    const QImage original = picture(37, 21);
+    copyImage(original);
+    fake.clipboard.otherAppWritesText("text after");
+    settle();
+    clickRow(1);
+    const QImage back = fake.clipboard.content().image;
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), original.size());
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), original.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(Capture, ArrowKeysRetrieveEachRowTheSelectionPasses) {
+    start();
+    copyText("one");
+    copyText("two");
+    copyText("three");
+    clickRow(0);
+    QTest::keyClick(form->StringGrid1, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(fake.clipboard.content().text.value_or(""), "two");
+    QTest::keyClick(form->StringGrid1, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(fake.clipboard.content().text.value_or(""), "one");
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(Capture, ARetrievalWhileCaptureIsOffSkipsTheNotificationOfTheNextJoin) {
+    dir.writeOptions("[Capture]\nEnableCapture=0\n[Others]\nFirstUse=0\n");
+    dir.addText(1, "stored", "stored");
+    start();
+    clickRow(0);
+    EXPECT_TRUE(form->chain.OwnChangePending);
+    fake.clipboard.otherAppWritesText("copied while stopped");
+    settle();
+    form->Capture1->trigger();
+    settle();
+    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_EQ(count(), 1);
+    EXPECT_NE(dir.readOptions().find("EnableCapture=1"), std::string::npos);
+}
+
+TEST_F(Capture, StopCaptureLeavesTheChainAndCaptureJoinsIt) {
+    start();
+    form->StopCapture1->trigger();
+    EXPECT_EQ(panel(2), "Capture Stopped");
+    EXPECT_TRUE(form->Capture1->isVisible());
+    EXPECT_NE(dir.readOptions().find("EnableCapture=0"), std::string::npos);
+    copyText("not seen");
+    EXPECT_EQ(count(), 0);
+    form->Capture1->trigger();
+    settle();
+    // The content at the moment of joining is captured.
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(panel(2), "Capturing");
+}
+
+// A viewer of another window in the chain: it keeps its own next viewer.
+struct OtherViewer {
+    ViewerChain& chain;
+    WindowHandle self = 0;
+    WindowHandle next = 0;
+    int draws = 0;
+    std::vector<std::pair<std::intptr_t, std::intptr_t>> changes;
+    explicit OtherViewer(ViewerChain& c) : chain(c) {
+        self = chain.createWindow([this](unsigned msg, std::intptr_t w, std::intptr_t l) -> std::intptr_t {
+            if (msg == WM_DRAWCLIPBOARD) {
+                ++draws;
+                chain.SendMessage(next, msg, w, l);
+            } else if (msg == WM_CHANGECBCHAIN) {
+                changes.emplace_back(w, l);
+                if (w == next)
+                    next = l;
+                else
+                    chain.SendMessage(next, msg, w, l);
+            }
+            return 0;
+        });
+    }
+    void join() { next = chain.SetClipboardViewer(self); }
+};
+
+TEST_F(Capture, TheChainPassesNotificationsOnAndFollowsViewersLeaving) {
+    OtherViewer last(fake.chain);
+    last.join();
+    OtherViewer middle(fake.chain);
+    middle.join();
+    start();
+    ASSERT_EQ(form->chain.NextViewer, middle.self);
+    const int before = last.draws;
+    copyText("passed on");
+    EXPECT_EQ(last.draws, before + 1);
+    EXPECT_EQ(count(), 1);
+
+    // A viewer further down leaving is passed on by us to the next one.
+    fake.chain.ChangeClipboardChain(last.self, 0);
+    EXPECT_EQ(middle.next, 0);
+    // The viewer right after us leaving: we take its successor.
+    OtherViewer third(fake.chain);
+    middle.next = third.self;
+    fake.chain.ChangeClipboardChain(middle.self, third.self);
+    EXPECT_EQ(form->chain.NextViewer, third.self);
+}
+
+TEST_F(Capture, TheOnlyViewerSendsNothingOnwards) {
+    start();
+    EXPECT_EQ(form->chain.NextViewer, 0);
+    copyText("alone");
+    form->StopCapture1->trigger();
+    EXPECT_EQ(fake.chain.firstViewer(), 0);
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(Capture, CreateEmptyClipAddsAnEmptyTextClipAndPutsItOnTheClipboard) {
+    start();
+    copyText("before");
+    form->CreateEmptyClip1->trigger();
+    settle();
+    ASSERT_EQ(count(), 2);
+    EXPECT_EQ(dir.query("select Title || '|' || Creator || '|' || DataFormat || '|' || Size || '|' || "
+                        "typeof(Content) || '|' || Content from ClipsData where ID = 2"),
+              "Empty Clip|Created by Norvessa|1|0|text|");
+    EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "");
+    EXPECT_EQ(row(0), "Empty Clip");
+    EXPECT_EQ(form->clips.LastClipText, "");
+    // The text that was newest before is no duplicate any more.
+    copyText("before");
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(Capture, DeleteSelectedRemovesTheClipTheRowShows) {
+    start();
+    copyText("one");
+    copyText("two");
+    copyText("three");
+    clickRow(2);
+    form->bsSkinXFormButton1->click();
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(count("Content = 'one'"), 0);
+    EXPECT_EQ(panel(1), "Clips: 2");
+    clickRow(0);
+    form->bsSkinXFormButton1->click();
+    EXPECT_EQ(count("Content = 'three'"), 0);
+    EXPECT_EQ(row(0), "two");
+    // Deleting the newest clip keeps the reference: the same text again is refused.
+    copyText("three");
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(Capture, DeleteAllAsksFirstAndThenStartsTheIdsAgain) {
+    start();
+    copyText("one");
+    copyText("two");
+    QTimer::singleShot(50, [this] { QTest::keyClick(forms.Form8, Qt::Key_Return); });
+    form->bsSkinXFormButton2->click();
+    EXPECT_EQ(count(), 2);
+    QTimer::singleShot(50, [this] { forms.Form8->bsSkinXFormButton1Click(); });
+    form->ClearAll1->trigger();
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(panel(1), "Clips: 0");
+    EXPECT_EQ(rows(), 1);
+    copyText("one");
+    EXPECT_EQ(dir.query("select ID from ClipsData"), "1");
+}
+
+}  // namespace
+}  // namespace norvessa::testing

@@ -1,0 +1,197 @@
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QPushButton>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Application.h"
+#include "store/ClipDatabase.h"
+#include "tests/app/Fixture.h"
+
+namespace norvessa::testing {
+namespace {
+
+// Presses a key in the first visible window of type W once it is shown.
+template <typename W>
+void whenShown(std::function<void(W*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* typed = qobject_cast<W*>(w); typed && typed->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(typed);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+using MainWindow = MainWindowFixture;
+
+TEST_F(MainWindow, ListsStoredClipsNewestFirstAndSeedsTheDuplicateReference) {
+    // Capture off: joining would run the pipeline on the (empty) clipboard.
+    dir.writeOptions("[Capture]\nEnableCapture=0\n");
+    dir.addText(1, "A", "a text");
+    dir.addText(2, "B", "b text");
+    dir.addText(41, "C", "c text");
+    start();
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(row(0), "C");
+    EXPECT_EQ(row(1), "B");
+    EXPECT_EQ(row(2), "A");
+    EXPECT_EQ(panel(1), "Clips: 3");
+    EXPECT_EQ(form->clips.LastClipID, 41);
+    EXPECT_EQ(form->clips.LastClipText, "c text");
+}
+
+TEST_F(MainWindow, EmptyTableShowsOneBlankRow) {
+    start();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(row(0), "");
+    EXPECT_EQ(panel(1), "Clips: 0");
+    EXPECT_EQ(form->clips.LastClipID, 0);
+}
+
+TEST_F(MainWindow, NewestBitmapLeavesTheDuplicateReferenceEmpty) {
+    dir.addText(1, "A", "a text");
+    dir.addBitmap(2, "Graphic: x", bitmapToBmp(picture(4, 3)));
+    start();
+    EXPECT_EQ(form->clips.LastClipID, 2);
+    EXPECT_EQ(form->clips.LastClipText, "");
+}
+
+TEST_F(MainWindow, TitlesAreCutToFortyCharactersNeverInsideACharacter) {
+    const std::string sixty(60, 'x');
+    std::string umlauts;
+    for (int i = 0; i < 45; ++i) umlauts += "\xc3\xa4";  // ä
+    dir.addText(1, sixty, "one");
+    dir.addText(2, umlauts, "two");
+    start();
+    EXPECT_EQ(row(1), std::string(40, 'x'));
+    EXPECT_EQ(QString::fromStdString(row(0)).size(), 40);
+    EXPECT_EQ(dir.query("select length(Title) from ClipsData where ID = 1"), "60");
+}
+
+TEST_F(MainWindow, FirstStartCentresCapturesAndWritesFirstUse) {
+    start();
+    EXPECT_EQ(form->pos(), QPoint(568, 58));
+    EXPECT_EQ(form->size(), QSize(229, 653));
+    EXPECT_EQ(panel(2), "Capturing");
+    EXPECT_TRUE(form->StopCapture1->isVisible());
+    EXPECT_FALSE(form->Capture1->isVisible());
+    EXPECT_EQ(fake.chain.firstViewer(), form->handle());
+    EXPECT_EQ(dir.readOptions(), "[Others]\nFirstUse=0\n");
+    EXPECT_DOUBLE_EQ(form->windowOpacity(), 1.0);
+}
+
+TEST_F(MainWindow, RememberedPositionIsClampedOntoTheScreen) {
+    dir.writeOptions("[Position]\nPositionX=-5\nPositionY=9999\n[Others]\nFirstUse=0\n");
+    start();
+    EXPECT_EQ(form->pos(), QPoint(2, 111));
+}
+
+TEST_F(MainWindow, CaptureOffInTheFileStaysOutOfTheChain) {
+    dir.writeOptions("[Capture]\nEnableCapture=0\n[Others]\nFirstUse=0\n");
+    start();
+    EXPECT_EQ(panel(2), "Capture Stopped");
+    EXPECT_TRUE(form->Capture1->isVisible());
+    EXPECT_FALSE(form->StopCapture1->isVisible());
+    EXPECT_NE(fake.chain.firstViewer(), form->handle());
+}
+
+TEST_F(MainWindow, TransparencyFromTheFileUsesTheLowEightBits) {
+    dir.writeOptions("[Others]\nFirstUse=0\nEnableTransparent=1\nTransparentValue=300\n");
+    start();
+    EXPECT_NEAR(form->windowOpacity(), 44 / 255.0, 0.01);
+}
+
+TEST_F(MainWindow, DatabaseWithoutTheTableShowsTheErrorAndStillOpens) {
+    dir.exec("drop table ClipsData");
+    start();
+    ASSERT_EQ(fake.errors.shown.size(), 1u);
+    EXPECT_EQ(fake.errors.shown[0], "SQLite Error 1 - no such table: ClipsData");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(panel(1), "Clips: 0");
+    // Creation stopped before joining the chain: both switch items stay offered.
+    EXPECT_TRUE(form->Capture1->isVisible());
+    EXPECT_TRUE(form->StopCapture1->isVisible());
+}
+
+TEST_F(MainWindow, MinimiseHidesAndTheTrayBringsItBackOnScreen) {
+    start();
+    form->move(-500, 9000);
+    form->bsBusinessSkinForm1Minimize();
+    EXPECT_FALSE(form->isVisible());
+    form->settings.PositionX = -5;
+    form->settings.PositionY = 9999;
+    form->setCaptureState("Duplicate Clip");
+    form->CoolTrayIcon1DblClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->pos(), QPoint(2, 111));
+    // The first show alone writes the capture state.
+    EXPECT_EQ(panel(2), "Duplicate Clip");
+}
+
+TEST_F(MainWindow, EnterInTheQuitConfirmationCancels) {
+    dir.writeOptions("[Others]\nFirstUse=0\n");
+    start();
+    const std::string before = dir.readOptions();
+    whenShown<TForm3>([](TForm3* q) { QTest::keyClick(q->focusWidget() ? q->focusWidget() : q, Qt::Key_Return); });
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(forms.Form3->QuitConfirmed);
+    EXPECT_EQ(dir.readOptions(), before);
+    EXPECT_TRUE(form->ClipDatabase && form->ClipDatabase->isOpen());
+}
+
+TEST_F(MainWindow, AHandlerThatRaisesShowsItsTextAndTheProgramRunsOn) {
+    start();
+    QPushButton button("raise");
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++clicks;
+        throw AppError("Cannot open clipboard");
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    ASSERT_EQ(fake.errors.shown.size(), 2u);
+    EXPECT_EQ(fake.errors.shown[0], "Cannot open clipboard");
+    // The program still works: a capture after the errors is stored.
+    fake.clipboard.otherAppWritesText("after the error");
+    QTest::qWait(20);
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(MainWindow, HelpCommandsAreHandedToTheDesktop) {
+    start();
+    form->HelpFile1->trigger();
+    form->HomePage1->trigger();
+    form->EmailUs1->trigger();
+    ASSERT_EQ(fake.urls.opened.size(), 3u);
+    EXPECT_EQ(fake.urls.opened[0], dir.appDir() + "norvessa.chm");
+    EXPECT_EQ(fake.urls.opened[2].rfind("mailto:", 0), 0u);
+}
+
+// Quitting ends the application's loop, so this stays the last case of the file.
+TEST_F(MainWindow, ZzQuitWithOkWritesThePositionAndLeavesTheChain) {
+    dir.writeOptions("[Others]\nFirstUse=0\n[Position]\nPositionX=300\nPositionY=40\n");
+    start();
+    form->move(310, 45);
+    whenShown<TForm3>([](TForm3* q) { q->bsSkinXFormButton1Click(); });
+    form->close();
+    EXPECT_TRUE(forms.Form3->QuitConfirmed);
+    const std::string options = dir.readOptions();
+    EXPECT_NE(options.find("PositionX=310"), std::string::npos) << options;
+    EXPECT_NE(options.find("PositionY=45"), std::string::npos) << options;
+    EXPECT_NE(fake.chain.firstViewer(), form->handle());
+    EXPECT_FALSE(form->ClipDatabase);
+}
+
+}  // namespace
+}  // namespace norvessa::testing
