@@ -24,6 +24,45 @@ std::uint32_t readLe32(const char* p) {
     return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24;
 }
 
+std::uint16_t readLe16(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint16_t>(u[0] | u[1] << 8);
+}
+
+// Qt's decoder fills missing rows in silently; a cut-off file (a blob truncated
+// on its way) must not pass for a picture. For uncompressed pixel data the
+// headers tell exactly how many bytes the rows need.
+bool pixelRowsComplete(const char* data, std::size_t size, std::uint32_t pixelOffset) {
+    const std::uint32_t infoSize = readLe32(data + 14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    if (infoSize == 12) {
+        width = readLe16(data + 18);
+        height = readLe16(data + 20);
+        bitsPerPixel = readLe16(data + 24);
+    } else if (infoSize >= 40 && size >= 14 + 40) {
+        width = static_cast<std::int32_t>(readLe32(data + 18));
+        height = static_cast<std::int32_t>(readLe32(data + 22));
+        bitsPerPixel = readLe16(data + 28);
+        compression = readLe32(data + 30);
+    } else {
+        return false;
+    }
+    if (width <= 0 || height == 0) return false;
+    if (height < 0) height = -height;
+    constexpr std::uint32_t kRgb = 0;
+    constexpr std::uint32_t kBitfields = 3;
+    if (compression != kRgb && compression != kBitfields) return true;  // run-length data: the decoder checks
+    if (bitsPerPixel == 0 || bitsPerPixel > 32) return false;
+    const std::int64_t stride = ((width * bitsPerPixel + 31) / 32) * 4;
+    // Checked against the size in pieces, so no product can overflow.
+    if (stride > std::int64_t(size)) return false;
+    const std::int64_t rowsBytes = stride * height;
+    return rowsBytes <= std::int64_t(size) - std::int64_t(pixelOffset);
+}
+
 }  // namespace
 
 QByteArray bitmapToBmp(const QImage& image) {
@@ -32,8 +71,8 @@ QByteArray bitmapToBmp(const QImage& image) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "BMP");
-    // Qt's BMP writer keeps 1, 8 and 24 bit depths; anything with alpha is written
-    // as 32-bit BGRA, which Qt reads back with its alpha.
+    // Qt's BMP writer keeps 1- and 8-bit palettes and writes everything else as
+    // 24-bit rows: like a screen bitmap, the file carries no transparency.
     if (!writer.write(image)) throw AppError(kInvalidBitmap);
     return bytes;
 }
@@ -46,6 +85,7 @@ QImage bmpToBitmap(const char* data, std::size_t size) {
         throw AppError(kInvalidBitmap);
     const std::uint32_t pixelOffset = readLe32(data + 10);
     if (pixelOffset < kMinBmpSize || pixelOffset > size) throw AppError(kInvalidBitmap);
+    if (!pixelRowsComplete(data, size, pixelOffset)) throw AppError(kInvalidBitmap);
 
     QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);

@@ -23,6 +23,7 @@ constexpr const char* kCannotOpen = "Cannot open clipboard";
 
 const QString kPlain = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
+const QString kQtImage = QStringLiteral("application/x-qt-image");
 const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 
 // Qt's xcb backend gives up on an owner after 5 s and returns empty data. A read
@@ -143,7 +144,12 @@ QString QtClipboard::imageFormat(const QStringList& list) {
     return QString();
 }
 
-bool QtClipboard::hasBitmap() { return !imageFormat(formats()).isEmpty(); }
+bool QtClipboard::hasBitmap() {
+    const QStringList list = formats();
+    // Our own picture sits there as a QImage, not yet encoded.
+    if (list.contains(kQtImage)) return true;
+    return !imageFormat(list).isEmpty();
+}
 
 std::string QtClipboard::getText() {
     const QStringList list = formats();
@@ -164,7 +170,13 @@ void QtClipboard::setText(const std::string& utf8) {
 }
 
 QImage QtClipboard::getBitmap() {
-    const QString format = imageFormat(formats());
+    const QStringList list = formats();
+    QClipboard* cb = clipboard();
+    if (list.contains(kQtImage) && cb->ownsClipboard()) {
+        const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
+        return md != nullptr ? qvariant_cast<QImage>(md->imageData()) : QImage();
+    }
+    const QString format = imageFormat(list);
     if (format.isEmpty()) return QImage();
     // An image file is never zero bytes: empty data is a failed read.
     const QByteArray data = readFormat(format, false);

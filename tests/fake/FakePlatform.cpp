@@ -38,6 +38,7 @@ void FakeClipboard::notifyLater() {
 
 void FakeClipboard::otherAppWrites(Content content) {
     content_ = std::move(content);
+    failure_ = Failure::None;  // a new owner, which answers
     notifyLater();
 }
 
@@ -96,6 +97,7 @@ void FakeClipboard::setText(const std::string& utf8) {
     if (writesFail_) throw AppError(kCannotOpen);
     ++writes_;
     content_ = Content{};
+    failure_ = Failure::None;
     content_.text = utf8;
     content_.ownerPath = ownExecutable_;
     notifyNow();
@@ -112,6 +114,7 @@ void FakeClipboard::setBitmap(const QImage& image) {
     if (writesFail_) throw AppError(kCannotOpen);
     ++writes_;
     content_ = Content{};
+    failure_ = Failure::None;
     content_.image = image;
     content_.ownerPath = ownExecutable_;
     notifyNow();

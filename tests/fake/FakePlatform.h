@@ -53,6 +53,8 @@ public:
     // The owner went away: the clipboard is empty, and that is a change too.
     void otherAppClears();
 
+    // How the present owner behaves; every new write (ours or another
+    // application's) brings an owner that answers.
     void setFailure(Failure failure) { failure_ = failure; }
     // Writes raise "Cannot open clipboard" (the real backend cannot fail to write;
     // for testing callers' error paths).

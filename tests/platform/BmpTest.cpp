@@ -1,0 +1,120 @@
+#include <QByteArray>
+#include <QImage>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/Bmp.h"
+#include "platform/Error.h"
+#include "platform/System.h"
+#include "tests/platform/Contract.h"
+
+namespace norvessa::test {
+
+namespace {
+
+std::uint32_t le32(const QByteArray& b, int at) {
+    const auto* u = reinterpret_cast<const unsigned char*>(b.constData() + at);
+    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24;
+}
+
+void putLe32(QByteArray& b, int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+QImage decode(const QByteArray& b) { return bmpToBitmap(b.constData(), static_cast<std::size_t>(b.size())); }
+
+}  // namespace
+
+TEST(Bmp, RoundTripKeepsEveryPixel) {
+    QImage argb = testPicture(6, 4).convertToFormat(QImage::Format_ARGB32);
+    argb.setPixel(2, 1, qRgba(10, 20, 30, 128));
+    argb.setPixel(3, 2, qRgba(0, 0, 0, 0));
+    QImage indexed = testPicture(5, 3).convertToFormat(QImage::Format_Indexed8);
+    QImage mono = testPicture(9, 3).convertToFormat(QImage::Format_Mono);
+
+    // Like a screen bitmap, the file keeps colours but not transparency.
+    QImage argbOpaque = argb;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) argbOpaque.setPixel(x, y, argb.pixel(x, y) | 0xFF000000u);
+
+    struct Case {
+        const char* name;
+        QImage image;
+        QImage expected;
+    };
+    const Case cases[] = {
+        {"rgb32 7x5", testPicture(), testPicture()},
+        {"rgb32 1x1", testPicture(1, 1), testPicture(1, 1)},
+        {"rgb888 odd width pads rows", testPicture(3, 5).convertToFormat(QImage::Format_RGB888), testPicture(3, 5)},
+        {"argb32 with alpha", argb, argbOpaque},
+        {"indexed8 with palette", indexed, indexed},
+        {"mono", mono, mono},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = bitmapToBmp(c.image);
+        ASSERT_GE(bytes.size(), 54);
+        EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+        // A complete file image: the header's size field is the byte count.
+        EXPECT_EQ(le32(bytes, 2), static_cast<std::uint32_t>(bytes.size()));
+        EXPECT_EQ(pixelDifference(c.expected, decode(bytes)), "");
+    }
+}
+
+TEST(Bmp, BytesThatAreNoBitmapRaiseInsteadOfCrashing) {
+    const QByteArray good = bitmapToBmp(testPicture(40, 30));
+    QByteArray hugeHeader = good;
+    putLe32(hugeHeader, 18, 100000);  // width
+    putLe32(hugeHeader, 22, 100000);  // height
+    QByteArray offsetPastEnd = good;
+    putLe32(offsetPastEnd, 10, 0x7FFFFFF0);
+    QByteArray wrongMagic = good;
+    wrongMagic[0] = 'P';
+    wrongMagic[1] = 'K';
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"magic only", QByteArray("BM")},
+        {"file header only", good.left(14)},
+        {"headers without pixels", good.left(54)},
+        {"cut in the pixel rows", good.left(good.size() / 2)},
+        {"one byte short", good.left(good.size() - 1)},
+        {"wrong magic", wrongMagic},
+        {"a PNG", QByteArray("\x89PNG\r\n\x1a\n", 8) + good.mid(8)},
+        {"text", QByteArray("just some text that is long enough to pass for a header, surely")},
+        {"dimensions far beyond the data", hugeHeader},
+        {"pixel offset past the end", offsetPastEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(decode(c.bytes), AppError);
+    }
+    EXPECT_THROW(bmpToBitmap(nullptr, 0), AppError);
+    EXPECT_THROW(bitmapToBmp(QImage()), AppError);
+}
+
+TEST(AppPaths, AppDirIsTheExecutablesDirectoryWithItsSeparator) {
+    struct Paths : AppPaths {
+        std::string path;
+        std::string executablePath() override { return path; }
+    } paths;
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/norvessa/norvessa", "/opt/norvessa/"},
+        {"/norvessa", "/"},
+        {"/home/a b/ü/norvessa", "/home/a b/ü/"},
+        {"", ""},
+    };
+    for (const auto& [exe, dir] : cases) {
+        paths.path = exe;
+        EXPECT_EQ(paths.appDir(), dir) << exe;
+    }
+}
+
+}  // namespace norvessa::test

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Clipboard.h"
+#include "platform/System.h"
+
+namespace norvessa::test {
+
+// Drives one clipboard backend for the contract: the clipboard under test plus
+// "another application" that writes and reads it (xclip and helper programs for
+// the X11 backend, direct calls for the fake).
+class ClipboardDriver {
+public:
+    virtual ~ClipboardDriver() = default;
+
+    virtual Clipboard& clipboard() = 0;
+
+    // Another application takes the clipboard; each returns once the change has
+    // been notified to the clipboard under test.
+    virtual void otherAppWritesText(const std::string& utf8) = 0;
+    virtual void otherAppWritesPng(const QImage& image) = 0;
+    virtual void otherAppWritesSecretText(const std::string& utf8) = 0;
+    // A text offered by an owner that counts the data requests it gets.
+    virtual void otherAppOffersCountingRequests(const std::string& utf8) = 0;
+    virtual int dataRequestsSeenByOwner() = 0;
+    // An owner that never hands over data: with listsFormats it answers the
+    // format list (announcing text) and nothing else, without it nothing at all.
+    virtual void otherAppStopsAnswering(bool listsFormats) = 0;
+    // The owning application ends: the clipboard is empty afterwards.
+    virtual void otherAppExits() = 0;
+
+    // Another application reads what the program wrote.
+    virtual std::string otherAppReadsText() = 0;
+    virtual QImage otherAppReadsPng() = 0;
+
+    // The executable path the owner lookup must find after otherAppWritesText.
+    virtual std::string otherAppExecutable() = 0;
+
+    // Change notifications the clipboard has delivered so far, with the text the
+    // handler read at each.
+    int notifications() const { return static_cast<int>(seen.size()); }
+    std::vector<std::string> seen;
+    // Off: the handler records "<not read>" instead of reading.
+    bool readOnNotify = true;
+    // Runs the event loop until `count` notifications have come (or a generous
+    // limit has passed, which the caller's expectations then report).
+    virtual void waitForNotifications(int count) = 0;
+
+protected:
+    // Installs the recording handler; drivers call it once their clipboard exists.
+    void watch(Clipboard& cb);
+};
+
+// Drives one instance-lock backend: locks of this process and of "another
+// process" on the same names.
+class LockDriver {
+public:
+    virtual ~LockDriver() = default;
+    virtual std::unique_ptr<InstanceLock> makeLock() = 0;
+    // Another process tries the lock and, when it gets it, keeps it until it ends.
+    virtual LockResult otherProcessTries(const std::string& name) = 0;
+    // That process is killed outright (kill -9), without releasing anything.
+    virtual void otherProcessKilled() = 0;
+};
+
+struct ClipboardBackend {
+    std::string name;
+    std::function<std::unique_ptr<ClipboardDriver>()> make;
+};
+
+struct LockBackend {
+    std::string name;
+    std::function<std::unique_ptr<LockDriver>()> make;
+};
+
+inline void PrintTo(const ClipboardBackend& b, std::ostream* os) { *os << b.name; }
+inline void PrintTo(const LockBackend& b, std::ostream* os) { *os << b.name; }
+
+inline std::string backendName(const testing::TestParamInfo<ClipboardBackend>& info) { return info.param.name; }
+inline std::string lockBackendName(const testing::TestParamInfo<LockBackend>& info) { return info.param.name; }
+
+class ClipboardContract : public testing::TestWithParam<ClipboardBackend> {
+protected:
+    void SetUp() override { driver = GetParam().make(); }
+    void TearDown() override { driver.reset(); }
+    std::unique_ptr<ClipboardDriver> driver;
+};
+
+class LockContract : public testing::TestWithParam<LockBackend> {
+protected:
+    void SetUp() override { driver = GetParam().make(); }
+    void TearDown() override { driver.reset(); }
+    std::unique_ptr<LockDriver> driver;
+};
+
+// A small picture with distinct pixels in every corner, to catch flips, swapped
+// channels and row padding.
+QImage testPicture(int width = 7, int height = 5);
+// Pixel-by-pixel comparison as ARGB32; an empty text when equal.
+std::string pixelDifference(const QImage& expected, const QImage& actual);
+
+}  // namespace norvessa::test

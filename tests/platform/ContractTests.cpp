@@ -1,0 +1,275 @@
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/Bmp.h"
+#include "platform/Error.h"
+#include "tests/platform/Contract.h"
+
+namespace norvessa::test {
+
+void ClipboardDriver::watch(Clipboard& cb) {
+    cb.setChangeHandler([this, &cb] {
+        // Read at the notification, as the capture does; a failed read is recorded.
+        if (!readOnNotify) {
+            seen.push_back("<not read>");
+            return;
+        }
+        try {
+            seen.push_back(cb.hasText() ? cb.getText() : std::string("<no text>"));
+        } catch (const AppError& e) {
+            seen.push_back(std::string("<error: ") + e.what() + ">");
+        }
+    });
+}
+
+QImage testPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x * y) % 256));
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(width - 1, 0, qRgb(0, 255, 0));
+    image.setPixel(0, height - 1, qRgb(0, 0, 255));
+    image.setPixel(width - 1, height - 1, qRgb(255, 255, 255));
+    return image;
+}
+
+std::string pixelDifference(const QImage& expected, const QImage& actual) {
+    if (actual.isNull()) return "no image";
+    if (expected.size() != actual.size())
+        return "size " + std::to_string(actual.width()) + "x" + std::to_string(actual.height());
+    const QImage a = expected.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = actual.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                       QColor::fromRgba(b.pixel(x, y)).name(QColor::HexArgb).toStdString();
+    return std::string();
+}
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    std::string expected;  // what a read gives back
+};
+
+const std::vector<TextCase>& textCases() {
+    static const std::vector<TextCase> cases = {
+        {"ascii", "plain ASCII text 123", "plain ASCII text 123"},
+        {"utf8", "Grüße, 你好, emoji \xF0\x9F\x98\x80, Ελληνικά", "Grüße, 你好, emoji \xF0\x9F\x98\x80, Ελληνικά"},
+        {"empty", "", ""},
+        {"crlf", "line one\r\nline two\r\n\r\nline four", "line one\r\nline two\r\n\r\nline four"},
+        {"controls", "tab\there\x01\x7F end", "tab\there\x01\x7F end"},
+    };
+    return cases;
+}
+
+// 20 MB of varied UTF-8 lines: far beyond one X request, so it travels in
+// increments; positions are numbered so a lost or repeated chunk shows.
+std::string largeText() {
+    std::string text;
+    text.reserve(20u << 20);
+    for (int line = 0; text.size() < (20u << 20); ++line)
+        text += "line " + std::to_string(line) + " äöü €  -- the quick brown fox\n";
+    return text;
+}
+
+}  // namespace
+
+// What other programs may offer beyond clean text: plain text ends at its first
+// zero byte, and invalid UTF-8 is replaced, never passed on.
+const std::vector<TextCase>& foreignTextCases() {
+    static const std::vector<TextCase> cases = [] {
+        std::vector<TextCase> all = textCases();
+        all.push_back({"zero byte", std::string("before\0after", 12), "before"});
+        all.push_back({"invalid utf8", "ok \xFF\xC3 end", "ok \xEF\xBF\xBD\xEF\xBF\xBD end"});
+        return all;
+    }();
+    return cases;
+}
+
+TEST_P(ClipboardContract, TextFromAnotherApplicationReadsBackExactly) {
+    for (const TextCase& c : foreignTextCases()) {
+        SCOPED_TRACE(c.name);
+        driver->otherAppWritesText(c.text);
+        Clipboard& cb = driver->clipboard();
+        EXPECT_TRUE(cb.hasText());
+        EXPECT_FALSE(cb.hasBitmap());
+        EXPECT_EQ(cb.getText(), c.expected);
+        EXPECT_FALSE(cb.isSecret());
+    }
+}
+
+TEST_P(ClipboardContract, TextWrittenIsReadExactlyByAnotherApplication) {
+    for (const TextCase& c : textCases()) {
+        SCOPED_TRACE(c.name);
+        driver->clipboard().setText(c.text);
+        EXPECT_EQ(driver->otherAppReadsText(), c.text);
+        // The program's own content reads back the same way.
+        EXPECT_TRUE(driver->clipboard().hasText());
+        EXPECT_EQ(driver->clipboard().getText(), c.text);
+    }
+}
+
+TEST_P(ClipboardContract, LargeTextTravelsBothWaysUnchanged) {
+    const std::string text = largeText();
+    driver->otherAppWritesText(text);
+    const std::string read = driver->clipboard().getText();
+    EXPECT_EQ(read.size(), text.size());
+    EXPECT_TRUE(read == text);
+
+    const std::string mine = text + "mine";
+    driver->clipboard().setText(mine);
+    const std::string theirs = driver->otherAppReadsText();
+    EXPECT_EQ(theirs.size(), mine.size());
+    EXPECT_TRUE(theirs == mine);
+}
+
+TEST_P(ClipboardContract, PictureFromAnotherApplicationIsABitmap) {
+    const QImage picture = testPicture();
+    driver->otherAppWritesPng(picture);
+    Clipboard& cb = driver->clipboard();
+    EXPECT_TRUE(cb.hasBitmap());
+    EXPECT_FALSE(cb.hasText());
+    const QImage read = cb.getBitmap();
+    EXPECT_EQ(pixelDifference(picture, read), "");
+
+    const QByteArray bmp = bitmapToBmp(read);
+    ASSERT_GE(bmp.size(), 2);
+    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+    EXPECT_EQ(pixelDifference(picture, bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()))), "");
+}
+
+TEST_P(ClipboardContract, BitmapWrittenIsReadByAnotherApplication) {
+    const QImage picture = testPicture(13, 9);
+    driver->clipboard().setBitmap(picture);
+    EXPECT_EQ(pixelDifference(picture, driver->otherAppReadsPng()), "");
+    EXPECT_TRUE(driver->clipboard().hasBitmap());
+    EXPECT_FALSE(driver->clipboard().hasText());
+    EXPECT_EQ(pixelDifference(picture, driver->clipboard().getBitmap()), "");
+}
+
+TEST_P(ClipboardContract, OwnerPathNamesTheWritingProgram) {
+    driver->otherAppWritesText("owned");
+    EXPECT_EQ(driver->clipboard().ownerPath(), driver->otherAppExecutable());
+
+    // After our own write the owner is this very program.
+    driver->clipboard().setText("ours");
+    std::error_code ec;
+    EXPECT_EQ(driver->clipboard().ownerPath(), std::filesystem::read_symlink("/proc/self/exe", ec).string());
+
+    driver->otherAppWritesText("owned again");
+    driver->otherAppExits();
+    EXPECT_EQ(driver->clipboard().ownerPath(), "");
+}
+
+TEST_P(ClipboardContract, EachWriteNotifiesOnce) {
+    driver->otherAppWritesText("first");
+    driver->otherAppWritesText("second");
+    driver->clipboard().setText("own");
+    // Another write after the own one: any late, duplicate notification of the
+    // writes before it would arrive ahead of this one.
+    driver->otherAppWritesText("third");
+    driver->waitForNotifications(4);
+    EXPECT_EQ(driver->seen, (std::vector<std::string>{"first", "second", "own", "third"}));
+}
+
+TEST_P(ClipboardContract, AskingForFormatsFetchesNoData) {
+    driver->otherAppOffersCountingRequests("counted");
+    Clipboard& cb = driver->clipboard();
+    const int before = driver->dataRequestsSeenByOwner();
+    EXPECT_TRUE(cb.hasText());
+    EXPECT_FALSE(cb.hasBitmap());
+    EXPECT_EQ(driver->dataRequestsSeenByOwner(), before);
+    EXPECT_EQ(cb.getText(), "counted");
+    EXPECT_GT(driver->dataRequestsSeenByOwner(), before);
+}
+
+TEST_P(ClipboardContract, SecretHintIsSeen) {
+    driver->otherAppWritesSecretText("hunter2");
+    EXPECT_TRUE(driver->clipboard().hasText());
+    EXPECT_TRUE(driver->clipboard().isSecret());
+
+    driver->otherAppWritesText("not a secret");
+    EXPECT_FALSE(driver->clipboard().isSecret());
+    driver->clipboard().setText("ours");
+    EXPECT_FALSE(driver->clipboard().isSecret());
+}
+
+TEST_P(ClipboardContract, OwnerThatNeverAnswersCannotBeOpened) {
+    struct Case {
+        const char* name;
+        bool listsFormats;
+    };
+    for (const Case c : {Case{"lists its formats only", true}, Case{"answers nothing", false}}) {
+        SCOPED_TRACE(c.name);
+        driver->otherAppStopsAnswering(c.listsFormats);
+        Clipboard& cb = driver->clipboard();
+        try {
+            // Announced text must not pass for empty text.
+            if (cb.hasText()) {
+                const std::string text = cb.getText();
+                ADD_FAILURE() << "read as \"" << text << "\"";
+            } else {
+                ADD_FAILURE() << "read as an empty clipboard";
+            }
+        } catch (const AppError& e) {
+            EXPECT_STREQ(e.what(), "Cannot open clipboard");
+        }
+        // The next owner is read normally again.
+        driver->otherAppWritesText("answering");
+        EXPECT_EQ(cb.getText(), "answering");
+    }
+}
+
+TEST_P(ClipboardContract, ClipboardIsEmptyAfterTheOwnerLeaves) {
+    driver->otherAppWritesText("short-lived");
+    driver->otherAppExits();
+    Clipboard& cb = driver->clipboard();
+    EXPECT_FALSE(cb.hasText());
+    EXPECT_FALSE(cb.hasBitmap());
+    EXPECT_EQ(cb.getText(), "");
+    EXPECT_TRUE(cb.getBitmap().isNull());
+}
+
+TEST_P(LockContract, OneHolderPerNameUntilItsProcessEnds) {
+    const std::string name = "Norvessa V4.0";
+    auto mine = driver->makeLock();
+    EXPECT_EQ(driver->otherProcessTries(name), LockResult::Acquired);
+    EXPECT_EQ(mine->acquire(name), LockResult::AlreadyHeld);
+    // Another name is another guard.
+    auto other = driver->makeLock();
+    EXPECT_EQ(other->acquire(name + " other"), LockResult::Acquired);
+
+    // Killed without any chance to clean up: the guard goes with it.
+    driver->otherProcessKilled();
+    EXPECT_EQ(mine->acquire(name), LockResult::Acquired);
+    EXPECT_EQ(driver->otherProcessTries(name), LockResult::AlreadyHeld);
+    driver->otherProcessKilled();
+}
+
+TEST_P(LockContract, ReleaseLetsTheNextCopyIn) {
+    const std::string name = "Norvessa V4.0";
+    auto first = driver->makeLock();
+    ASSERT_EQ(first->acquire(name), LockResult::Acquired);
+    auto second = driver->makeLock();
+    EXPECT_EQ(second->acquire(name), LockResult::AlreadyHeld);
+    first->release();
+    EXPECT_EQ(second->acquire(name), LockResult::Acquired);
+    // Releasing twice, or a lock never held, changes nothing.
+    first->release();
+    EXPECT_EQ(driver->otherProcessTries(name), LockResult::AlreadyHeld);
+    driver->otherProcessKilled();
+    // Ending a lock object (the process) drops what it held.
+    second.reset();
+    EXPECT_EQ(driver->otherProcessTries(name), LockResult::Acquired);
+    driver->otherProcessKilled();
+}
+
+}  // namespace norvessa::test

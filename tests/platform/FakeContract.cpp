@@ -1,0 +1,106 @@
+// The contract cases against the fakes, on Qt's offscreen platform.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include "tests/fake/FakePlatform.h"
+#include "tests/platform/Contract.h"
+
+namespace norvessa::test {
+
+namespace {
+
+class FakeClipboardDriver : public ClipboardDriver {
+public:
+    FakeClipboardDriver() { watch(cb_); }
+
+    Clipboard& clipboard() override { return cb_; }
+
+    void otherAppWritesText(const std::string& utf8) override {
+        FakeClipboard::Content c;
+        c.text = utf8;
+        write(std::move(c));
+    }
+    void otherAppWritesPng(const QImage& image) override {
+        FakeClipboard::Content c;
+        c.image = image;
+        write(std::move(c));
+    }
+    void otherAppWritesSecretText(const std::string& utf8) override {
+        FakeClipboard::Content c;
+        c.text = utf8;
+        c.secret = true;
+        write(std::move(c));
+    }
+    void otherAppOffersCountingRequests(const std::string& utf8) override { otherAppWritesText(utf8); }
+    int dataRequestsSeenByOwner() override { return cb_.dataReads(); }
+    void otherAppStopsAnswering(bool listsFormats) override {
+        FakeClipboard::Content c;
+        c.text = "never delivered";
+        const int before = notifications();
+        cb_.otherAppWrites(std::move(c));
+        cb_.setFailure(listsFormats ? FakeClipboard::Failure::DataReads : FakeClipboard::Failure::AllReads);
+        waitForNotifications(before + 1);
+    }
+    void otherAppExits() override {
+        const int before = notifications();
+        cb_.otherAppClears();
+        waitForNotifications(before + 1);
+    }
+
+    std::string otherAppReadsText() override { return cb_.content().text.value_or(std::string()); }
+    QImage otherAppReadsPng() override { return cb_.content().image; }
+    std::string otherAppExecutable() override { return "/usr/bin/xclip"; }
+
+    void waitForNotifications(int count) override {
+        QElapsedTimer timer;
+        timer.start();
+        while (notifications() < count && timer.elapsed() < 10000) QCoreApplication::processEvents();
+    }
+
+private:
+    void write(FakeClipboard::Content c) {
+        c.ownerPath = otherAppExecutable();
+        const int before = notifications();
+        cb_.otherAppWrites(std::move(c));
+        waitForNotifications(before + 1);
+    }
+
+    FakeClipboard cb_;
+};
+
+class FakeLockDriver : public LockDriver {
+public:
+    std::unique_ptr<InstanceLock> makeLock() override { return std::make_unique<FakeInstanceLock>(table_); }
+    LockResult otherProcessTries(const std::string& name) override {
+        other_ = std::make_unique<FakeInstanceLock>(table_);
+        return other_->acquire(name);
+    }
+    void otherProcessKilled() override { other_.reset(); }
+
+private:
+    std::shared_ptr<FakeLockTable> table_ = std::make_shared<FakeLockTable>();
+    std::unique_ptr<FakeInstanceLock> other_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Fake, ClipboardContract,
+                         testing::Values(ClipboardBackend{"fake", [] { return std::make_unique<FakeClipboardDriver>(); }}),
+                         backendName);
+INSTANTIATE_TEST_SUITE_P(Fake, LockContract,
+                         testing::Values(LockBackend{"fake", [] { return std::make_unique<FakeLockDriver>(); }}),
+                         lockBackendName);
+
+TEST(FakeInstanceLock, FailsWhenTold) {
+    FakeInstanceLock lock;
+    lock.fail = true;
+    EXPECT_EQ(lock.acquire("Norvessa V4.0"), LockResult::Failed);
+}
+
+}  // namespace norvessa::test
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

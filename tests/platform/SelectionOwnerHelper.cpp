@@ -1,0 +1,72 @@
+// Another X client for the clipboard tests: takes the CLIPBOARD selection with a
+// text and answers requests as told, printing every target it is asked for.
+//
+//   selection_owner_helper --answer all|targets|none [--text TEXT]
+//
+// all: TARGETS and UTF8_STRING are answered; targets: only TARGETS (the data is
+// announced but never handed over); none: nothing is ever answered. Prints
+// "owner" once it owns the selection and "request <target>" for each request;
+// exits when another client takes the selection.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+int main(int argc, char** argv) {
+    std::string answer = "all";
+    std::string text = "helper text";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--answer") == 0) answer = argv[i + 1];
+        if (std::strcmp(argv[i], "--text") == 0) text = argv[i + 1];
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return 2;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Atom targets = XInternAtom(d, "TARGETS", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    if (XGetSelectionOwner(d, clipboard) != w) return 3;
+    std::printf("owner\n");
+    std::fflush(stdout);
+
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == SelectionClear) break;
+        if (e.type != SelectionRequest) continue;
+        const XSelectionRequestEvent& req = e.xselectionrequest;
+        char* name = XGetAtomName(d, req.target);
+        std::printf("request %s\n", name != nullptr ? name : "?");
+        std::fflush(stdout);
+        if (name != nullptr) XFree(name);
+        if (answer == "none") continue;
+
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = d;
+        reply.requestor = req.requestor;
+        reply.selection = req.selection;
+        reply.target = req.target;
+        reply.time = req.time;
+        reply.property = 0;
+        if (req.target == targets) {
+            const Atom list[] = {targets, utf8};
+            XChangeProperty(d, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(list), 2);
+            reply.property = req.property;
+        } else if (req.target == utf8 && answer == "all") {
+            XChangeProperty(d, req.requestor, req.property, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+            reply.property = req.property;
+        } else if (answer == "targets") {
+            continue;  // announced, never delivered
+        }
+        XSendEvent(d, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+    return 0;
+}

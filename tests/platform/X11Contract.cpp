@@ -1,0 +1,283 @@
+// The contract cases against the real backends: the X11 clipboard through Qt on
+// a private Xvfb, with xclip and small helper programs as the other
+// applications, and the flock guard with a second process.
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/x11/FlockInstanceLock.h"
+#include "platform/x11/OwnerPath.h"
+#include "platform/x11/QtClipboard.h"
+#include "tests/platform/Contract.h"
+
+namespace norvessa::test {
+
+namespace {
+
+const char* gSelfPath = nullptr;
+
+// Runs the event loop while a process works (it may be reading our own
+// clipboard content, which only a running event loop hands over).
+bool finishWhileServing(QProcess& p, int limitMs = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() != QProcess::NotRunning && timer.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        p.waitForFinished(5);
+    }
+    return p.state() == QProcess::NotRunning;
+}
+
+class X11ClipboardDriver : public ClipboardDriver {
+public:
+    X11ClipboardDriver() : cb_(&ownerPath_) { watch(cb_); }
+
+    ~X11ClipboardDriver() override {
+        // The owner still holding the clipboard leaves with a change notification
+        // of its own; wait for it here so it does not reach the next case.
+        const bool foreignOwner = ownerPath_.hasOwner() && !QGuiApplication::clipboard()->ownsClipboard();
+        const int before = notifications();
+        for (auto& p : owners_) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        if (foreignOwner) waitForNotifications(before + 1);
+    }
+
+    Clipboard& clipboard() override { return cb_; }
+
+    void otherAppWritesText(const std::string& utf8) override {
+        startOwner("xclip", {"-selection", "clipboard", "-i", "-quiet"}, QByteArray::fromStdString(utf8));
+    }
+
+    void otherAppWritesPng(const QImage& image) override {
+        const QString file = dir_.filePath("picture.png");
+        ASSERT_TRUE(image.save(file, "PNG"));
+        startOwner("xclip", {"-selection", "clipboard", "-t", "image/png", "-i", "-quiet", file});
+    }
+
+    void otherAppWritesSecretText(const std::string& utf8) override {
+        startOwner(SECRET_OWNER_HELPER, {QString::fromStdString(utf8)});
+    }
+
+    void otherAppOffersCountingRequests(const std::string& utf8) override {
+        counting_ = startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)});
+        countingLog_.clear();
+    }
+
+    int dataRequestsSeenByOwner() override {
+        if (counting_ == nullptr) return -1;
+        while (counting_->waitForReadyRead(200)) {
+        }
+        countingLog_ += counting_->readAllStandardOutput();
+        int n = 0;
+        for (const QByteArray& line : countingLog_.split('\n')) {
+            if (!line.startsWith("request ")) continue;
+            const QByteArray target = line.mid(8);
+            if (target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE") ++n;
+        }
+        return n;
+    }
+
+    void otherAppStopsAnswering(bool listsFormats) override {
+        // The notification handler would itself wait out each time-out; these
+        // cases read by hand.
+        startOwner(SELECTION_OWNER_HELPER, {"--answer", listsFormats ? "targets" : "none"}, QByteArray(), false);
+    }
+
+    void otherAppExits() override {
+        ASSERT_FALSE(owners_.empty());
+        const int before = notifications();
+        QProcess& last = *owners_.back();
+        last.kill();
+        last.waitForFinished(5000);
+        waitForNotifications(before + 1);
+    }
+
+    std::string otherAppReadsText() override {
+        QProcess p;
+        p.start("xclip", {"-o", "-selection", "clipboard"});
+        EXPECT_TRUE(finishWhileServing(p)) << "xclip -o did not end";
+        return p.readAllStandardOutput().toStdString();
+    }
+
+    QImage otherAppReadsPng() override {
+        QProcess p;
+        p.start("xclip", {"-o", "-selection", "clipboard", "-t", "image/png"});
+        EXPECT_TRUE(finishWhileServing(p)) << "xclip -o did not end";
+        return QImage::fromData(p.readAllStandardOutput(), "PNG");
+    }
+
+    std::string otherAppExecutable() override { return std::filesystem::canonical("/usr/bin/xclip").string(); }
+
+    void waitForNotifications(int count) override {
+        QElapsedTimer timer;
+        timer.start();
+        while (notifications() < count && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+private:
+    QProcess* startOwner(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
+                         bool readAtNotification = true) {
+        readOnNotify = readAtNotification;
+        const int before = notifications();
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(program, args);
+        EXPECT_TRUE(p->waitForStarted(10000)) << program.toStdString();
+        p->write(input);
+        p->closeWriteChannel();
+        QProcess* raw = p.get();
+        owners_.push_back(std::move(p));
+        QElapsedTimer timer;
+        timer.start();
+        while ((notifications() <= before || ownerPath_.ownerPid() != raw->processId()) && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(ownerPath_.ownerPid(), raw->processId()) << program.toStdString() << " did not take the clipboard";
+        EXPECT_EQ(notifications(), before + 1) << program.toStdString() << " took the clipboard";
+        return raw;
+    }
+
+    OwnerPath ownerPath_;
+    QtClipboard cb_;
+    QTemporaryDir dir_;
+    std::vector<std::unique_ptr<QProcess>> owners_;
+    QProcess* counting_ = nullptr;
+    QByteArray countingLog_;
+};
+
+class FlockLockDriver : public LockDriver {
+public:
+    ~FlockLockDriver() override { otherProcessKilled(); }
+
+    std::unique_ptr<InstanceLock> makeLock() override {
+        return std::make_unique<FlockInstanceLock>(dir_.path().toStdString());
+    }
+
+    LockResult otherProcessTries(const std::string& name) override {
+        otherProcessKilled();
+        other_ = std::make_unique<QProcess>();
+        other_->start(gSelfPath, {"--hold-lock", dir_.path(), QString::fromStdString(name)});
+        if (!other_->waitForStarted(10000)) return LockResult::Failed;
+        QByteArray line;
+        while (!line.contains('\n') && other_->waitForReadyRead(10000)) line += other_->readAllStandardOutput();
+        line = line.trimmed();
+        if (line == "Acquired") return LockResult::Acquired;
+        if (line == "AlreadyHeld") return LockResult::AlreadyHeld;
+        return LockResult::Failed;
+    }
+
+    void otherProcessKilled() override {
+        if (!other_) return;
+        ::kill(static_cast<pid_t>(other_->processId()), SIGKILL);
+        other_->waitForFinished(10000);
+        other_.reset();
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> other_;
+};
+
+// Child mode of this binary: take the lock, say how it went, keep it until killed.
+int holdLock(const char* dir, const char* name) {
+    FlockInstanceLock lock(dir);
+    const LockResult r = lock.acquire(name);
+    std::printf("%s\n", r == LockResult::Acquired ? "Acquired" : r == LockResult::AlreadyHeld ? "AlreadyHeld" : "Failed");
+    std::fflush(stdout);
+    if (r == LockResult::Acquired)
+        for (;;) ::pause();
+    return 0;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(X11, ClipboardContract,
+                         testing::Values(ClipboardBackend{"x11", [] { return std::make_unique<X11ClipboardDriver>(); }}),
+                         backendName);
+INSTANTIATE_TEST_SUITE_P(Flock, LockContract,
+                         testing::Values(LockBackend{"flock", [] { return std::make_unique<FlockLockDriver>(); }}),
+                         lockBackendName);
+
+// Where the lock file may go: a place another user could reach is refused, and
+// a link planted where the lock file goes is never followed.
+TEST(FlockInstanceLock, RefusesPlacesOthersCanReach) {
+    QTemporaryDir tmp;
+    const std::string base = tmp.path().toStdString();
+    const std::string name = "Norvessa V4.0";
+
+    const std::string shared = base + "/shared";
+    ::mkdir(shared.c_str(), 0700);
+    ::chmod(shared.c_str(), 0770);
+    EXPECT_EQ(FlockInstanceLock(shared).acquire(name), LockResult::Failed);
+
+    const std::string linkDir = base + "/link";
+    const std::string realDir = base + "/real";
+    ::mkdir(realDir.c_str(), 0700);
+    ASSERT_EQ(::symlink(realDir.c_str(), linkDir.c_str()), 0);
+    EXPECT_EQ(FlockInstanceLock(linkDir).acquire(name), LockResult::Failed);
+
+    const std::string planted = base + "/planted";
+    ::mkdir(planted.c_str(), 0700);
+    const std::string victim = base + "/victim";
+    std::ofstream(victim) << "precious";
+    ASSERT_EQ(::symlink(victim.c_str(), (planted + "/" + name + ".lock").c_str()), 0);
+    EXPECT_EQ(FlockInstanceLock(planted).acquire(name), LockResult::Failed);
+    std::ifstream in(victim);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "precious");
+
+    if (::getuid() == 0) {
+        const std::string foreign = base + "/foreign";
+        ::mkdir(foreign.c_str(), 0700);
+        ASSERT_EQ(::chown(foreign.c_str(), 12345, 12345), 0);
+        EXPECT_EQ(FlockInstanceLock(foreign).acquire(name), LockResult::Failed);
+    }
+
+    const std::string good = base + "/good";
+    ::mkdir(good.c_str(), 0700);
+    FlockInstanceLock lock(good);
+    EXPECT_EQ(lock.acquire(name), LockResult::Acquired);
+    struct stat st {};
+    ASSERT_EQ(::stat((good + "/" + name + ".lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+TEST(FlockInstanceLock, UsesTheRuntimeDirectoryOfTheSession) {
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    {
+        FlockInstanceLock lock;
+        EXPECT_EQ(lock.acquire("Norvessa V4.0"), LockResult::Acquired);
+        EXPECT_TRUE(std::filesystem::exists(runtime.filePath("Norvessa V4.0.lock").toStdString()));
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+}  // namespace norvessa::test
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--hold-lock") == 0) return norvessa::test::holdLock(argv[2], argv[3]);
+    norvessa::test::gSelfPath = argv[0];
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
