@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QScreen>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "app/about.h"
 #include "app/alreayrun.h"
 #include "app/main.h"
+#include "app/option.h"
 #include "app/quit.h"
 #include "cliplist/DeleteAll.h"
 #include "platform/RealPlatform.h"
@@ -67,6 +69,9 @@ int runDatabaseNotFound(int argc, char** argv) {
 
 int runProgram(int argc, char** argv) {
     if (!chooseDisplay()) return 1;
+    // A write past a file-size limit then fails with an error the user is shown,
+    // instead of ending the program with all its windows.
+    std::signal(SIGXFSZ, SIG_IGN);
     initializeDatabaseLibrary();
     RealPlatform platform;
     Services early = platform.services();
@@ -103,7 +108,7 @@ int runProgram(int argc, char** argv) {
         form1->show();
         forms.Form2 = new TForm2(form1.get());
         forms.Form3 = new TForm3(form1.get());
-        forms.Form4 = bareWindow(form1.get(), "TForm4", "Option", QSize(496, 345));
+        forms.Form4 = new TForm4(form1.get());
         forms.Form8 = new TForm8(form1.get());
         forms.ClipItemDetail = bareWindow(form1.get(), "TClipItemDetail", "Clip Properties", QSize(433, 410));
         forms.Form9 = bareWindow(form1.get(), "TForm9", "Search", QSize(418, 270));
