@@ -10,6 +10,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+// An X event type by that name would hide QEvent::Expose.
+#undef Expose
 
 namespace norvessa {
 
@@ -98,29 +100,47 @@ void applyHints(QWidget* window, bool mapped) {
 
 // Re-asserts the hints each time the window is about to be mapped (the window
 // manager drops _NET_WM_STATE when a window is withdrawn), and lets a dock take
-// the keyboard focus when it is clicked: window managers do not focus docks by
-// themselves.
+// the keyboard focus when it is clicked: not every window manager focuses docks
+// by itself.
+//
+// The window manager drops the states when it gets to the withdrawal, which can
+// be after a quick hide and show has already written them again; so once the
+// window is mapped the states are asked for once more, the way a mapped window
+// asks (EWMH client messages, harmless when they are already set).
 class RoleFilter : public QObject {
 public:
-    using QObject::QObject;
+    explicit RoleFilter(QWidget* widget) : QObject(widget), widget_(widget) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr) return false;
-        switch (event->type()) {
-        case QEvent::Show:
-            applyHints(widget, false);
-            break;
-        case QEvent::MouseButtonPress:
-            if (widget->property(kRoleProperty).toInt() == kDock) activateDock(widget);
-            break;
-        default:
-            break;
+        if (watched == widget_) {
+            switch (event->type()) {
+            case QEvent::Show:
+                applyHints(widget_, false);
+                watchWindow();
+                mappedPending_ = true;
+                break;
+            case QEvent::MouseButtonPress:
+                if (widget_->property(kRoleProperty).toInt() == kDock) activateDock(widget_);
+                break;
+            default:
+                break;
+            }
+        } else if (event->type() == QEvent::Expose && mappedPending_ && widget_->windowHandle() != nullptr &&
+                   widget_->windowHandle()->isExposed()) {
+            mappedPending_ = false;
+            applyHints(widget_, true);
         }
         return false;
     }
 
 private:
+    void watchWindow() {
+        QWindow* window = widget_->windowHandle();
+        if (window == nullptr || window == watchedWindow_) return;
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
+
     static void activateDock(QWidget* widget) {
         QWidget* window = widget->window();
         if (window->isActiveWindow()) return;
@@ -131,6 +151,10 @@ private:
             XFlush(d);
         }
     }
+
+    QWidget* widget_;
+    QWindow* watchedWindow_ = nullptr;
+    bool mappedPending_ = false;
 };
 
 void installFilter(QWidget* window) {

@@ -146,6 +146,21 @@ TEST_P(ClipboardContract, PictureFromAnotherApplicationIsABitmap) {
     EXPECT_EQ(pixelDifference(picture, bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()))), "");
 }
 
+TEST_P(ClipboardContract, ScreenshotOfAn8KScreenIsReadWhole) {
+    // 16 bits per channel: 265 MB once decoded, beyond the toolkit's default
+    // image allocation limit.
+    QImage shot(7680, 4320, QImage::Format_RGBA64);
+    shot.fill(QColor(20, 120, 200));
+    shot.setPixelColor(0, 0, Qt::red);
+    shot.setPixelColor(7679, 4319, Qt::yellow);
+    driver->otherAppWritesPng(shot);
+    const QImage read = driver->clipboard().getBitmap();
+    ASSERT_EQ(read.size(), shot.size());
+    EXPECT_EQ(read.pixelColor(0, 0).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(read.pixelColor(3000, 2000).rgb(), QColor(20, 120, 200).rgb());
+    EXPECT_EQ(read.pixelColor(7679, 4319).rgb(), QColor(Qt::yellow).rgb());
+}
+
 TEST_P(ClipboardContract, BitmapWrittenIsReadByAnotherApplication) {
     const QImage picture = testPicture(13, 9);
     driver->clipboard().setBitmap(picture);
