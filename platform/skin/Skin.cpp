@@ -96,6 +96,7 @@ QStatusBar QLabel { border: 1px solid #a9b9cc; border-radius: 2px; background: #
   padding: 0px 3px; }
 QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfefe, stop:1 #dbe4ef);
   border: 1px solid #7f97b3; border-radius: 3px; padding: 2px 4px; color: #1b2d44; min-height: 17px; }
+QWidget#bsSkinTabSheet1 QPushButton, QWidget#bsSkinTabSheet2 QPushButton { font-size: 8pt; padding: 1px 1px; }
 QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #cfdcec);
   border-color: #3b6ea5; }
 QPushButton:pressed { background: #b4c8e0; }
