@@ -31,10 +31,10 @@ public:
 
     // --- controls -------------------------------------------------------------
     QTabWidget* bsSkinPageControl1 = nullptr;
-    QWidget* bsSkinTabSheet1 = nullptr;  // "Capture"
-    QWidget* bsSkinTabSheet4 = nullptr;  // "Auto-Hide"
-    QWidget* bsSkinTabSheet2 = nullptr;  // "Sound"
-    QWidget* bsSkinTabSheet3 = nullptr;  // "Others"
+    QWidget* bsSkinTabSheet1 = nullptr;         // "Capture"
+    QWidget* bsSkinTabSheet4 = nullptr;         // "Auto-Hide"
+    QWidget* bsSkinTabSheet2 = nullptr;         // "Sound"
+    QWidget* bsSkinTabSheet3 = nullptr;         // "Others"
     QCheckBox* bsSkinCheckRadioBox4 = nullptr;  // "Stop Capture"
     QGroupBox* bsSkinRadioGroup1 = nullptr;     // "Capture Filter"
     QCheckBox* bsSkinCheckRadioBox5 = nullptr;  // "Text"
@@ -46,8 +46,8 @@ public:
     QCheckBox* bsSkinCheckRadioBox3 = nullptr;  // sound
     QCheckBox* bsSkinCheckRadioBox2 = nullptr;  // transparency
     QSlider* bsSkinSlider1 = nullptr;
-    QLabel* Label1 = nullptr;  // "0"
-    QLabel* Label2 = nullptr;  // "255"
+    QLabel* Label1 = nullptr;                   // "0"
+    QLabel* Label2 = nullptr;                   // "255"
     QCheckBox* bsSkinCheckRadioBox1 = nullptr;  // run at logon
     QPushButton* bsSkinXFormButton1 = nullptr;  // "OK"
     QPushButton* bsSkinXFormButton2 = nullptr;  // "Cancel"
