@@ -69,10 +69,14 @@ QtClipboard::~QtClipboard() = default;
 
 void QtClipboard::setChangeHandler(std::function<void()> handler) { handler_ = std::move(handler); }
 
-bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target) {
+bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {
     if (!probe_) return true;
     const SelectionProbe::Answer answer = probe_->convert(x11Target, kProbeTimeoutMs);
-    return answer.outcome == SelectionProbe::Outcome::Answered && answer.size == 0 && answer.type != "INCR";
+    if (answer.outcome != SelectionProbe::Outcome::Answered || answer.type == "INCR") return false;
+    if (answer.size == 0) return true;
+    // A text that begins with its zero byte is empty by the plain-text rule
+    // (and the toolkit drops a lone terminating zero).
+    return isText && !answer.bytes.empty() && answer.bytes[0] == '\0';
 }
 
 QStringList QtClipboard::formats() {
@@ -87,7 +91,7 @@ QStringList QtClipboard::formats() {
     // An owner that exists always lists at least TARGETS itself (ICCCM); an empty
     // list from a present owner is a read that failed.
     if (!ownerPath_->hasOwner()) return list;
-    if (timer.elapsed() >= kToolkitTimedOutMs || !ownerAnswersEmpty("TARGETS")) {
+    if (timer.elapsed() >= kToolkitTimedOutMs || !ownerAnswersEmpty("TARGETS", false)) {
         unreadable_ = true;
         throw AppError(kCannotOpen);
     }
@@ -107,8 +111,9 @@ QByteArray QtClipboard::readFormat(const QString& format, bool mayBeEmpty) {
     if (timer.elapsed() >= kToolkitTimedOutMs) throw AppError(kCannotOpen);
     if (!ownerPath_->hasOwner()) return data;  // the owner left meanwhile: nothing there
     if (!mayBeEmpty) throw AppError(kCannotOpen);
+    const bool isText = format == kPlain || format == kPlainUtf8;
     const std::string target = format == kPlain ? textTarget() : format.toStdString();
-    if (!ownerAnswersEmpty(target)) throw AppError(kCannotOpen);
+    if (!ownerAnswersEmpty(target, isText)) throw AppError(kCannotOpen);
     return data;
 }
 
@@ -195,7 +200,7 @@ void QtClipboard::setBitmap(const QImage& image) {
 bool QtClipboard::isSecret() {
     const QStringList list = formats();
     if (!list.contains(kPasswordHint)) return false;
-    const QByteArray value = readFormat(kPasswordHint, false);
+    const QByteArray value = readFormat(kPasswordHint, true);
     return value.trimmed() == "secret";
 }
 

@@ -21,6 +21,16 @@ class SelectionProbe;
 // The X11 CLIPBOARD selection through QClipboard (Mode::Clipboard; PRIMARY is not
 // watched). Owner path and the check of empty reads use their own X connection;
 // both are absent on non-X platforms, where the clipboard is Qt's in-process one.
+//
+// A read the owner never answers: Qt's xcb backend waits 5 s and then returns
+// empty data, exactly what a real empty text looks like. So an empty answer is
+// never taken at its word while an owner exists: a read that took most of Qt's
+// time-out is that time-out; a quick empty answer is checked by asking the owner
+// once more on our own connection (1 s limit), and only an owner that answers
+// with nothing there makes it empty. An image or a hint is never empty. Any
+// other outcome raises "Cannot open clipboard", and so does a present owner
+// that does not list its formats; the latter is remembered until the next
+// change, so repeated questions do not wait out the time-out again.
 class QtClipboard : public Clipboard {
 public:
     // ownerPath may be null (no X display): then ownerPath() is empty and an empty
@@ -48,7 +58,7 @@ private:
     // The data of an offered format; raises "Cannot open clipboard" when it came
     // back empty because the owner did not answer (not because it is empty).
     QByteArray readFormat(const QString& format, bool mayBeEmpty);
-    bool ownerAnswersEmpty(const std::string& x11Target);
+    bool ownerAnswersEmpty(const std::string& x11Target, bool isText);
     std::string textTarget();
 
     OwnerPath* ownerPath_;

@@ -101,6 +101,7 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     answer.type = atomName(d, type);
     const std::size_t wireUnit = format == 32 ? 4 : format == 16 ? 2 : 1;
     answer.size = items * wireUnit + after;
+    if (format == 8 && data != nullptr) answer.bytes.assign(reinterpret_cast<const char*>(data), items);
     if (type == XA_ATOM && format == 32 && data != nullptr) {
         const long* atoms = reinterpret_cast<const long*>(data);
         for (unsigned long i = 0; i < items; ++i) answer.atoms.push_back(atomName(d, static_cast<Atom>(atoms[i])));

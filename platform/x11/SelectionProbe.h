@@ -29,6 +29,7 @@ public:
         std::string type;         // the property type's atom name ("INCR" for a large transfer)
         std::size_t size = 0;     // bytes in the property (the first chunk's size for INCR)
         std::vector<std::string> atoms;  // the atom names, when the data is a list of atoms
+        std::string bytes;               // the first bytes (up to 4 KB) of 8-bit data
     };
 
     // Converts CLIPBOARD to `target` and waits at most timeoutMs for the answer.

@@ -88,6 +88,7 @@ const std::vector<TextCase>& foreignTextCases() {
     static const std::vector<TextCase> cases = [] {
         std::vector<TextCase> all = textCases();
         all.push_back({"zero byte", std::string("before\0after", 12), "before"});
+        all.push_back({"only a zero byte", std::string("\0", 1), ""});
         all.push_back({"invalid utf8", "ok \xFF\xC3 end", "ok \xEF\xBF\xBD\xEF\xBF\xBD end"});
         return all;
     }();
