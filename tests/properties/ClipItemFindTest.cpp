@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "properties/ClipItemFind.h"
+#include "store/DateTimeText.h"
+#include "store/Statements.h"
+#include "tests/properties/PropertiesFixture.h"
+
+namespace norvessa::test {
+namespace {
+
+class ClipItemFindTest : public PropertiesFixture {
+  protected:
+    ClipItemFindTest() {
+        window.Timer1->stop();
+        window.Timer2->stop();
+    }
+
+    TClipItemDetailFind window{&owner, host};
+};
+
+TEST_F(ClipItemFindTest, ShowsTheSearchEntryBesideTheSearchGrid) {
+    addText("A", "alpha");
+    const std::int64_t b = addText("B", "beta");
+    addText("C", "gamma");
+    findClips({b});  // one result, row 0
+    searchHover.anchor = QPoint(700, 150);
+    hover.anchor = QPoint(10, 10);
+    desktop.setPointer(700, 160);
+
+    window.showForRow(0);
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.caption(), "Clip Properties");
+    EXPECT_EQ(window.shownId(), b);
+    EXPECT_EQ(window.bsSkinEdit1->text(), "B");
+    EXPECT_EQ(window.bsSkinMemo21->toPlainText(), "beta");
+    EXPECT_EQ(window.pos(), QPoint(700 - window.width(), 160));
+    EXPECT_EQ(window.bsSkinXFormButton1->y(), 376);
+    EXPECT_EQ(window.bsSkinXFormButton2->y(), 376);
+    EXPECT_EQ(window.bsSkinXFormButton3->y(), 376);
+    EXPECT_TRUE(window.bsSkinXFormButton2->isEnabled());
+    EXPECT_FALSE(window.bsSkinXFormButton1->isEnabled());
+
+    // Its own close check reads the search grid's hover.
+    hover.active = true;
+    searchHover.active = false;
+    window.PointerOverDetail = false;
+    window.Timer1Timer();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ClipItemFindTest, AnEditedTitleReachesTheSearchEntryAndTheClipList) {
+    addText("A", "alpha");
+    const std::int64_t b = addText("B", "beta");
+    findClips({b});
+    window.showForRow(0);
+    window.bsSkinEdit1->selectAll();
+    QTest::keyClicks(window.bsSkinEdit1, "a title found and edited, longer than forty characters");
+    window.Close();
+
+    EXPECT_EQ(column(b, "Title"), "a title found and edited, longer than forty characters");
+    EXPECT_EQ(searchResults.entries()[0].Title, "a title found and edited, longer than fo");
+    EXPECT_EQ(reloadCalls, 1);
+    EXPECT_EQ(clips.entries()[1].Title, "a title found and edited, longer than fo");
+    EXPECT_EQ(repaintSearchCalls, 1);
+    EXPECT_EQ(repaintMainCalls, 0);
+
+    // Written once; the search grid is repainted at every close all the same.
+    exec("update ClipsData set Title = 'changed elsewhere' where ID = " + std::to_string(b) + ";");
+    window.Close();
+    EXPECT_EQ(column(b, "Title"), "changed elsewhere");
+    EXPECT_EQ(reloadCalls, 1);
+    EXPECT_EQ(repaintSearchCalls, 2);
+}
+
+TEST_F(ClipItemFindTest, TheEditedTextGoesToTheClipboardOnlyForTheSelectedResult) {
+    struct Case {
+        int searchSelected;
+        int mainSelected;
+        bool copied;
+    };
+    // Rows of the search grid count; the main grid's selection does not.
+    for (const Case& c : {Case{0, -1, true}, Case{1, 0, false}}) {
+        SCOPED_TRACE(c.searchSelected);
+        const std::int64_t other = addText("other", "other text");
+        const std::int64_t shown = addText("shown", "shown text");
+        searchResults.clearEntries();
+        findClips({other, shown});  // row 0 shown, row 1 other
+        searchSelected = c.searchSelected;
+        mainSelected = c.mainSelected;
+        ownChangePending = false;
+        const int writes = clipboard.writes();
+
+        window.showForRow(0);
+        QTest::keyClick(window.bsSkinMemo21, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(window.bsSkinMemo21, " edited");
+        window.Close();
+
+        EXPECT_EQ(column(shown, "Content"), "shown text edited");
+        EXPECT_EQ(column(shown, "Modified"), dateTimeText(clock.now()));
+        EXPECT_EQ(clipboard.writes() - writes, c.copied ? 1 : 0);
+        EXPECT_EQ(ownChangePending, c.copied);
+        if (c.copied) {
+            EXPECT_EQ(clipboard.content().text.value_or(""), "shown text edited");
+        }
+    }
+}
+
+TEST_F(ClipItemFindTest, AResultDeletedThroughTheClipListTakesNoEdit) {
+    addText("A", "alpha");
+    const std::int64_t b = addText("B", "beta");
+    findClips({b});
+    window.showForRow(0);
+    window.bsSkinEdit1->selectAll();
+    QTest::keyClicks(window.bsSkinEdit1, "edited");
+    deleteClip(db, b);
+    clips.loadFromDatabase(db);
+    window.Close();
+
+    EXPECT_EQ(query("select count(*) from ClipsData;"), "1");
+    EXPECT_EQ(query("select Title from ClipsData;"), "A");
+    EXPECT_EQ(searchResults.entries()[0].Title, "B");
+}
+
+}  // namespace
+}  // namespace norvessa::test

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <sqlite3.h>
+
+#include "cliplist/Commands.h"
+#include "platform/Bmp.h"
+#include "platform/Error.h"
+#include "platform/skin/SaveDialog.h"
+#include "properties/ClipItem.h"
+#include "store/DateTimeText.h"
+#include "store/Statements.h"
+#include "tests/properties/PropertiesFixture.h"
+
+namespace norvessa::test {
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QImage picture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    return image;
+}
+
+// Answers the next save dialog with a name typed without extension.
+void answerSaveDialog(const QString& path) {
+    QTimer::singleShot(0, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept() checks the name
+    });
+}
+
+class ClipItemTest : public PropertiesFixture {
+  protected:
+    ClipItemTest() {
+        // The tests run the checks themselves, so nothing closes behind their back.
+        window.Timer1->stop();
+        window.Timer2->stop();
+    }
+
+    void typeTitle(const QString& text) {
+        window.bsSkinEdit1->selectAll();
+        typeText(window.bsSkinEdit1, text);
+    }
+    // Appends a line to the text box by the keyboard.
+    void typeLine(const QString& text) {
+        QTest::keyClick(window.bsSkinMemo21, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(window.bsSkinMemo21, Qt::Key_Return);
+        typeText(window.bsSkinMemo21, text);
+    }
+    // The pointer has left the window and the icon column: the close check closes.
+    void pointerAway() {
+        hover.active = false;
+        window.PointerOverDetail = false;
+        window.bsSkinCheckRadioBox1->setChecked(false);
+    }
+
+    TClipItemDetail window{&owner, host};
+};
+
+TEST_F(ClipItemTest, TimersRunFromCreation) {
+    TClipItemDetail fresh(&owner, host);
+    EXPECT_TRUE(fresh.Timer1->isActive());
+    EXPECT_EQ(fresh.Timer1->interval(), 1000);
+    EXPECT_TRUE(fresh.Timer2->isActive());
+    EXPECT_EQ(fresh.Timer2->interval(), 50);
+    EXPECT_EQ(fresh.caption(), "Clip Properties");
+    EXPECT_EQ(fresh.client()->size(), QSize(433, 410));
+}
+
+TEST_F(ClipItemTest, ShowsTheNewestOfSeventeenClips) {
+    std::int64_t newest = 0;
+    for (int i = 1; i <= 17; ++i)
+        newest = addText("Clip " + std::to_string(i), "text of clip " + std::to_string(i));
+    window.showForRow(0);
+
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.caption(), "#17 Clip Properties");
+    EXPECT_EQ(window.shownId(), newest);
+    EXPECT_EQ(window.bsSkinEdit1->text(), "Clip 17");
+    EXPECT_EQ(window.bsSkinEdit3->text(), "15   Bytes");
+    EXPECT_EQ(window.bsSkinEdit2->text(), "/usr/bin/xclip");
+    EXPECT_EQ(window.bsSkinEdit4->text(), qs(column(newest, "TimeStamp")));
+    EXPECT_FALSE(window.bsSkinEdit4->text().isEmpty());
+    EXPECT_EQ(window.bsSkinEdit5->text(), "NULL");
+    EXPECT_EQ(window.bsSkinMemo21->toPlainText(), "text of clip 17");
+    EXPECT_TRUE(window.bsSkinMemo21->isVisible());
+    EXPECT_FALSE(window.ScrollBox1->isVisible());
+    EXPECT_TRUE(window.bsSkinXFormButton2->isEnabled());
+    EXPECT_FALSE(window.bsSkinXFormButton1->isEnabled());
+    EXPECT_TRUE(window.bsSkinEdit3->isReadOnly() && window.bsSkinEdit2->isReadOnly() &&
+                window.bsSkinEdit4->isReadOnly() && window.bsSkinEdit5->isReadOnly());
+    EXPECT_FALSE(window.bsSkinEdit1->isReadOnly());
+
+    window.Close();
+    window.showForRow(16);
+    EXPECT_EQ(window.caption(), "#1 Clip Properties");
+    EXPECT_EQ(window.bsSkinEdit1->text(), "Clip 1");
+}
+
+TEST_F(ClipItemTest, AVisibleWindowIsOnlyRaised) {
+    addText("older", "older text");
+    addText("newer", "newer text");
+    window.showForRow(0);
+    window.showForRow(1);
+    EXPECT_EQ(window.bsSkinEdit1->text(), "newer");
+    EXPECT_EQ(window.caption(), "#2 Clip Properties");
+}
+
+TEST_F(ClipItemTest, APlaceBesideTheAnchorAboveTheScreenBottom) {
+    addText("t", "x");
+    const QSize outer = window.frameGeometry().size();
+    ASSERT_EQ(outer, SkinForm::outerSizeFor(QSize(433, 410)));
+    desktop.setScreen(1366, 768);
+    struct Case {
+        QPoint anchor;
+        int pointerY;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{600, 200}, 300, {600 - outer.width(), 300}},
+        // No room on the left: 20 pixels right of the anchor.
+        {{300, 200}, 100, {320, 100}},
+        // Kept above the screen's bottom edge; exactly fitting stays.
+        {{600, 200}, 700, {600 - outer.width(), 768 - outer.height()}},
+        {{600, 200}, 768 - outer.height(), {600 - outer.width(), 768 - outer.height()}},
+    };
+    for (const Case& c : cases) {
+        hover.anchor = c.anchor;
+        desktop.setPointer(c.anchor.x(), c.pointerY);
+        window.showForRow(0);
+        EXPECT_EQ(window.pos(), c.expected) << c.anchor.x() << "," << c.pointerY;
+        window.Close();
+    }
+}
+
+TEST_F(ClipItemTest, AnEditedTitleIsWrittenOnceAndListedAtOnce) {
+    addText("first", "one");
+    const std::int64_t id = addText("second", "two");
+    hover.active = true;
+    window.showForRow(0);
+    const QString title = QString::fromUtf8("Grüße aus Köln, an alle, die das hier lesen: fünfzig Zeichen");
+    typeTitle(title);
+
+    pointerAway();
+    window.Timer1Timer();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(qs(column(id, "Title")), title);
+    EXPECT_EQ(QString::fromStdString(clips.entries().back().Title), title.left(40));
+    EXPECT_EQ(repaintMainCalls, 1);
+    EXPECT_EQ(column(id, "Modified"), "<null>");  // a title is no content edit
+
+    // Each edit is written once: later closes, by hand and by the check while
+    // hidden, leave a row changed behind the window's back alone.
+    exec("update ClipsData set Title = 'changed elsewhere' where ID = " + std::to_string(id) + ";");
+    window.Close();
+    window.Timer1Timer();
+    EXPECT_EQ(column(id, "Title"), "changed elsewhere");
+    EXPECT_EQ(repaintMainCalls, 1);
+}
+
+TEST_F(ClipItemTest, TheCloseCheckWaitsUntilNothingHoldsTheWindow) {
+    const std::int64_t id = addText("clip", "text");
+    struct Case {
+        bool hoverActive, pointerOver, dontClose;
+    };
+    window.showForRow(0);
+    typeTitle("edited");
+    for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
+        hover.active = c.hoverActive;
+        window.PointerOverDetail = c.pointerOver;
+        window.bsSkinCheckRadioBox1->setChecked(c.dontClose);
+        window.Timer1Timer();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(column(id, "Title"), "clip");
+    }
+    pointerAway();
+    window.Timer1Timer();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(column(id, "Title"), "edited");
+}
+
+TEST_F(ClipItemTest, TheEditedTextOfTheSelectedClipGoesToTheClipboard) {
+    addText("other", "other text");
+    // A no-break space must survive the text box; CR LF and LF both come in.
+    const std::int64_t id = addText("lines", "line one\xC2\xA0x\r\nline two");
+    mainSelected = 0;
+    window.showForRow(0);
+    typeLine("line three");
+    window.Close();
+
+    const std::string expected = "line one\xC2\xA0x\r\nline two\r\nline three";
+    EXPECT_EQ(column(id, "Content"), expected);
+    EXPECT_EQ(column(id, "Modified"), dateTimeText(clock.now()));
+    EXPECT_EQ(column(id, "Size"), std::to_string(std::string("line one\xC2\xA0x\r\nline two").size()));
+    ASSERT_TRUE(clipboard.content().text.has_value());
+    EXPECT_EQ(*clipboard.content().text, expected);
+    EXPECT_TRUE(ownChangePending);
+
+    // Shown again, the clip has its modified time.
+    window.showForRow(0);
+    EXPECT_EQ(window.bsSkinEdit5->text(), qs(dateTimeText(clock.now())));
+    EXPECT_EQ(window.memoText(), expected);
+}
+
+TEST_F(ClipItemTest, TheEditedTextOfAnotherClipLeavesTheClipboardAlone) {
+    addText("selected", "selected text");
+    const std::int64_t id = addText("shown", "shown text");
+    mainSelected = 1;
+    window.showForRow(0);
+    typeLine("more");
+    window.Close();
+    EXPECT_EQ(column(id, "Content"), "shown text\r\nmore");
+    EXPECT_EQ(clipboard.writes(), 0);
+    EXPECT_FALSE(ownChangePending);
+}
+
+TEST_F(ClipItemTest, ADatabaseErrorKeepsTheEditForTheNextClose) {
+    const std::int64_t id = addText("clip", "text");
+    window.showForRow(0);
+    typeTitle("edited");
+
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    pointerAway();
+    EXPECT_THROW(window.Timer1Timer(), SqliteError);
+    EXPECT_TRUE(window.isVisible());
+    // The check does not raise the same error again every second.
+    EXPECT_NO_THROW(window.Timer1Timer());
+    sqlite3_exec(locker, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    EXPECT_EQ(column(id, "Title"), "clip");
+
+    // Once the pointer has been over the window again, the next check writes it.
+    desktop.setPointer(window.geometry().center().x(), window.geometry().center().y());
+    window.Timer2Timer();
+    EXPECT_TRUE(window.PointerOverDetail);
+    desktop.setPointer(window.geometry().right() + 50, window.geometry().top() - 50);
+    window.Timer2Timer();
+    EXPECT_FALSE(window.PointerOverDetail);
+    window.Timer1Timer();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(column(id, "Title"), "edited");
+}
+
+TEST_F(ClipItemTest, APointerCheckOfTheHiddenWindowAsksNothing) {
+    window.PointerOverDetail = true;
+    const int queries = desktop.pointerQueries();
+    window.Timer2Timer();
+    EXPECT_FALSE(window.PointerOverDetail);
+    EXPECT_EQ(desktop.pointerQueries(), queries);
+}
+
+// The shown clip stops being in the list while the window is open; its edits
+// must not land in whichever clip now has its place or its ID.
+TEST_F(ClipItemTest, ADeletionWhileOpenWritesIntoNoOtherClip) {
+    const std::int64_t a = addText("A", "alpha");
+    const std::int64_t b = addText("B", "beta");
+    addText("C", "gamma");
+    mainSelected = 0;
+    window.showForRow(0);
+    typeTitle("edited title");
+    typeLine("edited text");
+
+    deleteSelectedClip(clips, db, 0);  // C; row 0 is now B, and selected
+    window.Close();
+    EXPECT_EQ(column(b, "Title"), "B");
+    EXPECT_EQ(column(b, "Content"), "beta");
+    EXPECT_EQ(column(a, "Title"), "A");
+    EXPECT_EQ(query("select count(*) from ClipsData where Modified is not null;"), "0");
+    EXPECT_EQ(clipboard.writes(), 0);
+    EXPECT_EQ(clips.entries().back().Title, "B");
+}
+
+TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
+    addText("A", "alpha");
+    const std::int64_t shown = addText("B", "beta");
+    mainSelected = 0;
+    window.showForRow(0);
+    typeTitle("edited title");
+    typeLine("edited text");
+
+    deleteAllClips(clips, db);
+    addText("new one", "new text one");
+    const std::int64_t reused = addText("new two", "new text two");
+    ASSERT_EQ(reused, shown);
+    window.Close();
+    EXPECT_EQ(column(reused, "Title"), "new two");
+    EXPECT_EQ(column(reused, "Content"), "new text two");
+    EXPECT_EQ(clips.entries().back().Title, "new two");
+    EXPECT_EQ(clipboard.writes(), 0);
+    EXPECT_EQ(repaintMainCalls, 0);
+}
+
+TEST_F(ClipItemTest, APictureIsReducedAndEnlargedAgain) {
+    const std::int64_t id = addBitmap("picture", picture(1000, 600));
+    window.showForRow(0);
+    EXPECT_TRUE(window.ScrollBox1->isVisible());
+    EXPECT_FALSE(window.bsSkinMemo21->isVisible());
+    EXPECT_EQ(window.Image1->size(), QSize(1000, 600));
+    EXPECT_EQ(window.bsSkinEdit5->text(), "NULL");
+    EXPECT_EQ(window.bsSkinEdit3->text(), qs(column(id, "Size") + "   Bytes"));
+    EXPECT_FALSE(window.bsSkinXFormButton2->isEnabled());
+    EXPECT_TRUE(window.bsSkinXFormButton1->isEnabled());
+
+    QTest::mouseClick(window.bsSkinXFormButton1, Qt::LeftButton);
+    EXPECT_EQ(window.Image1->size(), QSize(500, 300));
+    EXPECT_EQ(window.Image1->pixmap().size(), QSize(500, 300));
+    EXPECT_TRUE(window.bsSkinXFormButton2->isEnabled());
+    EXPECT_FALSE(window.bsSkinXFormButton1->isEnabled());
+
+    QTest::mouseClick(window.bsSkinXFormButton2, Qt::LeftButton);
+    EXPECT_EQ(window.Image1->size(), QSize(1000, 600));
+    EXPECT_EQ(window.Image1->pixmap().size(), QSize(1000, 600));
+    EXPECT_FALSE(window.bsSkinXFormButton2->isEnabled());
+    EXPECT_TRUE(window.bsSkinXFormButton1->isEnabled());
+}
+
+TEST_F(ClipItemTest, TextSizesFollowTheButtons) {
+    addText("t", "some text");
+    window.showForRow(0);
+    window.bsSkinMemo21->ensurePolished();
+    EXPECT_EQ(window.bsSkinMemo21->font().pointSize(), 9);
+    QTest::mouseClick(window.bsSkinXFormButton2, Qt::LeftButton);
+    window.bsSkinMemo21->ensurePolished();
+    EXPECT_EQ(window.bsSkinMemo21->font().pointSize(), 12);
+    EXPECT_FALSE(window.bsSkinXFormButton2->isEnabled());
+    EXPECT_TRUE(window.bsSkinXFormButton1->isEnabled());
+    // Every show starts small again.
+    window.Close();
+    window.showForRow(0);
+    window.bsSkinMemo21->ensurePolished();
+    EXPECT_EQ(window.bsSkinMemo21->font().pointSize(), 9);
+}
+
+TEST_F(ClipItemTest, DraggingThePictureScrollsAtTheRelease) {
+    addBitmap("large", picture(2000, 1500));
+    window.showForRow(0);
+    QScrollBar* h = window.ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = window.ScrollBox1->verticalScrollBar();
+    ASSERT_GT(h->maximum(), 100);
+    ASSERT_EQ(h->value(), 0);
+
+    QTest::mousePress(window.Image1, Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_EQ(h->value(), 0);
+    QTest::mouseRelease(window.Image1, Qt::LeftButton, {}, QPoint(250, 190));
+    EXPECT_EQ(h->value(), 50);
+    EXPECT_EQ(v->value(), 10);
+
+    // Pulled further than the range: it stops at the edge.
+    QTest::mousePress(window.Image1, Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(window.Image1, Qt::RightButton, {}, QPoint(1900, 100));
+    EXPECT_EQ(h->value(), 0);
+}
+
+TEST_F(ClipItemTest, APictureThatDoesNotLoadShowsNoOtherPicture) {
+    addBitmap("good", picture(300, 200));
+    hover.anchor = QPoint(700, 100);
+    desktop.setPointer(700, 120);
+    window.showForRow(0);
+    window.Close();
+    addBrokenBitmap("broken");
+    try {
+        window.showForRow(0);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+    }
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.bsSkinEdit1->text(), "broken");
+    EXPECT_TRUE(window.Image1->pixmap().isNull());
+    EXPECT_EQ(window.pos(), QPoint(700 - window.width(), 120));
+}
+
+TEST_F(ClipItemTest, SaveClipToWritesTheTextAsItStandsInTheBox) {
+    const std::int64_t id = addText("t", "first line");
+    window.showForRow(0);
+    typeLine("second line");
+    answerSaveDialog(dir.filePath("saved"));
+    QTest::mouseClick(window.bsSkinXFormButton3, Qt::LeftButton);
+
+    QFile file(dir.filePath("saved.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("first line\r\nsecond line"));
+    EXPECT_EQ(column(id, "Content"), "first line");  // not yet written back
+}
+
+TEST_F(ClipItemTest, SaveClipToWritesThePictureInItsShownSize) {
+    addBitmap("picture", picture(1000, 600));
+    window.showForRow(0);
+    QTest::mouseClick(window.bsSkinXFormButton1, Qt::LeftButton);
+    answerSaveDialog(dir.filePath("shrunk"));
+    QTest::mouseClick(window.bsSkinXFormButton3, Qt::LeftButton);
+
+    QFile file(dir.filePath("shrunk.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QImage saved = bmpToBitmap(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    EXPECT_EQ(saved.size(), QSize(500, 300));
+    EXPECT_EQ(saved.pixelColor(250, 150), QColor(40, 120, 200));
+}
+
+}  // namespace
+}  // namespace norvessa::test

@@ -1,0 +1,148 @@
+#include "tests/properties/PropertiesFixture.h"
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "platform/Bmp.h"
+#include "store/DateTimeText.h"
+#include "store/Statements.h"
+
+namespace norvessa::test {
+
+namespace {
+
+// The table as the program is delivered with it.
+constexpr const char* kSchema =
+    "CREATE TABLE ClipsData (ID INTEGER NOT NULL UNIQUE, Title TEXT, Creator TEXT, TimeStamp TEXT, "
+    "Modified TEXT, DataFormat INTEGER, Size INTEGER, HotKey TEXT, Content BLOB);";
+
+sqlite3* openRaw(const std::string& path) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path;
+    }
+    return raw;
+}
+
+}  // namespace
+
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+PropertiesFixture::PropertiesFixture()
+    : dbPath(dir.filePath("ClipsData.db").toStdString()),
+      host{clips,
+           searchResults,
+           [this] { return &db; },
+           clipboard,
+           desktop,
+           clock,
+           ownChangePending,
+           hover,
+           searchHover,
+           [this] { return mainSelected; },
+           [this] { return searchSelected; },
+           [this] { ++repaintMainCalls; },
+           [this] { ++repaintSearchCalls; },
+           [this] {
+               ++reloadCalls;
+               clips.loadFromDatabase(db);
+           },
+           dir.path().toStdString() + "/"} {
+    exec(kSchema);
+    db.setFileName(dbPath);
+    db.open();
+    owner.setGeometry(1000, 100, 229, 653);
+}
+
+std::int64_t PropertiesFixture::addText(const std::string& title, const std::string& text,
+                                        const std::string& creator) {
+    NewClip clip;
+    clip.id = clips.append(title, kTextClip);
+    clip.title = title;
+    clip.creator = creator;
+    // Each clip a second after the one before, as captures are.
+    clock.current = clock.current.addSecs(1);
+    clip.timeStamp = dateTimeText(clock.current);
+    clip.dataFormat = kTextClip;
+    clip.size = static_cast<std::int32_t>(text.size());
+    clip.text = text;
+    insertClip(db, clip);
+    return clip.id;
+}
+
+std::int64_t PropertiesFixture::addBitmap(const std::string& title, const QImage& image) {
+    NewClip clip;
+    clip.id = clips.append(title, kBitmapClip);
+    clip.title = title;
+    clip.creator = "/usr/bin/gimp";
+    clock.current = clock.current.addSecs(1);
+    clip.timeStamp = dateTimeText(clock.current);
+    clip.dataFormat = kBitmapClip;
+    clip.bitmap = bitmapToBmp(image);
+    clip.size = static_cast<std::int32_t>(clip.bitmap.size());
+    insertClip(db, clip);
+    return clip.id;
+}
+
+std::int64_t PropertiesFixture::addBrokenBitmap(const std::string& title) {
+    NewClip clip;
+    clip.id = clips.append(title, kBitmapClip);
+    clip.title = title;
+    clip.timeStamp = dateTimeText(clock.current);
+    clip.dataFormat = kBitmapClip;
+    clip.bitmap = QByteArray("not a picture at all, just bytes");
+    clip.size = static_cast<std::int32_t>(clip.bitmap.size());
+    insertClip(db, clip);
+    return clip.id;
+}
+
+void PropertiesFixture::findClips(std::initializer_list<std::int64_t> ids) {
+    for (std::int64_t id : ids)
+        for (const ClipListEntry& entry : clips.entries())
+            if (entry.ID == id) searchResults.appendFound(entry);
+}
+
+std::string PropertiesFixture::query(const std::string& sql) const {
+    sqlite3* raw = openRaw(dbPath);
+    sqlite3_stmt* statement = nullptr;
+    std::string result = "<no row>";
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(raw) << " in " << sql;
+    } else if (sqlite3_step(statement) == SQLITE_ROW) {
+        if (sqlite3_column_type(statement, 0) == SQLITE_NULL) {
+            result = "<null>";
+        } else {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+            result.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+    return result;
+}
+
+void PropertiesFixture::exec(const std::string& sql) const {
+    sqlite3* raw = openRaw(dbPath);
+    char* error = nullptr;
+    if (sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        ADD_FAILURE() << (error ? error : "?") << " in " << sql;
+        sqlite3_free(error);
+    }
+    sqlite3_close(raw);
+}
+
+std::string PropertiesFixture::column(std::int64_t id, const std::string& name) const {
+    return query("select " + name + " from ClipsData where ID = " + std::to_string(id) + ";");
+}
+
+}  // namespace norvessa::test
