@@ -5,6 +5,7 @@ namespace norvessa {
 class TForm1;
 class TForm2;
 class TForm3;
+class TForm4;
 class TForm8;
 class SkinForm;
 
@@ -15,7 +16,7 @@ struct Forms {
     TForm1* Form1 = nullptr;
     TForm2* Form2 = nullptr;
     TForm3* Form3 = nullptr;
-    SkinForm* Form4 = nullptr;                // "Option"
+    TForm4* Form4 = nullptr;
     TForm8* Form8 = nullptr;
     SkinForm* ClipItemDetail = nullptr;       // "Clip Properties"
     SkinForm* Form9 = nullptr;                // "Search"

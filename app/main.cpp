@@ -15,6 +15,7 @@
 
 #include "app/Forms.h"
 #include "app/about.h"
+#include "app/option.h"
 #include "app/quit.h"
 #include "capture/Pipeline.h"
 #include "dock/Docking.h"

@@ -3,10 +3,16 @@
 namespace norvessa {
 
 void JoinViewerChain(ViewerChain& chain, ChainState& state, WindowHandle self) {
-    // The chain sends the first notification before SetClipboardViewer returns, so
-    // NextViewer is still the old value while it is handled; set it as soon as
-    // the join returns.
-    state.NextViewer = chain.SetClipboardViewer(self);
+    // The chain sends the first notification before SetClipboardViewer returns.
+    // If capturing it raises, the window is in the chain all the same, so it must
+    // still learn its next viewer.
+    const WindowHandle previous = chain.firstViewer();
+    try {
+        state.NextViewer = chain.SetClipboardViewer(self);
+    } catch (...) {
+        state.NextViewer = previous;
+        throw;
+    }
 }
 
 void LeaveViewerChain(ViewerChain& chain, ChainState& state, WindowHandle self, WindowHandle sender) {

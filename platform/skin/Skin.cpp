@@ -92,7 +92,7 @@ QTabBar::tab:top { border-bottom: none; border-top-left-radius: 3px; border-top-
   padding: 4px 10px; margin-right: 2px; }
 QStatusBar { background: #dfe7f1; border-top: 1px solid #b8c6d8; }
 QStatusBar::item { border: none; }
-QStatusBar QLabel { border: 1px solid #a9b9cc; border-radius: 2px; background: #eef2f7; color: #1b2d44;
+QStatusBar QLabel { font-size: 8pt; border: 1px solid #a9b9cc; border-radius: 2px; background: #eef2f7; color: #1b2d44;
   padding: 0px 3px; }
 QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfefe, stop:1 #dbe4ef);
   border: 1px solid #7f97b3; border-radius: 3px; padding: 2px 4px; color: #1b2d44; min-height: 17px; }

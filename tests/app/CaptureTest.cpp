@@ -290,6 +290,19 @@ TEST_F(Capture, TheChainPassesNotificationsOnAndFollowsViewersLeaving) {
     EXPECT_EQ(form->chain.NextViewer, third.self);
 }
 
+TEST_F(Capture, ACaptureThatFailsOnJoiningStillLearnsTheNextViewer) {
+    OtherViewer other(fake.chain);
+    other.join();
+    fake.clipboard.otherAppWritesText("unreadable");
+    settle();
+    fake.clipboard.setFailure(FakeClipboard::Failure::DataReads);
+    start();
+    ASSERT_EQ(fake.errors.shown.size(), 1u);
+    EXPECT_EQ(fake.errors.shown[0], "Cannot open clipboard");
+    EXPECT_EQ(fake.chain.firstViewer(), form->handle());
+    EXPECT_EQ(form->chain.NextViewer, other.self);
+}
+
 TEST_F(Capture, TheOnlyViewerSendsNothingOnwards) {
     start();
     EXPECT_EQ(form->chain.NextViewer, 0);
