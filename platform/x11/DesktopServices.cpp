@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -22,9 +23,11 @@ std::string ProcAppPaths::executablePath() {
 
 void QtUrlOpener::open(const std::string& fileOrUrl) {
     const QString text = QString::fromStdString(fileOrUrl);
-    // A local path (absolute, or a document name) is a file; anything with a
-    // scheme ("http:", "mailto:") is handed over as it is.
-    const QUrl url = text.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(text) : QUrl(text);
+    // A path (absolute, or relative to the working directory) is a local file;
+    // anything with a scheme ("http:", "mailto:") is handed over as it is.
+    const QUrl url = text.startsWith(QLatin1Char('/'))
+                         ? QUrl::fromLocalFile(text)
+                         : QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile);
     QDesktopServices::openUrl(url);
 }
 

@@ -272,6 +272,40 @@ TEST(FlockInstanceLock, UsesTheRuntimeDirectoryOfTheSession) {
         qputenv("XDG_RUNTIME_DIR", saved);
 }
 
+// The owner path is cut to 255 bytes, never inside a UTF-8 character.
+TEST(OwnerPath, ExecutablePathIsCutTo255BytesOnACharacterBoundary) {
+    QTemporaryDir tmp;
+    std::string u;
+    for (int i = 0; i < 60; ++i) u += "\xC3\xBC";  // "ü", two bytes
+    // The padding that puts the 256th byte inside a "ü", so a plain cut would split it.
+    std::string exe;
+    for (int pad : {10, 11}) {
+        exe = tmp.path().toStdString() + "/" + std::string(pad, 'a') + "/" + u + "/" + u + "/sleep";
+        if ((static_cast<unsigned char>(exe[255]) & 0xC0) == 0x80) break;
+    }
+    ASSERT_EQ(static_cast<unsigned char>(exe[255]) & 0xC0, 0x80);
+    std::filesystem::create_directories(std::filesystem::path(exe).parent_path());
+    std::filesystem::copy_file("/bin/sleep", exe);
+
+    // Whole characters while they fit in 255 bytes.
+    QString fitting;
+    for (const QChar c : QString::fromStdString(exe)) {
+        if ((fitting + c).toUtf8().size() > 255) break;
+        fitting += c;
+    }
+
+    QProcess p;
+    p.start(QString::fromStdString(exe), {"30"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const qint64 pid = p.processId();
+    const std::string path = executableOfPid(pid);
+    p.kill();
+    p.waitForFinished(10000);
+    EXPECT_EQ(path, fitting.toStdString());
+    EXPECT_EQ(executableOfPid(0), "");
+    EXPECT_EQ(executableOfPid(pid), "");  // gone
+}
+
 }  // namespace norvessa::test
 
 int main(int argc, char** argv) {
