@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/Error.h"
+#include "search/DeleteAllFind.h"
+
+namespace norvessa {
+namespace {
+
+class DeleteAllFindTest : public ::testing::Test {
+  protected:
+    DeleteAllFindTest() : form(nullptr) {
+        form.onConfirmed = [this] { ++confirmed; };
+        form.show();
+    }
+    TForm10 form;
+    int confirmed = 0;
+};
+
+TEST_F(DeleteAllFindTest, EnterAnswersCancelWhereverTheFocusIs) {
+    for (QWidget* focus : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(form.bsSkinXFormButton1)}) {
+        form.show();
+        if (focus) focus->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(confirmed, 0);
+    }
+}
+
+TEST_F(DeleteAllFindTest, OkConfirmsThenCloses) {
+    QTest::mouseClick(form.bsSkinXFormButton1, Qt::LeftButton);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(DeleteAllFindTest, CancelOnlyCloses) {
+    QTest::mouseClick(form.bsSkinXFormButton2, Qt::LeftButton);
+    EXPECT_EQ(confirmed, 0);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(DeleteAllFindTest, AnErrorInTheDeletionLeavesTheWindowOpen) {
+    form.onConfirmed = [] { throw AppError("SQLite Error 5 - database is locked"); };
+    EXPECT_THROW(form.bsSkinXFormButton1Click(), AppError);
+    EXPECT_TRUE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace norvessa

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/Error.h"
+#include "search/DateEdit.h"
+#include "search/find.h"
+#include "tests/searchui/SearchFixture.h"
+
+namespace norvessa::test {
+namespace {
+
+class FindTest : public SearchFixture {
+  protected:
+    FindTest()
+        : form(nullptr, FindHost{[this] { return &db; }, SearchResults,
+                                 [this](std::int32_t n) { searchedShown.push_back(n); },
+                                 [this] { ++searchRepaints; }}) {
+        addText(1, "Invoice 2009", "2024-03-04 23:59:59", "pay by friday", "/usr/bin/xclip");
+        addBitmap(2, "Invoice 2009 scan");
+        addText(3, "invoice 2009", "2024-03-05 00:00:00", "lunch at noon", "/usr/bin/kate");
+        addText(4, "Invoice 2010", "2024-03-06 08:30:00", "pay by monday", "/usr/bin/xclip");
+        form.show();
+    }
+
+    // What an earlier search left in the list.
+    void seedResults() { SearchResults.appendFound(found(99, "left from before")); }
+
+    TForm9 form;
+};
+
+TEST_F(FindTest, StartsWithNothingTickedAndTheStartDates) {
+    for (QCheckBox* box : {form.bsSkinCheckRadioBox1, form.bsSkinCheckRadioBox2, form.bsSkinCheckRadioBox3,
+                           form.bsSkinCheckRadioBox4, form.bsSkinCheckRadioBox5})
+        EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+    EXPECT_EQ(form.bsSkinDateEdit1->text().toStdString(), "2009-10- 1");
+    EXPECT_EQ(form.bsSkinDateEdit2->text().toStdString(), "2009-10- 1");
+    EXPECT_TRUE(form.bsSkinEdit1->text().isEmpty());
+}
+
+TEST_F(FindTest, OkWithNothingTickedEmptiesTheResultsAndClosesWithoutTouchingPanelOrGrid) {
+    seedResults();
+    form.bsSkinEdit1->setText("Invoice");  // an input alone is no criterion
+    QTest::mouseClick(form.bsSkinXFormButton1, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(SearchResults.empty());
+    EXPECT_TRUE(searchedShown.empty());
+    EXPECT_EQ(searchRepaints, 0);
+}
+
+TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
+    const struct {
+        const char* name;
+        QCheckBox* TForm9::*box;
+        QLineEdit* TForm9::*input;
+        const char* text;
+        std::vector<std::int64_t> expected;
+    } cases[] = {
+        {"title run, case kept", &TForm9::bsSkinCheckRadioBox1, &TForm9::bsSkinEdit1, "voice 2", {1, 3, 4}},
+        {"title capital", &TForm9::bsSkinCheckRadioBox1, &TForm9::bsSkinEdit1, "Invoice 2009", {1}},
+        {"creator", &TForm9::bsSkinCheckRadioBox2, &TForm9::bsSkinEdit2, "kate", {3}},
+        {"content", &TForm9::bsSkinCheckRadioBox5, &TForm9::bsSkinEdit3, "pay by", {1, 4}},
+        {"empty input", &TForm9::bsSkinCheckRadioBox1, &TForm9::bsSkinEdit1, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.show();
+        seedResults();
+        searchedShown.clear();
+        searchRepaints = 0;
+        (form.*c.box)->setChecked(true);
+        (form.*c.input)->setText(c.text);
+
+        QTest::mouseClick(form.bsSkinXFormButton1, Qt::LeftButton);
+
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(ids(SearchResults), c.expected);
+        ASSERT_FALSE(searchedShown.empty());
+        EXPECT_EQ(searchedShown.back(), static_cast<std::int32_t>(c.expected.size()));
+        EXPECT_EQ(searchRepaints, 1);
+        (form.*c.box)->setChecked(false);
+    }
+}
+
+TEST_F(FindTest, TitleVoice2FillsTheResultsInFoundOrderWithCutTitles) {
+    addText(5, "A title of sixty characters with the words voice 2 after 40!", "2024-03-06 09:00:00");
+    form.bsSkinCheckRadioBox1->setChecked(true);
+    form.bsSkinEdit1->setText("voice 2");
+    form.bsSkinXFormButton1Click();
+    ASSERT_EQ(ids(SearchResults), (std::vector<std::int64_t>{1, 3, 4, 5}));
+    EXPECT_EQ(SearchResults.entries()[0].Title, "Invoice 2009");
+    EXPECT_EQ(SearchResults.entries()[3].Title, "A title of sixty characters with the wor");
+    for (const ClipListEntry& e : SearchResults.entries()) EXPECT_EQ(e.DataFormat, 1);
+}
+
+TEST_F(FindTest, BeforeAndAfterReadTheirOwnDateInputsInclusively) {
+    const struct {
+        const char* name;
+        bool before, after;
+        const char *beforeText, *afterText;
+        std::vector<std::int64_t> expected;
+    } cases[] = {
+        {"before the 5th", true, false, "2024-03-05", "2009-10- 1", {1, 3}},
+        {"after the 5th", false, true, "2009-10- 1", "2024-03-05", {3, 4}},
+        {"on the 4th, to its last second", true, true, "2024-03-04", "2024-03-04", {1}},
+        {"on the 5th, from midnight", true, true, "2024-03- 5", "2024-03-5 ", {3}},
+        {"before earlier than after", true, true, "2024-03-04", "2024-03-06", {}},
+        {"after the start value", false, true, "2024-03-04", "2009-10- 1", {1, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.show();
+        form.bsSkinCheckRadioBox3->setChecked(c.before);
+        form.bsSkinCheckRadioBox4->setChecked(c.after);
+        form.bsSkinDateEdit1->setText(c.beforeText);
+        form.bsSkinDateEdit2->setText(c.afterText);
+        form.bsSkinXFormButton1Click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(ids(SearchResults), c.expected);
+    }
+}
+
+TEST_F(FindTest, UnreadableDateInputRaisesItsTextAndTheWindowStaysOpen) {
+    const struct {
+        const char* keys;
+        const char* message;
+    } cases[] = {
+        {"20091301", "'2009-13-01' is not a valid date and time"},
+        {"200910", "'2009-10-  ' is not a valid date and time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        form.show();
+        searchedShown.clear();
+        searchRepaints = 0;
+        form.bsSkinCheckRadioBox4->setChecked(true);
+        QLineEdit* input = form.bsSkinDateEdit2->lineEdit();
+        input->clear();
+        input->setFocus();
+        input->setCursorPosition(0);
+        QTest::keyClicks(input, c.keys);
+
+        try {
+            form.bsSkinXFormButton1Click();
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_TRUE(form.isVisible());
+        // Stopped at the first clip: nothing found, no count shown, and the grid
+        // told to list what the list now holds.
+        EXPECT_TRUE(SearchResults.empty());
+        EXPECT_TRUE(searchedShown.empty());
+        EXPECT_EQ(searchRepaints, 1);
+    }
+}
+
+TEST_F(FindTest, UnreadableDateInputIsNotReportedWhenNoClipReachesTheDateTest) {
+    form.bsSkinCheckRadioBox1->setChecked(true);
+    form.bsSkinEdit1->setText("no such title");
+    form.bsSkinCheckRadioBox3->setChecked(true);
+    form.bsSkinDateEdit1->setText("2009-13-01");
+    EXPECT_NO_THROW(form.bsSkinXFormButton1Click());
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_FALSE(searchedShown.empty());
+    EXPECT_EQ(searchedShown.back(), 0);
+}
+
+TEST_F(FindTest, CancelChangesNothingAndTheInputsKeepTheirValues) {
+    seedResults();
+    form.bsSkinCheckRadioBox2->setChecked(true);
+    form.bsSkinEdit2->setText("xclip");
+    form.bsSkinDateEdit1->setText("2024-03-05");
+    QTest::mouseClick(form.bsSkinXFormButton2, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ids(SearchResults), (std::vector<std::int64_t>{99}));
+    EXPECT_TRUE(searchedShown.empty());
+
+    form.show();
+    EXPECT_TRUE(form.bsSkinCheckRadioBox2->isChecked());
+    EXPECT_EQ(form.bsSkinEdit2->text().toStdString(), "xclip");
+    EXPECT_EQ(form.bsSkinDateEdit1->text().toStdString(), "2024-03-05");
+}
+
+TEST_F(FindTest, EscapeDoesNotCloseTheWindow) {
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace norvessa::test

@@ -1,0 +1,52 @@
+#include "tests/searchui/SearchFixture.h"
+
+#include <QDateTime>
+
+#include "store/DateTimeText.h"
+#include "store/Statements.h"
+
+namespace norvessa::test {
+
+SearchFixture::SearchFixture() {
+    db.setFileName(file.file());
+    db.open();
+}
+
+void SearchFixture::addText(std::int64_t id, const std::string& title, const std::string& when,
+                            const std::string& content, const std::string& creator) {
+    NewClip clip = textClip(id, content.empty() ? title : content);
+    clip.title = title;
+    clip.creator = creator;
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(when), "yyyy-MM-dd HH:mm:ss");
+    ASSERT_TRUE(at.isValid()) << when;
+    clip.timeStamp = dateTimeText(at);
+    insertClip(db, clip);
+}
+
+void SearchFixture::addBitmap(std::int64_t id, const std::string& title) {
+    NewClip clip = bitmapClip(id, QByteArray("BM not really a picture"));
+    clip.title = title;
+    insertClip(db, clip);
+}
+
+std::vector<std::int64_t> SearchFixture::tableIds() {
+    ClipList all;
+    all.loadFromDatabase(db);
+    return ids(all);
+}
+
+std::vector<std::int64_t> SearchFixture::ids(const ClipList& list) {
+    std::vector<std::int64_t> out;
+    for (const ClipListEntry& e : list.entries()) out.push_back(e.ID);
+    return out;
+}
+
+ClipListEntry SearchFixture::found(std::int64_t id, const std::string& title) {
+    ClipListEntry e;
+    e.ID = id;
+    e.Title = title;
+    e.DataFormat = kTextClip;
+    return e;
+}
+
+}  // namespace norvessa::test

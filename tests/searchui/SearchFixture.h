@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cliplist/ClipList.h"
+#include "store/ClipDatabase.h"
+#include "tests/store/ClipsFile.h"
+
+namespace norvessa::test {
+
+// A fresh clips file with an open connection, the two lists of the main window
+// and a record of what the panels and the search grid were told.
+class SearchFixture : public ::testing::Test {
+  protected:
+    SearchFixture();
+
+    // A text clip captured at the given local day and time ("yyyy-mm-dd hh:mm:ss"),
+    // its TimeStamp written as capture writes it.
+    void addText(std::int64_t id, const std::string& title, const std::string& when = "2024-03-05 14:07:09",
+                 const std::string& content = {}, const std::string& creator = "/usr/bin/xclip");
+    void addBitmap(std::int64_t id, const std::string& title);
+
+    // The IDs in the table, in insertion order.
+    std::vector<std::int64_t> tableIds();
+    static std::vector<std::int64_t> ids(const ClipList& list);
+    // A found entry as the filter makes it.
+    static ClipListEntry found(std::int64_t id, const std::string& title);
+
+    TempClips file;
+    TClipDatabase db;
+    ClipList clips;
+    ClipList SearchResults;
+    std::vector<std::int32_t> searchedShown;
+    std::vector<std::int32_t> clipCountShown;
+    int searchRepaints = 0;
+};
+
+}  // namespace norvessa::test
