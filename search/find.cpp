@@ -37,6 +37,7 @@ DateEdit* dateInput(QWidget* page, const char* name, QCheckBox* label, int top) 
     auto* edit = new DateEdit(page);
     edit->setObjectName(name);
     edit->setAccessibleName(label->text());
+    edit->lineEdit()->setAccessibleName(label->text());
     edit->setGeometry(156, top, 200, 18);
     edit->setText(kStartDate);
     return edit;
