@@ -7,6 +7,8 @@ class TForm2;
 class TForm3;
 class TForm4;
 class TForm8;
+class TClipItemDetail;
+class TClipItemDetailFind;
 class SkinForm;
 
 // The windows of a normal start, created once in this order and living until
@@ -18,10 +20,10 @@ struct Forms {
     TForm3* Form3 = nullptr;
     TForm4* Form4 = nullptr;
     TForm8* Form8 = nullptr;
-    SkinForm* ClipItemDetail = nullptr;       // "Clip Properties"
+    TClipItemDetail* ClipItemDetail = nullptr;
     SkinForm* Form9 = nullptr;                // "Search"
     SkinForm* Form10 = nullptr;               // "Delete All Searched Clips?"
-    SkinForm* ClipItemDetailFind = nullptr;   // "Clip Properties"
+    TClipItemDetailFind* ClipItemDetailFind = nullptr;
 };
 
 }  // namespace norvessa

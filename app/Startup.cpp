@@ -15,6 +15,8 @@
 #include "app/option.h"
 #include "app/quit.h"
 #include "cliplist/DeleteAll.h"
+#include "properties/ClipItem.h"
+#include "properties/ClipItemFind.h"
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
@@ -110,11 +112,10 @@ int runProgram(int argc, char** argv) {
         forms.Form3 = new TForm3(form1.get());
         forms.Form4 = new TForm4(form1.get());
         forms.Form8 = new TForm8(form1.get());
-        forms.ClipItemDetail = bareWindow(form1.get(), "TClipItemDetail", "Clip Properties", QSize(433, 410));
+        forms.ClipItemDetail = new TClipItemDetail(form1.get(), *form1->propertiesHost);
         forms.Form9 = bareWindow(form1.get(), "TForm9", "Search", QSize(418, 270));
         forms.Form10 = bareWindow(form1.get(), "TForm10", "Delete All Searched Clips?", QSize(316, 114));
-        forms.ClipItemDetailFind =
-            bareWindow(form1.get(), "TClipItemDetailFind", "Clip Properties", QSize(433, 410));
+        forms.ClipItemDetailFind = new TClipItemDetailFind(form1.get(), *form1->propertiesHost);
 
         rc = app.exec();
         form1.reset();

@@ -24,6 +24,9 @@
 #include "cliplist/Commands.h"
 #include "cliplist/DeleteAll.h"
 #include "platform/skin/SaveDialog.h"
+#include "properties/ClipItem.h"
+#include "properties/ClipItemFind.h"
+#include "properties/PropertiesHost.h"
 #include "platform/Clipboard.h"
 #include "platform/Error.h"
 #include "platform/System.h"
@@ -93,9 +96,28 @@ TForm1::TForm1(const Services& services, Forms& forms)
         // window still opens.
         services_.errors->show(e.what());
     }
+
+    propertiesHost = std::make_unique<PropertiesHost>(PropertiesHost{
+        clips, SearchResults, [this] { return ClipDatabase.get(); }, *services_.clipboard, *services_.desktop,
+        *services_.clock, chain.OwnChangePending, hover, searchHover, [this] { return StringGrid1->selectedRow(); },
+        [this] { return bsSkinStringGrid1->selectedRow(); }, [this] { StringGrid1->refresh(); },
+        [this] { bsSkinStringGrid1->refresh(); }, [this] { reloadClipList(); }, AppDir});
 }
 
-TForm1::~TForm1() { services_.chain->destroyWindow(handle_); }
+TForm1::~TForm1() {
+    // The properties windows hold the host; they go first.
+    delete forms_.ClipItemDetail;
+    forms_.ClipItemDetail = nullptr;
+    delete forms_.ClipItemDetailFind;
+    forms_.ClipItemDetailFind = nullptr;
+    services_.chain->destroyWindow(handle_);
+}
+
+void TForm1::reloadClipList() {
+    if (!ClipDatabase) return;
+    clips.loadFromDatabase(*ClipDatabase);
+    StringGrid1->refresh();
+}
 
 void TForm1::buildMenus() {
     bsSkinMainMenuBar1 = new QMenuBar(client());
@@ -224,6 +246,8 @@ void TForm1::buildPages() {
     connect(StringGrid1, &ClipGrid::gridClick, this, &TForm1::StringGrid1Click);
     connect(StringGrid1, &ClipGrid::gridMouseMove, this, &TForm1::StringGrid1MouseMove);
     connect(StringGrid1, &ClipGrid::gridMouseLeave, this, &TForm1::StringGrid1MouseLeave);
+    connect(bsSkinStringGrid1, &ClipGrid::gridMouseMove, this, &TForm1::bsSkinStringGrid1MouseMove);
+    connect(bsSkinStringGrid1, &ClipGrid::gridMouseLeave, this, &TForm1::bsSkinStringGrid1MouseLeave);
     connect(bsSkinPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0)
             bsSkinTabSheet1Show();
@@ -596,10 +620,27 @@ void TForm1::Restoreclipsfrom1Click() {
 
 void TForm1::StringGrid1MouseMove(int x, int y) {
     HoverWindow window;
+    if (TClipItemDetail* detail = forms_.ClipItemDetail) {
+        window.isVisible = [detail] { return detail->isVisible(); };
+        window.close = [detail] { detail->Close(); };
+        window.showFor = [detail](int row) { detail->showForRow(row); };
+    }
     hoverMouseMove(clips, *StringGrid1, hover, x, y, window, *services_.clock);
 }
 
 void TForm1::StringGrid1MouseLeave() { hoverMouseLeave(hover); }
+
+void TForm1::bsSkinStringGrid1MouseMove(int x, int y) {
+    HoverWindow window;
+    if (TClipItemDetailFind* detail = forms_.ClipItemDetailFind) {
+        window.isVisible = [detail] { return detail->isVisible(); };
+        window.close = [detail] { detail->Close(); };
+        window.showFor = [detail](int row) { detail->showForRow(row); };
+    }
+    hoverMouseMove(SearchResults, *bsSkinStringGrid1, searchHover, x, y, window, *services_.clock);
+}
+
+void TForm1::bsSkinStringGrid1MouseLeave() { hoverMouseLeave(searchHover); }
 
 void TForm1::bsSkinTabSheet1Show() {
     bsSkinStatusPanel3->setText(QString());

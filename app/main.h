@@ -28,6 +28,7 @@ namespace norvessa {
 
 class ClipGrid;
 class SkinSaveDialog;
+struct PropertiesHost;
 class TClipDatabase;
 struct Forms;
 
@@ -95,6 +96,8 @@ public:
     std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog2;  // picture clip
     std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog3;  // text clip
     std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog4;  // restore
+    // What the clip properties windows use of this window.
+    std::unique_ptr<PropertiesHost> propertiesHost;
 
     // --- handlers -------------------------------------------------------------
     void FormCreate();
@@ -132,6 +135,11 @@ public:
     void StringGrid1Click();
     void StringGrid1MouseMove(int x, int y);
     void StringGrid1MouseLeave();
+    void bsSkinStringGrid1MouseMove(int x, int y);
+    void bsSkinStringGrid1MouseLeave();
+    // Loads the clip list again without seeding LastClipID or LastClipText and
+    // without showing the count (after edits and deletions from the search results).
+    void reloadClipList();
     void bsSkinTabSheet1Show();
     void bsSkinTabSheet1Exit();
     void bsSkinTabSheet2Show();
