@@ -7,6 +7,8 @@ class TForm2;
 class TForm3;
 class TForm4;
 class TForm8;
+class TForm9;
+class TForm10;
 class TClipItemDetail;
 class TClipItemDetailFind;
 class SkinForm;
@@ -21,8 +23,8 @@ struct Forms {
     TForm4* Form4 = nullptr;
     TForm8* Form8 = nullptr;
     TClipItemDetail* ClipItemDetail = nullptr;
-    SkinForm* Form9 = nullptr;                // "Search"
-    SkinForm* Form10 = nullptr;               // "Delete All Searched Clips?"
+    TForm9* Form9 = nullptr;
+    TForm10* Form10 = nullptr;
     TClipItemDetailFind* ClipItemDetailFind = nullptr;
 };
 

@@ -14,9 +14,12 @@
 #include "app/main.h"
 #include "app/option.h"
 #include "app/quit.h"
+#include "cliplist/ClipGrid.h"
 #include "cliplist/DeleteAll.h"
 #include "properties/ClipItem.h"
 #include "properties/ClipItemFind.h"
+#include "search/DeleteAllFind.h"
+#include "search/find.h"
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
@@ -28,15 +31,6 @@ namespace norvessa {
 namespace {
 
 constexpr const char* kMutexName = "Norvessa V4.0";
-
-// Until their own windows are written, the later dialogs exist as their bare
-// window with caption and size, created in their place in the order.
-SkinForm* bareWindow(QWidget* owner, const char* name, const char* caption, QSize size) {
-    auto* w = new SkinForm(owner, caption, size, SkinForm::CloseButton);
-    w->setObjectName(name);
-    makeToolWindow(w, owner);
-    return w;
-}
 
 bool chooseDisplay() {
     // X11 is what the clipboard watch needs; on Wayland sessions XWayland provides it.
@@ -113,8 +107,11 @@ int runProgram(int argc, char** argv) {
         forms.Form4 = new TForm4(form1.get());
         forms.Form8 = new TForm8(form1.get());
         forms.ClipItemDetail = new TClipItemDetail(form1.get(), *form1->propertiesHost);
-        forms.Form9 = bareWindow(form1.get(), "TForm9", "Search", QSize(418, 270));
-        forms.Form10 = bareWindow(form1.get(), "TForm10", "Delete All Searched Clips?", QSize(316, 114));
+        TForm1* f1 = form1.get();
+        forms.Form9 = new TForm9(f1, FindHost{[f1] { return f1->ClipDatabase.get(); }, f1->SearchResults,
+                                              [f1](std::int32_t n) { f1->showSearched(n); },
+                                              [f1] { f1->bsSkinStringGrid1->refresh(); }});
+        forms.Form10 = new TForm10(f1);
         forms.ClipItemDetailFind = new TClipItemDetailFind(form1.get(), *form1->propertiesHost);
 
         rc = app.exec();

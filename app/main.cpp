@@ -27,6 +27,9 @@
 #include "properties/ClipItem.h"
 #include "properties/ClipItemFind.h"
 #include "properties/PropertiesHost.h"
+#include "search/DeleteAllFind.h"
+#include "search/SearchTab.h"
+#include "search/find.h"
 #include "platform/Clipboard.h"
 #include "platform/Error.h"
 #include "platform/System.h"
@@ -168,6 +171,7 @@ void TForm1::buildMenus() {
     connect(ClearAll1, &QAction::triggered, this, &TForm1::ClearAll1Click);
     connect(BackupClips1, &QAction::triggered, this, &TForm1::BackupClips1Click);
     connect(Restoreclipsfrom1, &QAction::triggered, this, &TForm1::Restoreclipsfrom1Click);
+    connect(Find1, &QAction::triggered, this, &TForm1::Find1Click);
     connect(Quit1, &QAction::triggered, this, &TForm1::Quit1Click);
     connect(Option1, &QAction::triggered, this, &TForm1::Option1Click);
     connect(About2, &QAction::triggered, this, &TForm1::About2Click);
@@ -201,6 +205,7 @@ void TForm1::buildToolBar() {
     bsSkinSpeedButton5 = makeButton("bsSkinSpeedButton5", "Search", skin::ToolImage::Search);
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this, &TForm1::CreateEmptyClip1Click);
     connect(bsSkinSpeedButton2, &QToolButton::clicked, this, &TForm1::SaveClipTo1Click);
+    connect(bsSkinSpeedButton5, &QToolButton::clicked, this, &TForm1::bsSkinSpeedButton5Click);
 }
 
 void TForm1::buildPages() {
@@ -246,6 +251,9 @@ void TForm1::buildPages() {
     connect(StringGrid1, &ClipGrid::gridClick, this, &TForm1::StringGrid1Click);
     connect(StringGrid1, &ClipGrid::gridMouseMove, this, &TForm1::StringGrid1MouseMove);
     connect(StringGrid1, &ClipGrid::gridMouseLeave, this, &TForm1::StringGrid1MouseLeave);
+    connect(bsSkinXFormButton3, &QPushButton::clicked, this, &TForm1::bsSkinXFormButton3Click);
+    connect(bsSkinXFormButton4, &QPushButton::clicked, this, &TForm1::bsSkinXFormButton4Click);
+    connect(bsSkinStringGrid1, &ClipGrid::gridClick, this, &TForm1::bsSkinStringGrid1Click);
     connect(bsSkinStringGrid1, &ClipGrid::gridMouseMove, this, &TForm1::bsSkinStringGrid1MouseMove);
     connect(bsSkinStringGrid1, &ClipGrid::gridMouseLeave, this, &TForm1::bsSkinStringGrid1MouseLeave);
     connect(bsSkinPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
@@ -657,5 +665,44 @@ void TForm1::bsSkinTabSheet2Show() {
 }
 
 void TForm1::bsSkinTabSheet2Exit() { ActiveList = 1; }
+
+// --- search ---------------------------------------------------------------------
+
+void TForm1::Find1Click() {
+    if (bsSkinPageControl1->currentWidget() != bsSkinTabSheet2) {
+        // Showing the tab opens the criteria window.
+        bsSkinPageControl1->setCurrentWidget(bsSkinTabSheet2);
+    } else if (forms_.Form9) {
+        forms_.Form9->exec();
+    }
+}
+
+void TForm1::bsSkinSpeedButton5Click() { Find1Click(); }
+
+void TForm1::bsSkinStringGrid1Click() {
+    if (SearchResults.empty() || !ClipDatabase) return;
+    const int position = SearchResults.positionForRow(bsSkinStringGrid1->selectedRow());
+    if (position < 0) return;
+    retrieveText(*ClipDatabase, *services_.clipboard, SearchResults.entries()[static_cast<std::size_t>(position)].ID,
+                 chain.OwnChangePending);
+}
+
+SearchTabView TForm1::searchTabView() {
+    return {[this](std::int32_t n) { showClipCount(n); }, [this](std::int32_t n) { showSearched(n); },
+            [this] { bsSkinStringGrid1->refresh(); }};
+}
+
+void TForm1::bsSkinXFormButton3Click() {
+    if (!ClipDatabase) return;
+    deleteSelectedSearched(*ClipDatabase, SearchResults, clips, bsSkinStringGrid1->selectedRow(), searchTabView());
+}
+
+void TForm1::bsSkinXFormButton4Click() {
+    if (!forms_.Form10) return;
+    forms_.Form10->onConfirmed = [this] {
+        if (ClipDatabase) deleteAllSearched(*ClipDatabase, SearchResults, clips, searchTabView());
+    };
+    forms_.Form10->exec();
+}
 
 }  // namespace norvessa

@@ -29,6 +29,7 @@ namespace norvessa {
 class ClipGrid;
 class SkinSaveDialog;
 struct PropertiesHost;
+struct SearchTabView;
 class TClipDatabase;
 struct Forms;
 
@@ -144,6 +145,12 @@ public:
     void bsSkinTabSheet1Exit();
     void bsSkinTabSheet2Show();
     void bsSkinTabSheet2Exit();
+    void Find1Click();
+    void bsSkinSpeedButton5Click();
+    void bsSkinStringGrid1Click();
+    void bsSkinXFormButton3Click();  // search tab: Delete Selected
+    void bsSkinXFormButton4Click();  // search tab: Delete All
+    SearchTabView searchTabView();
 
     // The status panels.
     void showClipCount(std::int32_t count);
