@@ -21,7 +21,8 @@ constexpr std::size_t kMinBmpSize = 26;
 
 std::uint32_t readLe32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24;
+    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
+           std::uint32_t(u[3]) << 24;
 }
 
 std::uint16_t readLe16(const char* p) {

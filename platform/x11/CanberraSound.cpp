@@ -40,8 +40,8 @@ void CanberraSound::play(const std::string& relativePath) {
     if (ec) return;
     // The sound server reads the file; a missing or unreadable one is silent.
     // Each play cancels none of the others, and the call returns at once.
-    ca_context_play(context_, 0, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_CANBERRA_CACHE_CONTROL, "volatile",
-                    nullptr);
+    ca_context_play(context_, 0, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_CANBERRA_CACHE_CONTROL,
+                    "volatile", nullptr);
 }
 
 }  // namespace norvessa

@@ -12,7 +12,7 @@ namespace norvessa {
 // name and played asynchronously; with no sound server nothing is heard and
 // nothing fails.
 class CanberraSound : public SoundPlayer {
-public:
+  public:
     CanberraSound();
     ~CanberraSound() override;
     CanberraSound(const CanberraSound&) = delete;
@@ -22,7 +22,7 @@ public:
     // of the call, as the program names its sound files.
     void play(const std::string& relativePath) override;
 
-private:
+  private:
     ca_context* context_ = nullptr;
     bool broken_ = false;
 };

@@ -45,6 +45,8 @@ std::uint32_t SystemClock::tickCount() {
     return static_cast<std::uint32_t>(ms);
 }
 
-QDateTime SystemClock::now() { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::now() {
+    return QDateTime::currentDateTime();
+}
 
 }  // namespace norvessa

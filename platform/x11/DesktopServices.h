@@ -8,25 +8,25 @@ namespace norvessa {
 
 // The running executable's path from /proc/self/exe.
 class ProcAppPaths : public AppPaths {
-public:
+  public:
     std::string executablePath() override;
 };
 
 // QDesktopServices::openUrl; a plain path is handed over as a local file.
 class QtUrlOpener : public UrlOpener {
-public:
+  public:
     void open(const std::string& fileOrUrl) override;
 };
 
 // A QMessageBox with the application's name as its caption.
 class MessageErrorBox : public ErrorBox {
-public:
+  public:
     void show(const std::string& text) override;
 };
 
 // CLOCK_MONOTONIC milliseconds and the local wall-clock time.
 class SystemClock : public Clock {
-public:
+  public:
     std::uint32_t tickCount() override;
     QDateTime now() override;
 };

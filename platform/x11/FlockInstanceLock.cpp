@@ -36,7 +36,9 @@ std::string fileNameFor(const std::string& name) {
 
 FlockInstanceLock::FlockInstanceLock(std::string runtimeDir) : runtimeDir_(std::move(runtimeDir)) {}
 
-FlockInstanceLock::~FlockInstanceLock() { release(); }
+FlockInstanceLock::~FlockInstanceLock() {
+    release();
+}
 
 std::string FlockInstanceLock::lockDirectory() {
     if (!runtimeDir_.empty()) return isPrivateDirectory(runtimeDir_) ? runtimeDir_ : std::string();

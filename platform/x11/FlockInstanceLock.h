@@ -11,7 +11,7 @@ namespace norvessa {
 // (/tmp/norvessa-<uid>, mode 0700). The kernel drops the lock with the process,
 // also when it is killed.
 class FlockInstanceLock : public InstanceLock {
-public:
+  public:
     // An empty runtimeDir means: $XDG_RUNTIME_DIR, then /tmp/norvessa-<uid>.
     explicit FlockInstanceLock(std::string runtimeDir = std::string());
     ~FlockInstanceLock() override;
@@ -25,7 +25,7 @@ public:
     // place exists.
     std::string lockDirectory();
 
-private:
+  private:
     std::string runtimeDir_;
     int fd_ = -1;
 };

@@ -18,7 +18,9 @@ constexpr std::size_t kMaxPathBytes = 255;
 
 // An X error while we ask about a window that has just gone must not end the
 // process (Xlib's default handler exits).
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 
@@ -47,8 +49,8 @@ long pidFromNetWmPid(Display* display, Window window) {
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) != Success)
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) != Success)
         return 0;
     long pid = 0;
     if (data != nullptr && type == XA_CARDINAL && format == 32 && items == 1)
@@ -125,6 +127,8 @@ long OwnerPath::ownerPid() {
     return pid;
 }
 
-std::string OwnerPath::path() { return executableOfPid(ownerPid()); }
+std::string OwnerPath::path() {
+    return executableOfPid(ownerPid());
+}
 
 }  // namespace norvessa

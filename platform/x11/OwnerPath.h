@@ -11,7 +11,7 @@ namespace norvessa {
 // fallback) -> readlink /proc/PID/exe. Keeps its own X connection, opened on first
 // use, so it never waits behind the toolkit's event traffic.
 class OwnerPath {
-public:
+  public:
     OwnerPath();
     ~OwnerPath();
     OwnerPath(const OwnerPath&) = delete;
@@ -29,7 +29,7 @@ public:
     // no X display.
     _XDisplay* display();
 
-private:
+  private:
     _XDisplay* display_ = nullptr;
     bool triedOpen_ = false;
     bool hasXRes_ = false;
@@ -39,13 +39,13 @@ private:
 // are ignored instead of ending the process; the destructor syncs first so every
 // error of the guarded requests has arrived.
 class ScopedXErrorIgnore {
-public:
+  public:
     explicit ScopedXErrorIgnore(_XDisplay* display);
     ~ScopedXErrorIgnore();
     ScopedXErrorIgnore(const ScopedXErrorIgnore&) = delete;
     ScopedXErrorIgnore& operator=(const ScopedXErrorIgnore&) = delete;
 
-private:
+  private:
     _XDisplay* display_;
     void* previous_;
 };

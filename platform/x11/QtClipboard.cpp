@@ -1,6 +1,7 @@
 #include "platform/x11/QtClipboard.h"
 
-#include <QBuffer>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -55,7 +56,8 @@ std::string toSafeUtf8(QByteArray bytes) {
 
 }  // namespace
 
-QtClipboard::QtClipboard(OwnerPath* ownerPath) : ownerPath_(ownerPath), context_(std::make_unique<QObject>()) {
+QtClipboard::QtClipboard(OwnerPath* ownerPath)
+    : ownerPath_(ownerPath), context_(std::make_unique<QObject>()) {
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
     if (ownerPath_ != nullptr) probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
     QObject::connect(clipboard(), &QClipboard::changed, context_.get(), [this](QClipboard::Mode mode) {
@@ -67,7 +69,9 @@ QtClipboard::QtClipboard(OwnerPath* ownerPath) : ownerPath_(ownerPath), context_
 
 QtClipboard::~QtClipboard() = default;
 
-void QtClipboard::setChangeHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+void QtClipboard::setChangeHandler(std::function<void()> handler) {
+    handler_ = std::move(handler);
+}
 
 bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {
     if (!probe_) return true;
@@ -129,15 +133,25 @@ std::string QtClipboard::textTarget() {
     return "UTF8_STRING";
 }
 
+void QtClipboard::publish(QMimeData* data) {
+    clipboard()->setMimeData(data, QClipboard::Clipboard);
+    // Qt only warns when the X server refused us the selection; then the
+    // clipboard still holds the previous owner's content, and the write failed.
+    if (ownerPath_ != nullptr) {
+        const long owner = ownerPath_->ownerPid();
+        if (owner != 0 && owner != static_cast<long>(::getpid())) throw AppError(kCannotOpen);
+    }
+}
+
 bool QtClipboard::hasText() {
     const QStringList list = formats();
     return list.contains(kPlain) || list.contains(kPlainUtf8);
 }
 
 QString QtClipboard::imageFormat(const QStringList& list) {
-    static const QStringList preferred = {QStringLiteral("image/png"), QStringLiteral("image/bmp"),
+    static const QStringList preferred = {QStringLiteral("image/png"),   QStringLiteral("image/bmp"),
                                           QStringLiteral("image/x-bmp"), QStringLiteral("image/jpeg"),
-                                          QStringLiteral("image/gif"), QStringLiteral("image/tiff")};
+                                          QStringLiteral("image/gif"),   QStringLiteral("image/tiff")};
     for (const QString& f : preferred)
         if (list.contains(f)) return f;
     const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
@@ -171,7 +185,7 @@ void QtClipboard::setText(const std::string& utf8) {
     const QByteArray bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
     md->setData(kPlain, bytes);
     md->setData(kPlainUtf8, bytes);
-    clipboard()->setMimeData(md, QClipboard::Clipboard);
+    publish(md);
 }
 
 QImage QtClipboard::getBitmap() {
@@ -194,7 +208,7 @@ QImage QtClipboard::getBitmap() {
 void QtClipboard::setBitmap(const QImage& image) {
     auto* md = new QMimeData;
     md->setImageData(image);
-    clipboard()->setMimeData(md, QClipboard::Clipboard);
+    publish(md);
 }
 
 bool QtClipboard::isSecret() {
@@ -204,6 +218,8 @@ bool QtClipboard::isSecret() {
     return value.trimmed() == "secret";
 }
 
-std::string QtClipboard::ownerPath() { return ownerPath_ != nullptr ? ownerPath_->path() : std::string(); }
+std::string QtClipboard::ownerPath() {
+    return ownerPath_ != nullptr ? ownerPath_->path() : std::string();
+}
 
 }  // namespace norvessa

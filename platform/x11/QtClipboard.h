@@ -32,7 +32,7 @@ class SelectionProbe;
 // that does not list its formats; the latter is remembered until the next
 // change, so repeated questions do not wait out the time-out again.
 class QtClipboard : public Clipboard {
-public:
+  public:
     // ownerPath may be null (no X display): then ownerPath() is empty and an empty
     // read is taken at its word.
     explicit QtClipboard(OwnerPath* ownerPath);
@@ -52,8 +52,11 @@ public:
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
 
-private:
+  private:
     QStringList formats();
+    // Hands our content to the clipboard; raises when the X server did not make
+    // us the owner.
+    void publish(QMimeData* data);
     QString imageFormat(const QStringList& formats);
     // The data of an offered format; raises "Cannot open clipboard" when it came
     // back empty because the owner did not answer (not because it is empty).

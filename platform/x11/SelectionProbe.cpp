@@ -67,7 +67,8 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
             }
         }
         if (got) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         pollfd pfd{ConnectionNumber(d), POLLIN, 0};
         ::poll(&pfd, 1, static_cast<int>(left));
@@ -92,8 +93,8 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     unsigned long after = 0;
     unsigned char* data = nullptr;
     // Read at most a small list (atoms); for anything else only the size matters.
-    if (XGetWindowProperty(d, window_, property, 0, 1024, False, AnyPropertyType, &type, &format, &items, &after,
-                           &data) != Success) {
+    if (XGetWindowProperty(d, window_, property, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                           &after, &data) != Success) {
         answer.outcome = Outcome::Refused;
         return answer;
     }
@@ -104,7 +105,8 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     if (format == 8 && data != nullptr) answer.bytes.assign(reinterpret_cast<const char*>(data), items);
     if (type == XA_ATOM && format == 32 && data != nullptr) {
         const long* atoms = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < items; ++i) answer.atoms.push_back(atomName(d, static_cast<Atom>(atoms[i])));
+        for (unsigned long i = 0; i < items; ++i)
+            answer.atoms.push_back(atomName(d, static_cast<Atom>(atoms[i])));
     }
     if (data != nullptr) XFree(data);
     if (type == incr) {

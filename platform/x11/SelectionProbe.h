@@ -13,7 +13,7 @@ class OwnerPath;
 // with empty data, exactly like a read of real empty data; asking the owner again
 // tells the two apart: a live owner answers at once.
 class SelectionProbe {
-public:
+  public:
     explicit SelectionProbe(OwnerPath& connection);
     ~SelectionProbe();
     SelectionProbe(const SelectionProbe&) = delete;
@@ -26,8 +26,8 @@ public:
     };
     struct Answer {
         Outcome outcome = Outcome::NoAnswer;
-        std::string type;         // the property type's atom name ("INCR" for a large transfer)
-        std::size_t size = 0;     // bytes in the property (the first chunk's size for INCR)
+        std::string type;                // the property type's atom name ("INCR" for a large transfer)
+        std::size_t size = 0;            // bytes in the property (the first chunk's size for INCR)
         std::vector<std::string> atoms;  // the atom names, when the data is a list of atoms
         std::string bytes;               // the first bytes (up to 4 KB) of 8-bit data
     };
@@ -35,7 +35,7 @@ public:
     // Converts CLIPBOARD to `target` and waits at most timeoutMs for the answer.
     Answer convert(const std::string& target, int timeoutMs);
 
-private:
+  private:
     OwnerPath& connection_;
     unsigned long window_ = 0;
 };

@@ -21,7 +21,9 @@ constexpr const char* kRoleProperty = "_norvessa_window_role";
 constexpr int kDock = 1;
 constexpr int kTool = 2;
 
-bool onXcb() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool onXcb() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 Display* toolkitDisplay() {
     auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -46,8 +48,8 @@ void addStatesUnmapped(Display* d, Window w, const std::vector<const char*>& nam
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, netWmState, 0, 1024, False, XA_ATOM, &type, &format, &items, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, w, netWmState, 0, 1024, False, XA_ATOM, &type, &format, &items, &after,
+                           &data) == Success &&
         data != nullptr) {
         if (type == XA_ATOM && format == 32) {
             const auto* existing = reinterpret_cast<const Atom*>(data);
@@ -61,8 +63,8 @@ void addStatesUnmapped(Display* d, Window w, const std::vector<const char*>& nam
         for (Atom have : atoms) present = present || have == a;
         if (!present) atoms.push_back(a);
     }
-    XChangeProperty(d, w, netWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(atoms.data()),
-                    static_cast<int>(atoms.size()));
+    XChangeProperty(d, w, netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
 }
 
 // Asks the window manager to add states to a mapped window (EWMH client message).
@@ -75,7 +77,8 @@ void addStatesMapped(Display* d, Window w, const std::vector<const char*>& names
         e.xclient.format = 32;
         e.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
         e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, names[i], False));
-        e.xclient.data.l[2] = i + 1 < names.size() ? static_cast<long>(XInternAtom(d, names[i + 1], False)) : 0;
+        e.xclient.data.l[2] =
+            i + 1 < names.size() ? static_cast<long>(XInternAtom(d, names[i + 1], False)) : 0;
         e.xclient.data.l[3] = 1;  // source: an application
         XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
@@ -87,7 +90,8 @@ void applyHints(QWidget* window, bool mapped) {
     if (d == nullptr) return;
     const int role = window->property(kRoleProperty).toInt();
     const Window w = static_cast<Window>(window->internalWinId());
-    std::vector<const char*> states = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+    std::vector<const char*> states = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                       "_NET_WM_STATE_SKIP_PAGER"};
     if (role == kDock) setAtoms(d, w, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
     if (role != kDock && role != kTool) return;
     if (mapped)
@@ -108,22 +112,22 @@ void applyHints(QWidget* window, bool mapped) {
 // window is mapped the states are asked for once more, the way a mapped window
 // asks (EWMH client messages, harmless when they are already set).
 class RoleFilter : public QObject {
-public:
+  public:
     explicit RoleFilter(QWidget* widget) : QObject(widget), widget_(widget) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == widget_) {
             switch (event->type()) {
-            case QEvent::Show:
-                applyHints(widget_, false);
-                watchWindow();
-                mappedPending_ = true;
-                break;
-            case QEvent::MouseButtonPress:
-                if (widget_->property(kRoleProperty).toInt() == kDock) activateDock(widget_);
-                break;
-            default:
-                break;
+                case QEvent::Show:
+                    applyHints(widget_, false);
+                    watchWindow();
+                    mappedPending_ = true;
+                    break;
+                case QEvent::MouseButtonPress:
+                    if (widget_->property(kRoleProperty).toInt() == kDock) activateDock(widget_);
+                    break;
+                default:
+                    break;
             }
         } else if (event->type() == QEvent::Expose && mappedPending_ && widget_->windowHandle() != nullptr &&
                    widget_->windowHandle()->isExposed()) {
@@ -133,7 +137,7 @@ public:
         return false;
     }
 
-private:
+  private:
     void watchWindow() {
         QWindow* window = widget_->windowHandle();
         if (window == nullptr || window == watchedWindow_) return;
@@ -189,7 +193,8 @@ void makeToolWindow(QWidget* window, QWidget* owner) {
 
 void applyWindowRoleHints(QWidget* window) {
     if (window == nullptr) return;
-    applyHints(window, window->isVisible() && window->windowHandle() != nullptr && window->windowHandle()->isExposed());
+    applyHints(window, window->isVisible() && window->windowHandle() != nullptr &&
+                           window->windowHandle()->isExposed());
 }
 
 }  // namespace norvessa

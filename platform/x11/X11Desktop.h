@@ -11,7 +11,7 @@ namespace norvessa {
 // screen's full geometry. Without an X display (the offscreen platform) it falls
 // back to what Qt knows.
 class X11Desktop : public Desktop {
-public:
+  public:
     X11Desktop();
     ~X11Desktop() override;
     X11Desktop(const X11Desktop&) = delete;
@@ -20,7 +20,7 @@ public:
     PointerState pointer() override;
     ScreenSize screenSize() override;
 
-private:
+  private:
     _XDisplay* display_ = nullptr;
     unsigned long root_ = 0;
 };

@@ -127,9 +127,13 @@ bool FakeClipboard::isSecret() {
     return true;
 }
 
-std::string FakeClipboard::ownerPath() { return content_.ownerPath.substr(0, 255); }
+std::string FakeClipboard::ownerPath() {
+    return content_.ownerPath.substr(0, 255);
+}
 
-void FakeClipboard::setChangeHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+void FakeClipboard::setChangeHandler(std::function<void()> handler) {
+    handler_ = std::move(handler);
+}
 
 bool FakeAutostart::write(const std::string& executablePath) {
     ++writeCalls;
@@ -148,7 +152,9 @@ bool FakeAutostart::remove() {
 FakeInstanceLock::FakeInstanceLock(std::shared_ptr<FakeLockTable> table)
     : table_(table ? std::move(table) : std::make_shared<FakeLockTable>()) {}
 
-FakeInstanceLock::~FakeInstanceLock() { release(); }
+FakeInstanceLock::~FakeInstanceLock() {
+    release();
+}
 
 LockResult FakeInstanceLock::acquire(const std::string& name) {
     if (fail) return LockResult::Failed;

@@ -25,7 +25,7 @@ namespace norvessa {
 // application's write notifies from the event loop, later, as the X server's
 // event would (with no QCoreApplication it notifies at once).
 class FakeClipboard : public Clipboard {
-public:
+  public:
     // What another application can put there.
     struct Content {
         std::optional<std::string> text;
@@ -79,7 +79,7 @@ public:
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
 
-private:
+  private:
     void checkFormatsReadable();
     void checkDataReadable();
     void notifyLater();
@@ -97,7 +97,7 @@ private:
 };
 
 class FakeDesktop : public Desktop {
-public:
+  public:
     void setPointer(int x, int y) { state_.x = x, state_.y = y; }
     void setLeftButton(bool down) { state_.leftButton = down; }
     void setScreen(int width, int height) { screen_ = ScreenSize{width, height}; }
@@ -109,20 +109,20 @@ public:
     }
     ScreenSize screenSize() override { return screen_; }
 
-private:
+  private:
     PointerState state_;
     ScreenSize screen_{1366, 768};
     int pointerQueries_ = 0;
 };
 
 class FakeSound : public SoundPlayer {
-public:
+  public:
     void play(const std::string& relativePath) override { played.push_back(relativePath); }
     std::vector<std::string> played;
 };
 
 class FakeUrlOpener : public UrlOpener {
-public:
+  public:
     void open(const std::string& fileOrUrl) override { opened.push_back(fileOrUrl); }
     std::vector<std::string> opened;
 };
@@ -130,7 +130,7 @@ public:
 // The logon entry in memory: `entry` holds the executable path of the written
 // entry, or nothing.
 class FakeAutostart : public AutostartEntry {
-public:
+  public:
     bool write(const std::string& executablePath) override;
     bool remove() override;
 
@@ -143,12 +143,12 @@ public:
 // Locks held by "processes" of one test: each FakeInstanceLock is one process;
 // destroying it is that process ending, which drops its lock as the kernel would.
 class FakeLockTable {
-public:
+  public:
     std::set<std::string> held;
 };
 
 class FakeInstanceLock : public InstanceLock {
-public:
+  public:
     // Without a table the lock is alone in its world.
     explicit FakeInstanceLock(std::shared_ptr<FakeLockTable> table = nullptr);
     ~FakeInstanceLock() override;
@@ -160,25 +160,25 @@ public:
     bool fail = false;
     std::shared_ptr<FakeLockTable> table() const { return table_; }
 
-private:
+  private:
     std::shared_ptr<FakeLockTable> table_;
     std::optional<std::string> mine_;
 };
 
 class FakeAppPaths : public AppPaths {
-public:
+  public:
     std::string executablePath() override { return path; }
     std::string path = "/opt/norvessa/norvessa";
 };
 
 class FakeErrorBox : public ErrorBox {
-public:
+  public:
     void show(const std::string& text) override { shown.push_back(text); }
     std::vector<std::string> shown;
 };
 
 class FakeClock : public Clock {
-public:
+  public:
     std::uint32_t tickCount() override { return tick; }
     QDateTime now() override { return current; }
     void advance(std::uint32_t ms) { tick += ms; }

@@ -17,14 +17,17 @@ namespace {
 
 std::uint32_t le32(const QByteArray& b, int at) {
     const auto* u = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24;
+    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
+           std::uint32_t(u[3]) << 24;
 }
 
 void putLe32(QByteArray& b, int at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-QImage decode(const QByteArray& b) { return bmpToBitmap(b.constData(), static_cast<std::size_t>(b.size())); }
+QImage decode(const QByteArray& b) {
+    return bmpToBitmap(b.constData(), static_cast<std::size_t>(b.size()));
+}
 
 }  // namespace
 
@@ -48,7 +51,8 @@ TEST(Bmp, RoundTripKeepsEveryPixel) {
     const Case cases[] = {
         {"rgb32 7x5", testPicture(), testPicture()},
         {"rgb32 1x1", testPicture(1, 1), testPicture(1, 1)},
-        {"rgb888 odd width pads rows", testPicture(3, 5).convertToFormat(QImage::Format_RGB888), testPicture(3, 5)},
+        {"rgb888 odd width pads rows", testPicture(3, 5).convertToFormat(QImage::Format_RGB888),
+         testPicture(3, 5)},
         {"argb32 with alpha", argb, argbOpaque},
         {"indexed8 with palette", indexed, indexed},
         {"mono", mono, mono},

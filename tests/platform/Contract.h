@@ -18,7 +18,7 @@ namespace norvessa::test {
 // "another application" that writes and reads it (xclip and helper programs for
 // the X11 backend, direct calls for the fake).
 class ClipboardDriver {
-public:
+  public:
     virtual ~ClipboardDriver() = default;
 
     virtual Clipboard& clipboard() = 0;
@@ -54,7 +54,7 @@ public:
     // limit has passed, which the caller's expectations then report).
     virtual void waitForNotifications(int count) = 0;
 
-protected:
+  protected:
     // Installs the recording handler; drivers call it once their clipboard exists.
     void watch(Clipboard& cb);
 };
@@ -62,7 +62,7 @@ protected:
 // Drives one instance-lock backend: locks of this process and of "another
 // process" on the same names.
 class LockDriver {
-public:
+  public:
     virtual ~LockDriver() = default;
     virtual std::unique_ptr<InstanceLock> makeLock() = 0;
     // Another process tries the lock and, when it gets it, keeps it until it ends.
@@ -81,21 +81,29 @@ struct LockBackend {
     std::function<std::unique_ptr<LockDriver>()> make;
 };
 
-inline void PrintTo(const ClipboardBackend& b, std::ostream* os) { *os << b.name; }
-inline void PrintTo(const LockBackend& b, std::ostream* os) { *os << b.name; }
+inline void PrintTo(const ClipboardBackend& b, std::ostream* os) {
+    *os << b.name;
+}
+inline void PrintTo(const LockBackend& b, std::ostream* os) {
+    *os << b.name;
+}
 
-inline std::string backendName(const testing::TestParamInfo<ClipboardBackend>& info) { return info.param.name; }
-inline std::string lockBackendName(const testing::TestParamInfo<LockBackend>& info) { return info.param.name; }
+inline std::string backendName(const testing::TestParamInfo<ClipboardBackend>& info) {
+    return info.param.name;
+}
+inline std::string lockBackendName(const testing::TestParamInfo<LockBackend>& info) {
+    return info.param.name;
+}
 
 class ClipboardContract : public testing::TestWithParam<ClipboardBackend> {
-protected:
+  protected:
     void SetUp() override { driver = GetParam().make(); }
     void TearDown() override { driver.reset(); }
     std::unique_ptr<ClipboardDriver> driver;
 };
 
 class LockContract : public testing::TestWithParam<LockBackend> {
-protected:
+  protected:
     void SetUp() override { driver = GetParam().make(); }
     void TearDown() override { driver.reset(); }
     std::unique_ptr<LockDriver> driver;

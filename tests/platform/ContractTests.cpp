@@ -29,7 +29,8 @@ void ClipboardDriver::watch(Clipboard& cb) {
 QImage testPicture(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x * y) % 256));
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x * y) % 256));
     image.setPixel(0, 0, qRgb(255, 0, 0));
     image.setPixel(width - 1, 0, qRgb(0, 255, 0));
     image.setPixel(0, height - 1, qRgb(0, 0, 255));
@@ -62,7 +63,8 @@ struct TextCase {
 const std::vector<TextCase>& textCases() {
     static const std::vector<TextCase> cases = {
         {"ascii", "plain ASCII text 123", "plain ASCII text 123"},
-        {"utf8", "Grüße, 你好, emoji \xF0\x9F\x98\x80, Ελληνικά", "Grüße, 你好, emoji \xF0\x9F\x98\x80, Ελληνικά"},
+        {"utf8", "Grüße, 你好, emoji \xF0\x9F\x98\x80, Ελληνικά",
+         "Grüße, 你好, emoji \xF0\x9F\x98\x80, Ελληνικά"},
         {"empty", "", ""},
         {"crlf", "line one\r\nline two\r\n\r\nline four", "line one\r\nline two\r\n\r\nline four"},
         {"controls", "tab\there\x01\x7F end", "tab\there\x01\x7F end"},
@@ -144,7 +146,8 @@ TEST_P(ClipboardContract, PictureFromAnotherApplicationIsABitmap) {
     const QByteArray bmp = bitmapToBmp(read);
     ASSERT_GE(bmp.size(), 2);
     EXPECT_EQ(bmp.left(2), QByteArray("BM"));
-    EXPECT_EQ(pixelDifference(picture, bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()))), "");
+    EXPECT_EQ(pixelDifference(picture, bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()))),
+              "");
 }
 
 TEST_P(ClipboardContract, ScreenshotOfAn8KScreenIsReadWhole) {

@@ -10,7 +10,7 @@ namespace norvessa::test {
 namespace {
 
 class FakeClipboardDriver : public ClipboardDriver {
-public:
+  public:
     FakeClipboardDriver() { watch(cb_); }
 
     Clipboard& clipboard() override { return cb_; }
@@ -57,7 +57,7 @@ public:
         while (notifications() < count && timer.elapsed() < 10000) QCoreApplication::processEvents();
     }
 
-private:
+  private:
     void write(FakeClipboard::Content c) {
         c.ownerPath = otherAppExecutable();
         const int before = notifications();
@@ -69,7 +69,7 @@ private:
 };
 
 class FakeLockDriver : public LockDriver {
-public:
+  public:
     std::unique_ptr<InstanceLock> makeLock() override { return std::make_unique<FakeInstanceLock>(table_); }
     LockResult otherProcessTries(const std::string& name) override {
         other_ = std::make_unique<FakeInstanceLock>(table_);
@@ -77,7 +77,7 @@ public:
     }
     void otherProcessKilled() override { other_.reset(); }
 
-private:
+  private:
     std::shared_ptr<FakeLockTable> table_ = std::make_shared<FakeLockTable>();
     std::unique_ptr<FakeInstanceLock> other_;
 };
@@ -85,10 +85,12 @@ private:
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Fake, ClipboardContract,
-                         testing::Values(ClipboardBackend{"fake", [] { return std::make_unique<FakeClipboardDriver>(); }}),
+                         testing::Values(ClipboardBackend{
+                             "fake", [] { return std::make_unique<FakeClipboardDriver>(); }}),
                          backendName);
 INSTANTIATE_TEST_SUITE_P(Fake, LockContract,
-                         testing::Values(LockBackend{"fake", [] { return std::make_unique<FakeLockDriver>(); }}),
+                         testing::Values(LockBackend{"fake",
+                                                     [] { return std::make_unique<FakeLockDriver>(); }}),
                          lockBackendName);
 
 TEST(FakeInstanceLock, FailsWhenTold) {

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
             reply.property = req.property;
         } else if (req.target == utf8 && answer == "all") {
             XChangeProperty(d, req.requestor, req.property, utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
             reply.property = req.property;
         } else if (answer == "targets") {
             continue;  // announced, never delivered

@@ -62,7 +62,8 @@ TEST(DockWindow, StaysExactlyWhereItIsPutAndAbove) {
     EXPECT_EQ(geometry(dock), "-226,10 229x653");
     EXPECT_TRUE(xprop(dock, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DOCK"))
         << xprop(dock, "_NET_WM_WINDOW_TYPE").toStdString();
-    EXPECT_TRUE(xprop(dock, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE")) << xprop(dock, "_NET_WM_STATE").toStdString();
+    EXPECT_TRUE(xprop(dock, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"))
+        << xprop(dock, "_NET_WM_STATE").toStdString();
 
     // Moves after it is shown land exactly too, also partly off the right edge.
     for (const QPoint to : {QPoint(-1, 10), QPoint(1363, 40), QPoint(1138, -650)}) {

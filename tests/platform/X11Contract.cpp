@@ -41,7 +41,7 @@ bool finishWhileServing(QProcess& p, int limitMs = 60000) {
 }
 
 class X11ClipboardDriver : public ClipboardDriver {
-public:
+  public:
     X11ClipboardDriver() : cb_(&ownerPath_) { watch(cb_); }
 
     ~X11ClipboardDriver() override {
@@ -73,7 +73,8 @@ public:
     }
 
     void otherAppOffersCountingRequests(const std::string& utf8) override {
-        counting_ = startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)});
+        counting_ =
+            startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)});
         countingLog_.clear();
     }
 
@@ -94,7 +95,8 @@ public:
     void otherAppStopsAnswering(bool listsFormats) override {
         // The notification handler would itself wait out each time-out; these
         // cases read by hand.
-        startOwner(SELECTION_OWNER_HELPER, {"--answer", listsFormats ? "targets" : "none"}, QByteArray(), false);
+        startOwner(SELECTION_OWNER_HELPER, {"--answer", listsFormats ? "targets" : "none"}, QByteArray(),
+                   false);
     }
 
     void otherAppExits() override {
@@ -120,7 +122,9 @@ public:
         return QImage::fromData(p.readAllStandardOutput(), "PNG");
     }
 
-    std::string otherAppExecutable() override { return std::filesystem::canonical("/usr/bin/xclip").string(); }
+    std::string otherAppExecutable() override {
+        return std::filesystem::canonical("/usr/bin/xclip").string();
+    }
 
     void waitForNotifications(int count) override {
         QElapsedTimer timer;
@@ -129,9 +133,9 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
-private:
-    QProcess* startOwner(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
-                         bool readAtNotification = true) {
+  private:
+    QProcess* startOwner(const QString& program, const QStringList& args,
+                         const QByteArray& input = QByteArray(), bool readAtNotification = true) {
         readOnNotify = readAtNotification;
         const int before = notifications();
         auto p = std::make_unique<QProcess>();
@@ -144,9 +148,11 @@ private:
         owners_.push_back(std::move(p));
         QElapsedTimer timer;
         timer.start();
-        while ((notifications() <= before || ownerPath_.ownerPid() != raw->processId()) && timer.elapsed() < 30000)
+        while ((notifications() <= before || ownerPath_.ownerPid() != raw->processId()) &&
+               timer.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(ownerPath_.ownerPid(), raw->processId()) << program.toStdString() << " did not take the clipboard";
+        EXPECT_EQ(ownerPath_.ownerPid(), raw->processId())
+            << program.toStdString() << " did not take the clipboard";
         EXPECT_EQ(notifications(), before + 1) << program.toStdString() << " took the clipboard";
         return raw;
     }
@@ -160,7 +166,7 @@ private:
 };
 
 class FlockLockDriver : public LockDriver {
-public:
+  public:
     ~FlockLockDriver() override { otherProcessKilled(); }
 
     std::unique_ptr<InstanceLock> makeLock() override {
@@ -173,7 +179,8 @@ public:
         other_->start(gSelfPath, {"--hold-lock", dir_.path(), QString::fromStdString(name)});
         if (!other_->waitForStarted(10000)) return LockResult::Failed;
         QByteArray line;
-        while (!line.contains('\n') && other_->waitForReadyRead(10000)) line += other_->readAllStandardOutput();
+        while (!line.contains('\n') && other_->waitForReadyRead(10000))
+            line += other_->readAllStandardOutput();
         line = line.trimmed();
         if (line == "Acquired") return LockResult::Acquired;
         if (line == "AlreadyHeld") return LockResult::AlreadyHeld;
@@ -187,7 +194,7 @@ public:
         other_.reset();
     }
 
-private:
+  private:
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> other_;
 };
@@ -196,7 +203,9 @@ private:
 int holdLock(const char* dir, const char* name) {
     FlockInstanceLock lock(dir);
     const LockResult r = lock.acquire(name);
-    std::printf("%s\n", r == LockResult::Acquired ? "Acquired" : r == LockResult::AlreadyHeld ? "AlreadyHeld" : "Failed");
+    std::printf("%s\n", r == LockResult::Acquired      ? "Acquired"
+                        : r == LockResult::AlreadyHeld ? "AlreadyHeld"
+                                                       : "Failed");
     std::fflush(stdout);
     if (r == LockResult::Acquired)
         for (;;) ::pause();
@@ -206,10 +215,12 @@ int holdLock(const char* dir, const char* name) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(X11, ClipboardContract,
-                         testing::Values(ClipboardBackend{"x11", [] { return std::make_unique<X11ClipboardDriver>(); }}),
+                         testing::Values(ClipboardBackend{
+                             "x11", [] { return std::make_unique<X11ClipboardDriver>(); }}),
                          backendName);
 INSTANTIATE_TEST_SUITE_P(Flock, LockContract,
-                         testing::Values(LockBackend{"flock", [] { return std::make_unique<FlockLockDriver>(); }}),
+                         testing::Values(LockBackend{"flock",
+                                                     [] { return std::make_unique<FlockLockDriver>(); }}),
                          lockBackendName);
 
 // Where the lock file may go: a place another user could reach is refused, and
@@ -309,7 +320,8 @@ TEST(OwnerPath, ExecutablePathIsCutTo255BytesOnACharacterBoundary) {
 }  // namespace norvessa::test
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--hold-lock") == 0) return norvessa::test::holdLock(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--hold-lock") == 0)
+        return norvessa::test::holdLock(argv[2], argv[3]);
     norvessa::test::gSelfPath = argv[0];
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
