@@ -1,0 +1,851 @@
+"""End-to-end test harness: the built program on a private X server.
+
+A Session owns everything the program needs around it: an Xvfb display, a
+private D-Bus session bus with the accessibility bus, optionally openbox (a
+window manager that honours the EWMH dock type) and trayer (a real system tray
+host). Inside a session, Program copies the built program folder to a fresh
+AppDir and runs it; the helpers drive it the way a user and a screen reader
+would (xclip, xdotool, AT-SPI) and look at what it leaves behind (sqlite3,
+option.ini, xprop, screenshots).
+
+One Session per test process: libatspi keeps its bus connection for the life
+of the process, so the session's environment is exported into os.environ
+before pyatspi is first imported.
+
+Run a test file as
+    /usr/bin/python3 tests/e2e/test_x.py --program-dir BUILD/program
+Set NORVESSA_E2E_ARTIFACTS=/some/dir to keep screenshots and program logs.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+POLL = 0.05
+TIMEOUT = 15.0
+
+_program_dir = None
+
+
+def program_dir():
+    if _program_dir is None:
+        raise RuntimeError("main() was not given --program-dir")
+    return _program_dir
+
+
+_session = None
+
+
+def main():
+    """Entry point of a test file: takes --program-dir, hands the rest to unittest."""
+    global _program_dir
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--program-dir", required=True)
+    args, rest = parser.parse_known_args()
+    _program_dir = os.path.abspath(args.program_dir)
+    if not os.path.isfile(os.path.join(_program_dir, "norvessa")):
+        sys.exit("no program at %s (build the targets norvessa and program_files)" % _program_dir)
+    # A terminated run still tears its desktop down.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    # (the GObject bindings behind pyatspi raise import-machinery warnings of their own)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, warnings="ignore")
+
+
+def start_session(**options):
+    """The test file's one session (see the module text); call from setUpModule."""
+    global _session
+    _session = Session(**options).start()
+    return _session
+
+
+def stop_session():
+    global _session
+    if _session is not None:
+        _session.stop()
+        _session = None
+
+
+class TestCase(unittest.TestCase):
+    """A test on the module's session: every program and clipboard owner it
+    starts is ended when the test ends, pass or fail."""
+
+    def setUp(self):
+        if _session is None:
+            raise RuntimeError("setUpModule must call harness.start_session()")
+        self.session = _session
+        self.tmp = self.session.unique_dir(self.id().rsplit(".", 1)[-1])
+        self.addCleanup(self._end_programs)
+
+    def _end_programs(self):
+        for owner in self.session.clipboard_owners:
+            _terminate(owner)
+        self.session.clipboard_owners = []
+        for program in self.session.programs:
+            program.kill()
+        self.session.programs = []
+        self.session.move_pointer_away()
+
+    def start(self, cwd=None, **kw):
+        """A fresh copy of the program, started; see Program for the options."""
+        return self.session.program(**kw).start(cwd=cwd)
+
+    @property
+    def atspi(self):
+        return self.session.atspi
+
+
+class WaitTimeout(AssertionError):
+    pass
+
+
+def wait_for(predicate, what, timeout=TIMEOUT, context=None):
+    """Polls predicate until it returns a true value and returns that value.
+    A time-out fails the test, naming what was awaited and the last value seen."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            last = predicate()
+        except WaitTimeout:
+            raise
+        except Exception as e:  # a query that fails now may succeed on the next poll
+            last = e
+        else:
+            if last:
+                return last
+        if time.monotonic() > deadline:
+            message = "timed out after %.0f s waiting for %s (last: %r)" % (timeout, what, last)
+            if context is not None:
+                message += "\n" + context()
+            raise WaitTimeout(message)
+        time.sleep(POLL)
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    # PR_SET_PDEATHSIG: a child outlives no test process, even one killed by a time-out.
+    _libc.prctl(1, signal.SIGTERM, 0, 0, 0)
+
+
+def run(args, env=None, timeout=TIMEOUT, check=True, input=None):
+    result = subprocess.run(args, env=env, input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=timeout)
+    if check and result.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(args), result.returncode,
+                                                   result.stderr.decode(errors="replace")))
+    return result
+
+
+# --- Xlib through ctypes: selection owners without a helper process -------------
+
+class _Xlib:
+    def __init__(self, display_name):
+        self.lib = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XInternAtom.restype = ctypes.c_ulong
+        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
+        self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.lib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError("cannot open display %s" % display_name)
+
+    def selection_owner(self, name):
+        atom = self.lib.XInternAtom(self.display, name.encode(), 0)
+        return self.lib.XGetSelectionOwner(self.display, atom)
+
+    def close(self):
+        if self.display:
+            self.lib.XCloseDisplay(self.display)
+            self.display = None
+
+
+# --- the session -------------------------------------------------------------------
+
+class Session:
+    """A private desktop: Xvfb, D-Bus with AT-SPI, optionally openbox and trayer."""
+
+    def __init__(self, openbox=False, trayer=False, screen="1366x768x24"):
+        self.want_openbox = openbox
+        self.want_trayer = trayer
+        self.screen = screen
+        self.root = tempfile.mkdtemp(prefix="norvessa-e2e-")
+        self.procs = []        # (name, Popen), killed in reverse order
+        self.programs = []
+        self.clipboard_owners = []
+        self.env = None
+        self.display = None
+        self.xlib = None
+        self._atspi = None
+        self._counter = 0
+
+    # life cycle ------------------------------------------------------------------
+
+    def start(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def _start(self):
+        runtime = self.path("runtime")
+        os.makedirs(runtime, mode=0o700)
+        home = self.path("home")
+        os.makedirs(home)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "DBUS_", "XDG_", "AT_SPI", "WAYLAND", "DISPLAY"))}
+        env.update({
+            "HOME": home,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "LANG": os.environ.get("LANG") or "C.UTF-8",
+            "NO_AT_BRIDGE": "0",
+        })
+        self.env = env
+        self._start_xvfb()
+        self._start_dbus()
+        if self.want_openbox:
+            self._start_openbox()
+        if self.want_trayer:
+            self._start_trayer()
+        # pyatspi reads these when it is first imported.
+        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            os.environ[key] = self.env[key]
+
+    def stop(self):
+        for owner in self.clipboard_owners:
+            _terminate(owner)
+        self.clipboard_owners = []
+        for program in self.programs:
+            program.kill()
+        if self.xlib is not None:
+            self.xlib.close()
+            self.xlib = None
+        for _, proc in reversed(self.procs):
+            _terminate(proc)
+        self.procs = []
+        keep = os.environ.get("NORVESSA_E2E_ARTIFACTS")
+        if keep:
+            self._keep_artifacts(keep)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def _keep_artifacts(self, target):
+        os.makedirs(target, exist_ok=True)
+        for dirpath, _, files in os.walk(self.root):
+            for f in files:
+                if f.endswith((".png", ".log")):
+                    rel = os.path.relpath(os.path.join(dirpath, f), self.root).replace(os.sep, "_")
+                    shutil.copy(os.path.join(dirpath, f), os.path.join(target, rel))
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def unique_dir(self, prefix):
+        self._counter += 1
+        d = self.path("%s-%d" % (prefix, self._counter))
+        os.makedirs(d)
+        return d
+
+    def _spawn(self, name, args, **kw):
+        log = open(self.path(name + ".log"), "ab")
+        proc = subprocess.Popen(args, env=self.env, stdout=kw.pop("stdout", log), stderr=log,
+                                stdin=subprocess.DEVNULL, start_new_session=True, preexec_fn=_die_with_parent,
+                                **kw)
+        log.close()
+        self.procs.append((name, proc))
+        return proc
+
+    def _start_xvfb(self):
+        r, w = os.pipe()
+        try:
+            self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp",
+                                 "-noreset"], pass_fds=(w,))
+        finally:
+            os.close(w)
+        number = b""
+        deadline = time.monotonic() + TIMEOUT
+        with os.fdopen(r, "rb") as pipe:
+            os.set_blocking(r, False)
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline:
+                    raise RuntimeError("Xvfb did not report its display")
+                try:
+                    chunk = pipe.read()
+                except BlockingIOError:
+                    chunk = None
+                if chunk:
+                    number += chunk
+                elif chunk == b"":
+                    raise RuntimeError("Xvfb ended: " + self._log("xvfb"))
+                time.sleep(POLL)
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+        self.xlib = wait_for(lambda: _Xlib(self.display), "the X display to open")
+
+    def _start_dbus(self):
+        proc = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE)
+        os.set_blocking(proc.stdout.fileno(), False)
+        address = b""
+        def got_address():
+            nonlocal address
+            chunk = proc.stdout.read()
+            if chunk:
+                address += chunk
+            return address.endswith(b"\n")
+        wait_for(got_address, "the session bus address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
+        self._spawn("atspi-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_for(lambda: self._bus_has_owner("org.a11y.Bus"), "the accessibility bus launcher")
+
+    def _bus_has_owner(self, name):
+        r = run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                 "org.freedesktop.DBus.NameHasOwner", "string:" + name], env=self.env, check=False)
+        return r.returncode == 0 and b"boolean true" in r.stdout
+
+    def _start_openbox(self):
+        self._spawn("openbox", ["openbox", "--sm-disable"])
+        # The work area is among the last things openbox sets up before it manages windows.
+        wait_for(lambda: b"_NET_WORKAREA(CARDINAL) =" in run(["xprop", "-root", "_NET_WORKAREA"], env=self.env,
+                                                             check=False).stdout, "openbox to manage the screen")
+
+    def _start_trayer(self):
+        # A panel whose map request crosses the window manager's own start can stay
+        # unmapped for good; a fresh trayer then comes up normally.
+        for attempt in range(3):
+            proc = self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                          "--width", "120", "--heighttype", "pixel", "--height", "24"])
+            try:
+                wait_for(lambda: self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"), "trayer to own the system tray")
+                self.tray_panel = wait_for(lambda: self.visible_windows(name="panel"), "the trayer panel",
+                                           timeout=5 if attempt < 2 else TIMEOUT)[0]
+                return
+            except WaitTimeout:
+                if attempt == 2:
+                    raise
+                self.procs.remove(("trayer", proc))
+                _terminate(proc)
+                wait_for(lambda: not self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"), "the tray to be free")
+
+    def _log(self, name):
+        try:
+            with open(self.path(name + ".log"), "rb") as f:
+                return f.read()[-4000:].decode(errors="replace")
+        except OSError:
+            return ""
+
+    # programs --------------------------------------------------------------------
+
+    def program(self, **kw):
+        p = Program(self, **kw)
+        self.programs.append(p)
+        return p
+
+    # X helpers ---------------------------------------------------------------------
+
+    def x(self, *args, check=True, timeout=TIMEOUT):
+        return run(list(args), env=self.env, check=check, timeout=timeout)
+
+    def visible_windows(self, name=None, pid=None):
+        """Ids of mapped windows whose title matches the regular expression name
+        (whole title) and that belong to pid."""
+        args = ["xdotool", "search", "--all", "--onlyvisible"]
+        if pid is not None:
+            args += ["--pid", str(pid)]
+        args += ["--name", "" if name is None else "^%s$" % name]
+        r = self.x(*args, check=False)
+        return [int(w) for w in r.stdout.split()]
+
+    def tray_icons(self):
+        """Every Norvessa icon embedded in the trayer panel, as (id, x, y, width, height)."""
+        # An embedded icon sits a few levels below the panel and carries no
+        # _NET_WM_PID; it is known by its title.
+        tree = self.x("xwininfo", "-tree", "-id", str(self.tray_panel)).stdout.decode()
+        icons = []
+        for line in tree.splitlines():
+            m = re.match(r'\s*(0x[0-9a-f]+) "Norvessa":.*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$', line)
+            if m and int(m.group(2)) > 1:
+                icons.append((int(m.group(1), 16), int(m.group(4)), int(m.group(5)), int(m.group(2)),
+                              int(m.group(3))))
+        return icons
+
+    def window_name(self, wid):
+        return self.x("xdotool", "getwindowname", str(wid)).stdout.decode().rstrip("\n")
+
+    def geometry(self, wid):
+        """(x, y, width, height) of a window's outer rectangle on the screen."""
+        out = self.x("xdotool", "getwindowgeometry", "--shell", str(wid)).stdout.decode()
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def xprop(self, wid, prop):
+        return self.x("xprop", "-id", str(wid), prop).stdout.decode()
+
+    def screenshot(self, path, wid=None):
+        args = ["import", "-window", "root"]
+        if wid is not None:
+            x, y, w, h = self.geometry(wid)
+            args += ["-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage"]
+        self.x(*(args + [path]), timeout=30)
+        return path
+
+    def move_pointer(self, x, y):
+        # (xdotool's --sync waits for a motion that never comes when the pointer is there already)
+        self.x("xdotool", "mousemove", str(int(x)), str(int(y)))
+        def arrived():
+            out = self.x("xdotool", "getmouselocation", "--shell").stdout.decode()
+            values = dict(line.split("=", 1) for line in out.split())
+            return int(values["X"]) == int(x) and int(values["Y"]) == int(y)
+        wait_for(arrived, "the pointer to reach (%d, %d)" % (x, y))
+
+    def click(self, x, y, button=1):
+        self.move_pointer(x, y)
+        self.x("xdotool", "click", str(button))
+
+    def move_pointer_away(self):
+        # A neutral spot: no edge a window could dock at, no window of ours.
+        self.move_pointer(300, 700)
+
+    def key(self, *keys):
+        self.x("xdotool", "key", "--clearmodifiers", *keys)
+
+    def type_text(self, text):
+        self.x("xdotool", "type", "--delay", "10", "--", text, timeout=60)
+
+    def focus(self, wid):
+        """Gives a window the keyboard focus and waits until it has it."""
+        def focused():
+            if self.want_openbox:
+                self.x("xdotool", "windowactivate", str(wid), check=False)
+            else:
+                self.x("xdotool", "windowfocus", str(wid), check=False)
+            r = self.x("xdotool", "getwindowfocus", check=False)
+            return r.returncode == 0 and int(r.stdout.split()[0]) == wid
+        wait_for(focused, "window %d to take the keyboard focus" % wid)
+
+    # the clipboard -----------------------------------------------------------------
+
+    def copy_text(self, text, foreground=True):
+        data = text.encode() if isinstance(text, str) else text
+        return self._copy(["-t", "UTF8_STRING"], data, foreground)
+
+    def copy_file(self, path, target):
+        with open(path, "rb") as f:
+            return self._copy(["-t", target], f.read(), True)
+
+    def _copy(self, target_args, data, foreground):
+        before = self.xlib.selection_owner("CLIPBOARD")
+        if foreground:
+            # Holds the selection until someone else takes it; killed at teardown.
+            proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"] + target_args + ["-i"],
+                                    env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True,
+                                    preexec_fn=_die_with_parent)
+            self.clipboard_owners.append(proc)
+            proc.stdin.write(data)
+            proc.stdin.close()
+        else:
+            # xclip forks a child that keeps the selection; it must not inherit our pipes.
+            proc = None
+            subprocess.run(["xclip", "-selection", "clipboard"] + target_args + ["-i"], env=self.env, input=data,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT, check=True)
+        wait_for(lambda: self.xlib.selection_owner("CLIPBOARD") not in (0, before), "xclip to own the clipboard")
+        return proc
+
+    def clipboard_owner(self):
+        return self.xlib.selection_owner("CLIPBOARD")
+
+    def read_clipboard(self, target=None):
+        """The CLIPBOARD contents as bytes, or None when there is no owner or no such target."""
+        args = ["xclip", "-o", "-selection", "clipboard"]
+        if target:
+            args += ["-t", target]
+        r = run(args, env=self.env, check=False)
+        return r.stdout if r.returncode == 0 else None
+
+    # AT-SPI --------------------------------------------------------------------------
+
+    @property
+    def atspi(self):
+        if self._atspi is None:
+            self._atspi = Accessibility(self)
+        return self._atspi
+
+
+def _terminate(proc):
+    if proc.stdout is not None:
+        proc.stdout.close()
+    if proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except OSError:
+        proc.terminate()
+    try:
+        proc.wait(3)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except OSError:
+            proc.kill()
+        proc.wait(5)
+
+
+# --- one copy of the program -----------------------------------------------------------
+
+class Program:
+    """A copy of the built program folder in a fresh AppDir, and its process."""
+
+    def __init__(self, session, option_ini=None, database=True, appdir=None):
+        """option_ini: text of an option.ini to place beside the executable.
+        database: True for the delivered ClipsData.db, False for none, or a path to copy in."""
+        self.session = session
+        self.proc = None
+        self.log_path = None
+        if appdir is None:
+            appdir = os.path.join(session.unique_dir("app"), "Norvessa")
+            shutil.copytree(program_dir(), appdir, symlinks=True)
+            if database is False:
+                os.remove(os.path.join(appdir, "ClipsData.db"))
+            elif database is not True:
+                shutil.copy(database, os.path.join(appdir, "ClipsData.db"))
+            if option_ini is not None:
+                with open(os.path.join(appdir, "option.ini"), "w") as f:
+                    f.write(option_ini)
+        self.appdir = appdir
+        self.db_path = os.path.join(appdir, "ClipsData.db")
+        self.ini_path = os.path.join(appdir, "option.ini")
+
+    def twin(self):
+        """Another copy of the program started from the same AppDir."""
+        return self.session.program(appdir=self.appdir)
+
+    # process ---------------------------------------------------------------------
+
+    def start(self, cwd=None):
+        env = dict(self.session.env)
+        env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+        self.log_path = os.path.join(self.session.unique_dir("log"), "norvessa.log")
+        log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([os.path.join(self.appdir, "norvessa")], cwd=cwd or self.appdir, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                     preexec_fn=_die_with_parent)
+        log.close()
+        return self
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def alive(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=TIMEOUT):
+        wait_for(lambda: not self.alive(), "the program (pid %d) to end" % self.pid, timeout, self.log)
+        return self.proc.returncode
+
+    def kill(self, sig=signal.SIGTERM):
+        if self.alive():
+            self.proc.send_signal(sig)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+
+    def log(self):
+        if not self.log_path:
+            return ""
+        with open(self.log_path, "rb") as f:
+            return "program output:\n" + f.read()[-4000:].decode(errors="replace")
+
+    # windows -----------------------------------------------------------------------
+
+    def wait_window(self, title, timeout=TIMEOUT):
+        """The id of the program's mapped window with exactly this title."""
+        pattern = re.escape(title)
+        return wait_for(lambda: self._alive_or_fail() and self.session.visible_windows(pattern, self.pid),
+                        "a window titled %r" % title, timeout, self.log)[0]
+
+    def wait_no_window(self, title, timeout=TIMEOUT):
+        wait_for(lambda: not self.session.visible_windows(re.escape(title), self.pid),
+                 "the window %r to close" % title, timeout, self.log)
+
+    def visible_titles(self):
+        return sorted(self.session.window_name(w) for w in self.session.visible_windows(None, self.pid))
+
+    def main_window(self, timeout=TIMEOUT):
+        """The main window: the dock window titled Norvessa (the tray icon bears the same title)."""
+        def find():
+            self._alive_or_fail()
+            for wid in self.session.visible_windows("Norvessa", self.pid):
+                if "_NET_WM_WINDOW_TYPE_DOCK" in self.session.xprop(wid, "_NET_WM_WINDOW_TYPE"):
+                    return wid
+            return None
+        return wait_for(find, "the main window", timeout, self.log)
+
+    def tray_icon(self, timeout=TIMEOUT):
+        """The program's icon window embedded in the trayer panel, as (id, x, y, width, height)."""
+        def find():
+            self._alive_or_fail()
+            icons = self.session.tray_icons()
+            return icons[0] if icons else None
+        return wait_for(find, "the tray icon inside the tray", timeout, self.log)
+
+    def _alive_or_fail(self):
+        if not self.alive():
+            raise WaitTimeout("the program ended (exit %s)\n%s" % (self.proc.returncode, self.log()))
+        return True
+
+    # files -------------------------------------------------------------------------
+
+    def rows(self, path=None):
+        """Every row of ClipsData in scan order, as dicts."""
+        con = sqlite3.connect("file:%s?mode=ro" % (path or self.db_path), uri=True, timeout=5)
+        try:
+            con.row_factory = sqlite3.Row
+            return [dict(r) for r in con.execute("select * from ClipsData")]
+        finally:
+            con.close()
+
+    def typed_rows(self):
+        """(ID, typeof(Title), typeof(Creator), typeof(Modified), typeof(HotKey), typeof(Content)) per row."""
+        con = sqlite3.connect("file:%s?mode=ro" % self.db_path, uri=True, timeout=5)
+        try:
+            return con.execute("select ID, typeof(Title), typeof(Creator), typeof(Modified), typeof(HotKey), "
+                               "typeof(Content) from ClipsData").fetchall()
+        finally:
+            con.close()
+
+    def wait_rows(self, predicate, what, timeout=TIMEOUT):
+        return wait_for(lambda: (lambda rows: predicate(rows) and rows)(self.rows()) or None, what, timeout,
+                        self.log)
+
+    def ini(self):
+        """option.ini as {section: {key: value}} with lower-case names, or None when there is none."""
+        if not os.path.exists(self.ini_path):
+            return None
+        sections = {}
+        current = None
+        with open(self.ini_path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("[") and line.endswith("]"):
+                    current = sections.setdefault(line[1:-1].lower(), {})
+                elif "=" in line and current is not None:
+                    k, v = line.split("=", 1)
+                    current[k.strip().lower()] = v.strip()
+        return sections
+
+    # accessibility -----------------------------------------------------------------
+
+    def app(self, timeout=TIMEOUT):
+        return self.session.atspi.application(self, timeout)
+
+
+# --- AT-SPI ------------------------------------------------------------------------------
+
+class Accessibility:
+    """The program's widgets as a screen reader sees them."""
+
+    def __init__(self, session):
+        import pyatspi  # after the session's bus is in os.environ
+        from gi.repository import Gio, GLib
+        self.pyatspi = pyatspi
+        self.GLib = GLib
+        self.Gio = Gio
+        self.session = session
+        self._bus = None
+        self._events = []
+        self._listening = False
+
+    def desktop(self):
+        return self.pyatspi.Registry.getDesktop(0)
+
+    def application(self, program, timeout=TIMEOUT):
+        def find():
+            program._alive_or_fail()
+            d = self.desktop()
+            for i in range(d.childCount):
+                a = d.getChildAtIndex(i)
+                if a is not None and (a.name or "").lower() == "norvessa" and a.get_process_id() == program.pid:
+                    return a
+            return None
+        return wait_for(find, "the program on the accessibility bus", timeout, program.log)
+
+    # finding -----------------------------------------------------------------------
+
+    def children(self, acc):
+        out = []
+        for i in range(acc.childCount):
+            c = acc.getChildAtIndex(i)
+            if c is not None:
+                out.append(c)
+        return out
+
+    def find_all(self, root, role=None, name=None, showing=False):
+        found = []
+        stack = [root]
+        while stack:
+            a = stack.pop()
+            for c in self.children(a):
+                if ((role is None or c.getRoleName() == role) and (name is None or c.name == name)
+                        and (not showing or self.showing(c))):
+                    found.append(c)
+                if c.getRoleName() != "table":  # rows are asked through the Table interface
+                    stack.append(c)
+        return found
+
+    def find(self, root, role=None, name=None, showing=True, timeout=TIMEOUT, what=None):
+        return wait_for(lambda: (self.find_all(root, role, name, showing) or [None])[0],
+                        what or "%s %r" % (role or "a widget", name), timeout)
+
+    def window(self, app, title, timeout=TIMEOUT):
+        """A top-level window of the application (dialog, alert, frame) with this title."""
+        return wait_for(lambda: next((w for w in self.children(app) if w.name == title and self.showing(w)), None),
+                        "the window %r on the accessibility bus" % title, timeout)
+
+    def top_levels(self, app):
+        return [(w.getRoleName(), w.name) for w in self.children(app) if self.showing(w)]
+
+    def showing(self, acc):
+        return acc.getState().contains(self.pyatspi.STATE_SHOWING)
+
+    def visible(self, acc):
+        return acc.getState().contains(self.pyatspi.STATE_VISIBLE)
+
+    def texts(self, root):
+        """Every label text below root."""
+        return [l.name for l in self.find_all(root, "label")]
+
+    def extents(self, acc):
+        e = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    def click(self, acc):
+        """A real pointer click in the middle of the widget."""
+        x, y, w, h = self.extents(acc)
+        self.session.click(x + w // 2, y + h // 2)
+
+    # the main window's pieces ------------------------------------------------------
+
+    def status_panels(self, app):
+        """The three status panel texts of the main window."""
+        main = self.window(app, "Norvessa")
+        bar = self.find(main, "status bar")
+        return [c.name for c in self.children(bar)]
+
+    def wait_panel(self, app, index, text, timeout=TIMEOUT):
+        return wait_for(lambda: self.status_panels(app)[index] == text,
+                        "status panel %d to read %r" % (index + 1, text), timeout,
+                        lambda: "panels: %r" % (self.status_panels(app),))
+
+    def clip_table(self, app, name="Clips"):
+        return self.find(self.window(app, "Norvessa"), "table", name)
+
+    def cell(self, table, row, column):
+        return table.queryTable().getAccessibleAt(row, column)
+
+    def titles(self, table):
+        """Column 1 of every row that holds a clip (an empty list shows one blank row)."""
+        t = table.queryTable()
+        out = []
+        for r in range(t.nRows):
+            cell = t.getAccessibleAt(r, 1)
+            kind = t.getAccessibleAt(r, 0)
+            if kind is not None and kind.name:
+                out.append(cell.name)
+        return out
+
+    # acting ------------------------------------------------------------------------
+
+    def press(self, acc, action=0):
+        """Runs a widget's action without waiting for it to finish: the program
+        answers an action only when its handler returns, and a handler that opens
+        a modal dialog returns only when the dialog closes."""
+        bus = self._a11y_bus()
+        msg = self.Gio.DBusMessage.new_method_call(acc.app.bus_name, acc.path, "org.a11y.atspi.Action", "DoAction")
+        msg.set_body(self.GLib.Variant("(i)", (action,)))
+        msg.set_flags(self.Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+        bus.send_message(msg, self.Gio.DBusSendMessageFlags.NONE)
+        bus.flush_sync(None)
+
+    def press_named(self, root, role, name):
+        self.press(self.find(root, role, name))
+
+    def _a11y_bus(self):
+        if self._bus is None:
+            session = self.Gio.DBusConnection.new_for_address_sync(
+                self.session.env["DBUS_SESSION_BUS_ADDRESS"],
+                self.Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                | self.Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+            reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                      self.GLib.VariantType.new("(s)"), self.Gio.DBusCallFlags.NONE, 5000, None)
+            address = reply.unpack()[0]
+            self._bus = self.Gio.DBusConnection.new_for_address_sync(
+                address, self.Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                | self.Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        return self._bus
+
+    # popup menus -------------------------------------------------------------------
+
+    def _listen(self):
+        if not self._listening:
+            self.pyatspi.Registry.registerEventListener(self._on_event, "object:state-changed:showing")
+            self._listening = True
+
+    def _on_event(self, event):
+        try:
+            if event.detail1 == 1 and event.source is not None and event.source.getRoleName() == "popup menu":
+                self._events.append(event.source)
+        except Exception:
+            pass
+
+    def _pump(self):
+        ctx = self.GLib.MainContext.default()
+        while ctx.iteration(False):
+            pass
+
+    def open_popup(self, program, opener, timeout=TIMEOUT):
+        """Runs opener (a click that opens a popup menu) and returns the menu that
+        came up. Popup menus are not children of any window on the accessibility
+        bus; the menu's own showing event is how a screen reader finds them."""
+        self._listen()
+        self._pump()
+        self._events = []
+        opener()
+        def popped():
+            self._pump()
+            return next((m for m in self._events if m.get_process_id() == program.pid and self.showing(m)), None)
+        return wait_for(popped, "a popup menu to open", timeout, program.log)
+
+    def menu_items(self, menu):
+        """{caption: visible} of a menu's items (separators left out)."""
+        return {c.name: self.visible(c) for c in self.children(menu) if c.getRoleName() == "menu item"}
+
+    def open_tray_menu(self, program):
+        _, x, y, w, h = program.tray_icon()
+        return self.open_popup(program, lambda: self.session.click(x + w // 2, y + h // 2, button=3))
+
+    def choose(self, menu, caption):
+        """Clicks a visible item of an open popup menu."""
+        item = next(c for c in self.children(menu) if c.getRoleName() == "menu item" and c.name == caption
+                    and self.visible(c))
+        self.click(item)

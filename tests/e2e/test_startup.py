@@ -1,0 +1,106 @@
+"""Start-up: the single-instance guard, the database probe and where the
+program finds its files."""
+
+import os
+import shutil
+import signal
+
+import harness
+
+
+def setUpModule():
+    harness.start_session(openbox=True, trayer=True)
+
+
+def tearDownModule():
+    harness.stop_session()
+
+
+def tree(folder):
+    """Every file below folder with its bytes and modification time."""
+    out = {}
+    for dirpath, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(dirpath, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, folder)] = (f.read(), os.stat(path).st_mtime_ns)
+    return out
+
+
+class StartupTest(harness.TestCase):
+
+    def press_ok(self, program, title):
+        window = self.atspi.window(program.app(), title)
+        self.atspi.press(self.atspi.find(window, "push button", "OK"))
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_second_copy_shows_only_the_warning_and_leaves_the_first_alone(self):
+        first = self.start()
+        first.main_window()
+        harness.wait_for(lambda: (first.ini() or {}).get("others", {}).get("firstuse") == "0",
+                         "the first copy to finish reading its settings")
+        before = tree(first.appdir)
+        self.assertIn("option.ini", before)
+
+        second = first.twin().start()
+        second.wait_window("Warning")
+        self.assertEqual(second.visible_titles(), ["Warning"])
+        self.assertIn("The Norvessa software is already running.",
+                      self.atspi.texts(self.atspi.window(second.app(), "Warning")))
+        self.assertEqual(len(self.session.tray_icons()), 1, "the second copy must not add a tray icon")
+
+        self.press_ok(second, "Warning")
+        self.assertEqual(tree(first.appdir), before)
+        self.assertTrue(first.alive())
+        first.main_window()
+
+    def test_missing_database_shows_its_window_and_creates_nothing(self):
+        program = self.start(database=False)
+        before = tree(program.appdir)
+        program.wait_window("lk ")
+        self.assertEqual(program.visible_titles(), ["lk "])
+        texts = self.atspi.texts(self.atspi.window(program.app(), "lk "))
+        self.assertIn("The database of Norvessa software hasn't been found.", texts)
+        self.assertIn("Please reinstall the software or recover the database.", texts)
+
+        # The guard is held while the window shows: a copy started now is turned away.
+        twin = program.twin().start()
+        twin.wait_window("Warning")
+        self.press_ok(twin, "Warning")
+
+        self.press_ok(program, "lk ")
+        self.assertEqual(tree(program.appdir), before)
+        self.assertFalse(os.path.exists(program.db_path))
+        self.assertFalse(os.path.exists(program.ini_path))
+
+    def test_started_from_another_folder_it_uses_the_files_beside_the_executable(self):
+        # Decoys in the working directory: a database and settings the program must not use.
+        elsewhere = os.path.join(self.tmp, "elsewhere")
+        os.makedirs(elsewhere)
+        shutil.copy(os.path.join(harness.program_dir(), "ClipsData.db"), elsewhere)
+        with open(os.path.join(elsewhere, "option.ini"), "w") as f:
+            f.write("[Capture]\nEnableCapture=0\n")
+        decoys = tree(elsewhere)
+
+        program = self.start(cwd=elsewhere)
+        program.main_window()
+        self.session.copy_text("copied while started elsewhere")
+        rows = program.wait_rows(lambda rows: len(rows) == 1, "the clip in the database beside the executable")
+        self.assertEqual(rows[0]["Content"], "copied while started elsewhere")
+        self.assertEqual(program.ini()["others"]["firstuse"], "0")
+        self.assertEqual(tree(elsewhere), decoys)
+
+    def test_a_copy_killed_hard_does_not_block_the_next_one(self):
+        first = self.start()
+        first.main_window()
+        first.kill(signal.SIGKILL)
+        first.wait_exit()
+
+        second = first.twin().start()
+        second.main_window()
+        self.assertNotIn("Warning", second.visible_titles())
+        self.atspi.wait_panel(second.app(), 1, "Capturing")
+
+
+if __name__ == "__main__":
+    harness.main()
