@@ -263,6 +263,9 @@ void TForm1::buildPages() {
             bsSkinTabSheet2Show();
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Leaving a tab means the focus moved to another control of this window;
+        // a dialog or another program taking the focus is no exit.
+        if (!now || now->window() != this) return;
         auto inside = [](QWidget* w, QWidget* page) { return w && (w == page || page->isAncestorOf(w)); };
         if (inside(old, bsSkinTabSheet1) && !inside(now, bsSkinTabSheet1)) bsSkinTabSheet1Exit();
         if (inside(old, bsSkinTabSheet2) && !inside(now, bsSkinTabSheet2)) bsSkinTabSheet2Exit();

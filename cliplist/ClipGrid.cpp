@@ -129,6 +129,7 @@ ClipGrid::ClipGrid(ClipList& list, bool textOnly, QWidget* parent) : QTableView(
     connect(sideBar_, &QScrollBar::valueChanged, inner, [inner](int v) {
         if (inner->value() != v) inner->setValue(v);
     });
+    setSelectedRow(0);
 }
 
 void ClipGrid::syncSideBar() {
@@ -161,10 +162,12 @@ void ClipGrid::setSelectedRow(int row) {
 }
 
 void ClipGrid::refresh() {
-    const int row = selectedRow();
+    // Like any grid, it always has a selected row: the top one until the user
+    // picks another.
+    const int row = std::max(selectedRow(), 0);
     const int scroll = verticalScrollBar()->value();
     model_->refresh();
-    if (row >= 0) setSelectedRow(std::min(row, model_->rowCount() - 1));
+    setSelectedRow(std::min(row, model_->rowCount() - 1));
     verticalScrollBar()->setValue(scroll);
     syncSideBar();
     viewport()->update();

@@ -1,0 +1,201 @@
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <sys/stat.h>
+
+#include "app/Application.h"
+#include "cliplist/ClipGrid.h"
+#include "search/find.h"
+#include "store/ClipDatabase.h"
+#include "tests/app/Fixture.h"
+
+namespace norvessa::testing {
+namespace {
+
+// Answers the next save dialog with `path` (or cancels it when empty).
+void answerSaveDialog(const QString& path) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            if (path.isEmpty()) {
+                dialog->reject();
+            } else {
+                // As a user does: the name typed into the dialog's name field.
+                if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+            return;
+        }
+    });
+    timer->start();
+}
+
+class Commands : public MainWindowFixture {
+protected:
+    void settle() { QTest::qWait(15); }
+    void copyText(const std::string& text) {
+        fake.clipboard.otherAppWritesText(text);
+        settle();
+    }
+    QString temp(const char* name) const { return QString::fromStdString(dir.appDir()) + name; }
+    static std::string fileBytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+    }
+    void selectRow(ClipGrid* grid, int r) { grid->setSelectedRow(r); }
+    // Runs a command from the event loop, as a click does, so an error it raises
+    // reaches the application's error handler.
+    void viaEvents(const std::function<void()>& command) {
+        QTimer::singleShot(0, form.get(), command);
+        QTest::qWait(30);
+    }
+};
+
+TEST_F(Commands, ABackupRightAfterACaptureHoldsEveryRowAndStaysPrivate) {
+    start();
+    copyText("one");
+    copyText("two");
+    copyText("three");
+    const QString backup = temp("Database_backup.db");
+    answerSaveDialog(backup);
+    form->BackupClips1->trigger();
+    TClipDatabase copy;
+    copy.setFileName(backup.toStdString());
+    auto count = copy.prepare("Select * from ClipsData;");
+    int rows = 0;
+    while (count->step() == StepResult::Row) ++rows;
+    EXPECT_EQ(rows, 3);
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.toStdString().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(::stat(dir.dbPath().c_str(), &st) == 0 ? st.st_mode & 0777 : 0));
+}
+
+TEST_F(Commands, RestoreListsTheBackupAndLaterClipsGoIntoIt) {
+    TestAppDir other;
+    other.addText(5, "five", "five");
+    other.addText(6, "six", "six");
+    start();
+    copyText("mine");
+    answerSaveDialog(QString::fromStdString(other.dbPath()));
+    form->Restoreclipsfrom1->trigger();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(row(0), "six");
+    EXPECT_EQ(panel(1), "Clips: 2");
+    copyText("after restore");
+    EXPECT_EQ(other.query("select ID from ClipsData where Content = 'after restore'"), "7");
+    EXPECT_EQ(count(), 1);  // ClipsData.db keeps only what it had
+
+    // A backup still copies the delivered file, not the restored one.
+    const QString backup = temp("after.db");
+    answerSaveDialog(backup);
+    form->BackupClips1->trigger();
+    TClipDatabase copy;
+    copy.setFileName(backup.toStdString());
+    auto s = copy.prepare("Select Content from ClipsData;");
+    ASSERT_EQ(s->step(), StepResult::Row);
+    EXPECT_EQ(s->columnText(0), "mine");
+    EXPECT_EQ(s->step(), StepResult::Done);
+}
+
+TEST_F(Commands, RestoringANameThatDoesNotExistReportsItNowAndLater) {
+    start();
+    copyText("kept");
+    const QString missing = temp("nothing-here.db");
+    answerSaveDialog(missing);
+    viaEvents([this] { form->Restoreclipsfrom1->trigger(); });
+    ASSERT_EQ(fake.errors.shown.size(), 1u);
+    EXPECT_EQ(fake.errors.shown[0], "Cannot open file " + missing.toStdString());
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_EQ(row(0), "kept");
+    copyText("next");
+    ASSERT_EQ(fake.errors.shown.size(), 2u);
+    EXPECT_EQ(fake.errors.shown[1], fake.errors.shown[0]);
+}
+
+TEST_F(Commands, SaveClipToWritesTheTextWithCrLfAndAPictureAsBmp) {
+    start();
+    copyText("a\nb");
+    answerSaveDialog(temp("clip"));  // the extension is added
+    form->SaveClipTo1->trigger();
+    EXPECT_EQ(fileBytes(temp("clip.txt")), "a\r\nb");
+
+    fake.clipboard.otherAppWritesImage(picture(30, 20));
+    settle();
+    selectRow(form->StringGrid1, 0);
+    answerSaveDialog(temp("picture.bmp"));
+    form->bsSkinSpeedButton2->click();
+    const std::string bmp = fileBytes(temp("picture.bmp"));
+    ASSERT_GT(bmp.size(), 2u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    QImage back;
+    ASSERT_TRUE(back.load(temp("picture.bmp"), "BMP"));
+    EXPECT_EQ(back.size(), QSize(30, 20));
+}
+
+TEST_F(Commands, ACancelledDialogWritesNothing) {
+    start();
+    copyText("x");
+    answerSaveDialog(QString());
+    form->SaveClipTo1->trigger();
+    EXPECT_FALSE(QFile::exists(temp("Clips.txt")));
+}
+
+TEST_F(Commands, ADamagedPictureIsReportedAndNothingIsWritten) {
+    dir.addBitmap(1, "Graphic: broken", QByteArray("BMnot really a bitmap"));
+    start();
+    const auto before = fake.clipboard.writes();
+    selectRow(form->StringGrid1, 0);
+    viaEvents([this] { form->StringGrid1Click(); });
+    EXPECT_EQ(fake.clipboard.writes(), before);
+    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_FALSE(fake.errors.shown.empty());
+    answerSaveDialog(temp("broken.bmp"));
+    viaEvents([this] { form->SaveClipTo1->trigger(); });
+    EXPECT_FALSE(QFile::exists(temp("broken.bmp")));
+}
+
+TEST_F(Commands, TheSearchCommandOpensTheCriteriaWindowExactlyOnce) {
+    start();
+    TForm9 find(form.get(), FindHost{[this] { return form->ClipDatabase.get(); }, form->SearchResults,
+                                     [this](std::int32_t n) { form->showSearched(n); },
+                                     [this] { form->bsSkinStringGrid1->refresh(); }});
+    forms.Form9 = &find;
+    int opened = 0;
+    auto* watch = new QTimer(form.get());
+    watch->setInterval(10);
+    QObject::connect(watch, &QTimer::timeout, [&] {
+        if (find.isVisible()) {
+            ++opened;
+            find.bsSkinXFormButton2Click();
+        }
+    });
+    watch->start();
+    form->Find1->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(form->bsSkinPageControl1->currentWidget(), form->bsSkinTabSheet2);
+    EXPECT_EQ(form->ActiveList, 2);
+    form->bsSkinSpeedButton5->click();
+    EXPECT_EQ(opened, 2);
+    // Back to "Normal": the results and the third panel are emptied.
+    form->showSearched(3);
+    form->bsSkinPageControl1->setCurrentWidget(form->bsSkinTabSheet1);
+    EXPECT_EQ(panel(3), "");
+    EXPECT_EQ(form->ActiveList, 1);
+    watch->stop();
+    forms.Form9 = nullptr;
+}
+
+}  // namespace
+}  // namespace norvessa::testing

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "cliplist/ClipList.h"
+#include "platform/Error.h"
+#include "store/ClipDatabase.h"
+#include "support/TestDatabase.h"
+
+namespace norvessa::testing {
+namespace {
+
+std::vector<std::string> titlesByRow(const ClipList& list) {
+    std::vector<std::string> out;
+    for (int r = 0; r < list.count(); ++r) out.push_back(list.entries()[list.positionForRow(r)].Title);
+    return out;
+}
+
+TEST(ClipList, RowsShowTheNewestFirstAndMapBackToPositions) {
+    ClipList list;
+    std::vector<std::int32_t> shown;
+    list.showCount = [&](std::int32_t n) { shown.push_back(n); };
+    list.append("A", 1);
+    list.append("B", 2);
+    list.append("C", 1);
+    EXPECT_EQ(titlesByRow(list), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(list.positionForRow(0), 2);
+    EXPECT_EQ(list.positionForRow(2), 0);
+    EXPECT_EQ(list.positionForRow(3), -1);
+    EXPECT_EQ(list.positionForRow(-1), -1);
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(list.LastClipID, 3);
+}
+
+TEST(ClipList, RemovalKeepsIdsGrowingAndClearStartsThemAgain) {
+    ClipList list;
+    int repaints = 0;
+    list.repaint = [&] { ++repaints; };
+    list.LastClipID = 41;
+    EXPECT_EQ(list.append("x", 1), 42);
+    EXPECT_EQ(list.append("y", 1), 43);
+    list.removeAt(1);
+    EXPECT_EQ(list.append("z", 1), 44);
+    EXPECT_EQ(titlesByRow(list), (std::vector<std::string>{"z", "x"}));
+    list.LastClipText = "z";
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.LastClipText, "");
+    EXPECT_EQ(list.append("first", 1), 1);
+    EXPECT_GE(repaints, 2);
+}
+
+TEST(ClipList, TheLargestIdIsNeverWrappedIntoADuplicate) {
+    ClipList list;
+    list.LastClipID = std::numeric_limits<std::int64_t>::max();
+    EXPECT_THROW(list.append("next", 1), AppError);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.LastClipID, std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(ClipList, LoadKeepsIdTitleAndKindAndFinishSeedsFromTheNewest) {
+    TestAppDir dir;
+    dir.addText(3, std::string(60, 't'), "three");
+    dir.addText(9, "nine", "nine text");
+    TClipDatabase db;
+    db.setFileName(dir.dbPath());
+    ClipList list;
+    std::int32_t shown = -1;
+    list.showCount = [&](std::int32_t n) { shown = n; };
+    list.loadFromDatabase(db);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.entries()[0].ID, 3);
+    EXPECT_EQ(list.entries()[0].Title, std::string(40, 't'));
+    EXPECT_EQ(list.entries()[1].DataFormat, 1);
+    EXPECT_EQ(shown, -1);  // loading alone does not show the count
+    list.finishLoading(db);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(list.LastClipID, 9);
+    EXPECT_EQ(list.LastClipText, "nine text");
+}
+
+TEST(ClipList, AnEmptyLoadKeepsTheOldNumbering) {
+    TestAppDir dir;
+    TClipDatabase db;
+    db.setFileName(dir.dbPath());
+    ClipList list;
+    list.LastClipID = 17;
+    list.LastClipText = "old";
+    list.append("gone", 1);
+    list.loadFromDatabase(db);
+    list.finishLoading(db);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.LastClipID, 18);
+    EXPECT_EQ(list.LastClipText, "old");
+}
+
+TEST(ClipList, AFailedLoadLeavesTheListAsItWas) {
+    TestAppDir dir;
+    dir.exec("drop table ClipsData");
+    TClipDatabase db;
+    db.setFileName(dir.dbPath());
+    ClipList list;
+    list.append("kept", 1);
+    EXPECT_THROW(list.loadFromDatabase(db), SqliteError);
+    EXPECT_EQ(list.count(), 1);
+}
+
+}  // namespace
+}  // namespace norvessa::testing
