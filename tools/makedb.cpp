@@ -5,20 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include "tools/Schema.h"
 
-// A rowid table, so a plain scan returns insertion order; TEXT and BLOB
-// declarations keep "007" a text and blobs blobs.
-static const char* kSchema =
-    "CREATE TABLE ClipsData ("
-    "ID INTEGER NOT NULL UNIQUE, "
-    "Title TEXT, "
-    "Creator TEXT, "
-    "TimeStamp TEXT, "
-    "Modified TEXT, "
-    "DataFormat INTEGER, "
-    "Size INTEGER, "
-    "HotKey TEXT, "
-    "Content BLOB);";
+static const char* kSchema = norvessa::kClipsDataSchema;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

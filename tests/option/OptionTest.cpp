@@ -1,5 +1,6 @@
 // The Options dialog over a real program folder (a clip database and option.ini)
 // and the fake platform, driven by widget events.
+#include "tools/Schema.h"
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -31,9 +32,7 @@
 namespace norvessa {
 namespace {
 
-constexpr const char* kSchema =
-    "CREATE TABLE ClipsData (ID INTEGER NOT NULL UNIQUE, Title TEXT, Creator TEXT, TimeStamp TEXT, "
-    "Modified TEXT, DataFormat INTEGER, Size INTEGER, HotKey TEXT, Content BLOB);";
+constexpr const char* kSchema = kClipsDataSchema;
 
 NorvessaApplication& app() { return *static_cast<NorvessaApplication*>(QCoreApplication::instance()); }
 

@@ -1,3 +1,4 @@
+#include "tools/Schema.h"
 #include "tests/properties/PropertiesFixture.h"
 
 #include <sqlite3.h>
@@ -13,10 +14,7 @@ namespace norvessa::test {
 
 namespace {
 
-// The table as the program is delivered with it.
-constexpr const char* kSchema =
-    "CREATE TABLE ClipsData (ID INTEGER NOT NULL UNIQUE, Title TEXT, Creator TEXT, TimeStamp TEXT, "
-    "Modified TEXT, DataFormat INTEGER, Size INTEGER, HotKey TEXT, Content BLOB);";
+constexpr const char* kSchema = kClipsDataSchema;
 
 sqlite3* openRaw(const std::string& path) {
     sqlite3* raw = nullptr;

@@ -4,23 +4,13 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include "tools/Schema.h"
 
 namespace norvessa::test {
 
 namespace {
 
-// The same table the build step delivers: a rowid table, TEXT and BLOB columns.
-const char* kSchema =
-    "CREATE TABLE ClipsData ("
-    "ID INTEGER NOT NULL UNIQUE, "
-    "Title TEXT, "
-    "Creator TEXT, "
-    "TimeStamp TEXT, "
-    "Modified TEXT, "
-    "DataFormat INTEGER, "
-    "Size INTEGER, "
-    "HotKey TEXT, "
-    "Content BLOB);";
+const char* kSchema = kClipsDataSchema;
 
 void check(int rc, sqlite3* db, const std::string& what) {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)

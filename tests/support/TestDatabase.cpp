@@ -4,14 +4,13 @@
 
 #include <QFile>
 #include <stdexcept>
+#include "tools/Schema.h"
 
 namespace norvessa::testing {
 
 namespace {
 
-const char* kSchema =
-    "CREATE TABLE ClipsData (ID INTEGER NOT NULL UNIQUE, Title TEXT, Creator TEXT, TimeStamp TEXT, "
-    "Modified TEXT, DataFormat INTEGER, Size INTEGER, HotKey TEXT, Content BLOB);";
+const char* kSchema = kClipsDataSchema;
 
 struct Connection {
     explicit Connection(const std::string& path) {
