@@ -1,0 +1,505 @@
+#!/usr/bin/python3
+"""Whole-program figures of Norvessa: the real program, started from its own
+program folder on the X server of $DISPLAY (bench/run.sh gives it a private
+Xvfb), driven by real foreign clients (xclip) and timed against floors measured
+in the same run on the same data.
+
+Writes one JSON object a line to --out: {"id", "figure", "unit", "ours": [...],
+"floor": [...], "check": {...}}; bench/table.py turns them into the table.
+Nothing here asserts a time.
+
+Environment: NORVESSA_BENCH_RUNS (runs per figure, default 5),
+NORVESSA_BENCH_IDLE_SECONDS (idle CPU window, default 20; 60 for the full figure).
+"""
+
+import argparse
+import ctypes
+import json
+import os
+import select
+import shutil
+import signal
+import sqlite3
+import struct
+import subprocess
+import sys
+import time
+
+RUNS = int(os.environ.get("NORVESSA_BENCH_RUNS", "5"))
+IDLE_SECONDS = float(os.environ.get("NORVESSA_BENCH_IDLE_SECONDS", "20"))
+WINDOW = "Norvessa"
+FLOOR_WINDOW = "Norvessa floor"
+# Where the main window is placed, and a point inside grid row 0 relative to it.
+POS_X, POS_Y = 100, 50
+ROW0_DX, ROW0_DY = 130, 138
+
+
+def log(*args):
+    print("[bench]", *args, file=sys.stderr, flush=True)
+
+
+def ms(ns):
+    return ns / 1e6
+
+
+class Bench:
+    def __init__(self, build, work, out):
+        self.build = os.path.abspath(build)
+        self.tools = os.path.join(self.build, "bench")
+        self.program = os.path.join(self.build, "program")
+        self.work = work
+        self.out = out
+        self.env = dict(os.environ)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        # A private lock and autostart folder: other copies on this machine are
+        # left alone, and nothing is written to the user's configuration.
+        for key, sub in (("XDG_RUNTIME_DIR", "runtime"), ("XDG_CONFIG_HOME", "config")):
+            path = os.path.join(work, sub)
+            os.makedirs(path, mode=0o700, exist_ok=True)
+            self.env[key] = path
+        self.logs = open(os.path.join(work, "programs.log"), "ab")
+        self.apps = 0
+        self.running = []
+
+    def tool(self, name):
+        return os.path.join(self.tools, name)
+
+    def fixture(self, *args):
+        subprocess.run([self.tool("norvessa-bench-fixture"), *map(str, args)], check=True)
+
+    def emit(self, **row):
+        self.out.write(json.dumps(row) + "\n")
+        self.out.flush()
+        def summary(values):
+            values = sorted(values or [])
+            return "-" if not values else "%.4g (%.4g-%.4g, n=%d)" % (values[len(values) // 2], values[0],
+                                                                       values[-1], len(values))
+        log(row["id"], "ours", summary(row.get("ours")), "floor", summary(row.get("floor")))
+
+    # ---- the program folder ------------------------------------------------
+
+    def app_dir(self, db, capture=True, x=POS_X, y=POS_Y):
+        """A copy of the program folder with `db` as its ClipsData.db."""
+        self.apps += 1
+        d = os.path.join(self.work, "app%d" % self.apps)
+        os.makedirs(d)
+        shutil.copy2(os.path.join(self.program, "norvessa"), d)
+        shutil.copytree(os.path.join(self.program, "sound"), os.path.join(d, "sound"))
+        shutil.copyfile(db, os.path.join(d, "ClipsData.db"))
+        with open(os.path.join(d, "option.ini"), "w") as f:
+            f.write("[Position]\nPositionX=%d\nPositionY=%d\n" % (x, y))
+            f.write("[Capture]\nEnableCapture=%d\n" % (1 if capture else 0))
+            f.write("[Sound]\nEnableSound=0\n")
+            f.write("[Others]\nFirstUse=0\nRunAtWindowsStart=0\n")
+        return d
+
+    def start(self, cmd, name, cwd):
+        """Starts cmd and waits for its window `name` to be mapped.
+        Returns (process, milliseconds from exec to the map)."""
+        watch = subprocess.Popen([self.tool("norvessa-bench-x11"), "mapwatch", name, "60000"],
+                                 stdout=subprocess.PIPE, text=True)
+        if watch.stdout.readline().strip() != "ready":
+            raise RuntimeError("map watcher did not start")
+        t0 = time.monotonic_ns()
+        proc = subprocess.Popen(cmd, cwd=cwd, env=self.env, stdout=self.logs, stderr=self.logs)
+        self.running.append(proc)
+        line = watch.stdout.readline().split()
+        watch.wait()
+        if not line or line[0] != "mapped":
+            proc.kill()
+            raise RuntimeError("%s: window %r never mapped" % (cmd[0], name))
+        return proc, ms(int(line[1]) - t0)
+
+    def start_program(self, app):
+        # An empty clipboard: what another figure left there would be captured at start.
+        subprocess.run([self.tool("norvessa-bench-x11"), "disown"], check=True, env=self.env)
+        return self.start([os.path.join(app, "norvessa")], WINDOW, app)
+
+    def stop(self, proc):
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        if proc in self.running:
+            self.running.remove(proc)
+
+    def stop_all(self):
+        """After a failed figure: the next one starts with no copy running."""
+        for proc in list(self.running):
+            self.stop(proc)
+
+    @staticmethod
+    def status_kib(pid, key):
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return int(line.split()[1])
+        raise RuntimeError("no %s for %d" % (key, pid))
+
+    @staticmethod
+    def cpu_ticks(pid):
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime + stime
+
+    def xclip_in(self, data=None, path=None, target=None):
+        cmd = ["xclip", "-selection", "clipboard", "-i"]
+        if target:
+            cmd += ["-t", target]
+        if path:
+            cmd.append(path)
+        subprocess.run(cmd, input=data, check=True, env=self.env)
+
+    def xclip_out(self, target=None, sink=subprocess.PIPE):
+        cmd = ["xclip", "-selection", "clipboard", "-o"]
+        if target:
+            cmd += ["-t", target]
+        return subprocess.run(cmd, stdout=sink, check=True, env=self.env).stdout
+
+    # ---- figures -----------------------------------------------------------
+
+    def startup(self, big_db, empty_db):
+        log("start-up and memory")
+        with open(big_db, "rb") as f:  # warm cache
+            while f.read(1 << 24):
+                pass
+        big, empty = self.app_dir(big_db), self.app_dir(empty_db)
+        floor_cmd = [self.tool("norvessa-bench-floor"), "window", FLOOR_WINDOW]
+        variants = {
+            "big": lambda: self.start_program(big),
+            "empty": lambda: self.start_program(empty),
+            "floor": lambda: self.start(floor_cmd + [big_db], FLOOR_WINDOW, self.work),
+            "window": lambda: self.start(floor_cmd, FLOOR_WINDOW, self.work),
+        }
+        times = {k: [] for k in variants}
+        rss = {"big": [], "empty": []}
+        for run in range(RUNS + 1):  # the first run only warms up
+            for key, launch in variants.items():
+                proc, t = launch()
+                if key in rss:
+                    time.sleep(1.5)  # let the start-up finish its work before reading memory
+                    if run:
+                        rss[key].append(self.status_kib(proc.pid, "VmRSS") / 1024)
+                self.stop(proc)
+                if run:
+                    times[key].append(t)
+        size_mb = os.path.getsize(big_db) / 1e6
+        self.emit(id="startup", figure="start-up to window mapped, 100,000 clips of 1 KB (%.0f MB file)" % size_mb,
+                  unit="ms", ours=times["big"], floor=times["floor"], floor_what="SQLite scan + empty Qt window",
+                  check={"ratio_max": 1.5})
+        self.emit(id="startup_empty", figure="start-up to window mapped, empty table", unit="ms",
+                  ours=times["empty"], floor=times["window"], floor_what="empty Qt window", check={})
+        self.emit(id="rss", figure="memory after start-up (VmRSS), 100,000 clips", unit="MB",
+                  ours=rss["big"], floor=rss["empty"], floor_what="same program, empty table",
+                  check={"delta_max": 15})
+
+    def capture_latency(self, empty_db, count=200):
+        log("capture latency")
+        app = self.app_dir(empty_db)
+        proc, _ = self.start_program(app)
+        time.sleep(1.0)
+        commits = CommitWatch(app)
+        ours, floor, texts = [], [], []
+        warm = 5
+        for i in range(count + warm):
+            text = ("capture sample %d: " % i + "the quick brown fox jumps over the lazy dog " * 3).encode()
+            expected = commits.max_id() + 1
+            t0 = time.monotonic_ns()
+            self.xclip_in(text)
+            t1 = commits.wait_id(expected, timeout=10)
+            t2 = time.monotonic_ns()
+            back = self.xclip_out()
+            t3 = time.monotonic_ns()
+            if back != text:
+                raise RuntimeError("xclip -o returned other text")
+            if i >= warm:
+                ours.append(ms(t1 - t0))
+                floor.append(ms(t3 - t2))
+                texts.append(text)
+            time.sleep(0.02)
+        kept = commits.contents()
+        missing = sum(1 for t in texts if t.decode() not in kept)
+        self.stop(proc)
+        if missing:
+            raise RuntimeError("%d captured texts missing from the database" % missing)
+        self.emit(id="capture", figure="capture latency: xclip write to committed row (median of %d)" % count,
+                  unit="ms", ours=ours, floor=floor, floor_what="xclip -o of the same text", check={"ratio_max": 3})
+
+    def burst(self, empty_db, count=500, runs=3):
+        log("bursts")
+        for spacing, name, need in ((20, "20 ms apart", count), (10, "10 ms apart", count),
+                                    (0, "back to back", 0.8 * count)):
+            kept = []
+            for run in range(runs):
+                app = self.app_dir(empty_db)
+                proc, _ = self.start_program(app)
+                time.sleep(1.0)
+                commits = CommitWatch(app)
+                texts = ["burst %d/%d/%d %s" % (spacing, run, i, "x" * (i % 37)) for i in range(count)]
+                start = time.monotonic()
+                for i, text in enumerate(texts):
+                    self.xclip_in(text.encode())
+                    wait = start + (i + 1) * spacing / 1000 - time.monotonic()
+                    if wait > 0:
+                        time.sleep(wait)
+                commits.wait_quiet(quiet=2.0, timeout=60)
+                stored = commits.contents()
+                kept.append(sum(1 for t in texts if t in stored))
+                self.stop(proc)
+            self.emit(id="burst_%d" % spacing, figure="clips kept of %d distinct texts, %s" % (count, name),
+                      unit="clips", ours=kept, floor=[count] * runs, floor_what="texts written",
+                      check={"min": need})
+
+    def big_text(self, empty_db, runs=3):
+        log("100 MB text")
+        size = 100 * 1024 * 1024
+        path = os.path.join(self.work, "big.txt")
+        self.fixture("textfile", path, size)
+        ours, floor, peak = [], [], []
+        for _ in range(runs):
+            app = self.app_dir(empty_db)
+            proc, _ = self.start_program(app)
+            time.sleep(1.0)
+            commits = CommitWatch(app)
+            expected = commits.max_id() + 1
+            t0 = time.monotonic_ns()
+            self.xclip_in(path=path)
+            t1 = commits.wait_id(expected, timeout=300)
+            peak.append(self.status_kib(proc.pid, "VmHWM") / 1024)
+            stored = commits.query("select Size, DataFormat, length(CAST(Content AS BLOB)) from ClipsData where ID = ?",
+                                   (expected,))
+            if stored != [(size, 1, size)]:
+                raise RuntimeError("the 100 MB text was not stored whole: %r" % (stored,))
+            t2 = time.monotonic_ns()
+            self.xclip_out(sink=subprocess.DEVNULL)
+            t3 = time.monotonic_ns()
+            ours.append(ms(t1 - t0))
+            floor.append(ms(t3 - t2))
+            self.stop(proc)
+        payload = size / 1024 / 1024
+        self.emit(id="bigtext", figure="100 MB text by xclip -i to committed row", unit="ms", ours=ours,
+                  floor=floor, floor_what="xclip -o of it to /dev/null", check={"ratio_max": 2})
+        self.emit(id="bigtext_peak", figure="peak memory (VmHWM) capturing the 100 MB text", unit="MB",
+                  ours=peak, floor=[payload], floor_what="payload", check={"max": 3 * payload + 100})
+
+    def png(self, empty_db, runs=3):
+        log("4000 x 3000 PNG")
+        png = os.path.join(self.work, "picture.png")
+        self.fixture("picture", png, os.path.join(self.work, "picture.bmp"), 4000, 3000)
+        app = self.app_dir(empty_db)
+        proc, _ = self.start_program(app)
+        time.sleep(1.0)
+        commits = CommitWatch(app)
+        ours = []
+        for run in range(runs + 1):
+            expected = commits.max_id() + 1
+            t0 = time.monotonic_ns()
+            self.xclip_in(path=png, target="image/png")
+            t1 = commits.wait_id(expected, timeout=120)
+            if commits.query("select DataFormat from ClipsData where ID = ?", (expected,)) != [(2,)]:
+                raise RuntimeError("the PNG was not stored as a picture")
+            if run:
+                ours.append(ms(t1 - t0))
+            # Someone else's text takes the clipboard, so the next PNG is a change again.
+            self.xclip_in(b"between pictures %d" % run)
+            commits.wait_id(expected + 1, timeout=10)
+        self.stop(proc)
+        out = subprocess.run([self.tool("norvessa-bench-floor"), "decode", png, str(max(runs, 5))],
+                             stdout=subprocess.PIPE, text=True, check=True, env=self.env).stdout
+        floor = [float(v) for v in out.split()]
+        self.emit(id="png", figure="4000 x 3000 PNG (%.1f MB) by xclip to committed row" % (os.path.getsize(png) / 1e6),
+                  unit="ms", ours=ours, floor=floor, floor_what="QImage::fromData of the PNG",
+                  check={"ratio_max": 1.5})
+
+    def retrieval(self):
+        log("retrieval")
+        text = os.path.join(self.work, "retrieve.txt")
+        self.fixture("textfile", text, 1024)
+        png, bmp = os.path.join(self.work, "screen.png"), os.path.join(self.work, "screen.bmp")
+        self.fixture("picture", png, bmp, 3840, 2160)
+        x, y = POS_X + ROW0_DX, POS_Y + ROW0_DY
+        for kind, source, target, label in (("text", text, "UTF8_STRING", "1 KB text"),
+                                            ("image", bmp, "image/png", "3840 x 2160 picture")):
+            db = os.path.join(self.work, "retrieve-%s.db" % kind)
+            self.fixture("text-clip" if kind == "text" else "bitmap-clip", db, source)
+            app = self.app_dir(db, capture=False)
+            results = {}
+            for who in ("ours", "floor"):
+                if who == "ours":
+                    proc, _ = self.start_program(app)
+                else:
+                    proc, _ = self.start([self.tool("norvessa-bench-floor"), "setter", FLOOR_WINDOW, str(POS_X),
+                                          str(POS_Y), kind, source], FLOOR_WINDOW, self.work)
+                time.sleep(1.0)
+                clicks = []
+                for run in range(RUNS + 1):
+                    out = subprocess.run([self.tool("norvessa-bench-x11"), "click", str(x), str(y), target, "800"],
+                                         stdout=subprocess.PIPE, text=True, env=self.env).stdout
+                    r = json.loads(out)
+                    if "error" in r:
+                        raise RuntimeError("retrieval of the %s (%s): %s" % (label, who, r["error"]))
+                    if run:
+                        clicks.append(r)
+                self.stop(proc)
+                results[who] = clicks
+            size = results["ours"][0]["bytes"]
+            if kind == "text" and any(c["bytes"] != os.path.getsize(text) for c in results["ours"] + results["floor"]):
+                raise RuntimeError("a retrieved text was not the whole clip")
+            self.emit(id="retrieve_%s_owned" % kind, figure="retrieval, %s: click to clipboard owned" % label,
+                      unit="ms", ours=[c["owned_ms"] for c in results["ours"]],
+                      floor=[c["owned_ms"] for c in results["floor"]], floor_what="Qt setMimeData on click",
+                      check={"ratio_max": 1.5})
+            self.emit(id="retrieve_%s_data" % kind,
+                      figure="retrieval, %s: click to %s read (%.1f MB)" % (label, target, size / 1e6),
+                      unit="ms", ours=[c["data_ms"] for c in results["ours"]],
+                      floor=[c["data_ms"] for c in results["floor"]], floor_what="Qt setMimeData on click",
+                      check={"ratio_max": 1.5})
+
+    def idle(self, empty_db):
+        log("idle CPU, %g s a case" % IDLE_SECONDS)
+        subprocess.run(["xdotool", "mousemove", "1000", "600"], check=True, env=self.env)
+        for key, x, name, limit in (("idle_centre", 500, "away from the edges", 0.2),
+                                    ("idle_edge", 0, "slid away at the left edge", 1.0)):
+            app = self.app_dir(empty_db, x=500, y=100)
+            proc, _ = self.start_program(app)
+            time.sleep(2.0)
+            if x == 0:
+                # Put against the left edge from outside (the start-up clamp keeps
+                # a remembered position off the edge); with the pointer away the
+                # docking tick slides it out.
+                subprocess.run(["xdotool", "search", "--name", "^%s$" % WINDOW, "windowmove", "0", "100"],
+                               check=True, env=self.env, stdout=subprocess.DEVNULL)
+            left = self.window_x()
+            if x == 0:
+                deadline = time.monotonic() + 15
+                while left > -200 and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                    left = self.window_x()
+                if left > -200:
+                    raise RuntimeError("the window did not slide away (x = %d)" % left)
+                time.sleep(1.0)
+            ticks0, t0 = self.cpu_ticks(proc.pid), time.monotonic()
+            time.sleep(IDLE_SECONDS)
+            ticks1, t1 = self.cpu_ticks(proc.pid), time.monotonic()
+            self.stop(proc)
+            percent = 100.0 * (ticks1 - ticks0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
+            self.emit(id=key, figure="idle CPU over %g s, window %s (x = %d)" % (IDLE_SECONDS, name, left),
+                      unit="%", ours=[percent], floor=[0.0], floor_what="no work", check={"max": limit})
+
+    def window_x(self):
+        out = subprocess.run(["xwininfo", "-name", WINDOW], stdout=subprocess.PIPE, text=True,
+                             check=True, env=self.env).stdout
+        for line in out.splitlines():
+            if "Absolute upper-left X:" in line:
+                return int(line.split(":")[1])
+        raise RuntimeError("no window position")
+
+
+class CommitWatch:
+    """Sees rows committed to an app folder's ClipsData.db without holding any lock
+    while the program writes: the end of a transaction is the deletion of the
+    rollback journal (or a write of the WAL file), watched with inotify; only then
+    is the file read, through a second, read-only connection."""
+
+    IN_MODIFY, IN_CLOSE_WRITE, IN_DELETE = 0x2, 0x8, 0x200
+
+    def __init__(self, app):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, app.encode(),
+                                                 self.IN_DELETE | self.IN_MODIFY | self.IN_CLOSE_WRITE) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+        path = os.path.join(app, "ClipsData.db")
+        self.journal = path + "-journal"
+        self.db = sqlite3.connect("file:%s?mode=ro" % path, uri=True, isolation_level=None, timeout=30)
+
+    def query(self, sql, args=()):
+        return self.db.execute(sql, args).fetchall()
+
+    def max_id(self):
+        return self.query("select coalesce(max(ID), 0) from ClipsData")[0][0]
+
+    def contents(self):
+        return {row[0] for row in self.query("select Content from ClipsData where DataFormat = 1")}
+
+    def events(self, timeout):
+        """Waits up to timeout s; True when a transaction may have ended."""
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return False
+        ended = False
+        while True:
+            try:
+                buf = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return ended
+            off = 0
+            while off < len(buf):
+                _, mask, _, length = struct.unpack_from("iIII", buf, off)
+                name = buf[off + 16:off + 16 + length].rstrip(b"\0").decode()
+                off += 16 + length
+                if (mask & self.IN_DELETE and name.endswith("-journal")) or name.endswith("-wal"):
+                    ended = True
+
+    def wait_id(self, expected, timeout):
+        """The monotonic time (ns) at which the row with ID `expected` was seen committed."""
+        deadline = time.monotonic() + timeout
+        while True:
+            ended = self.events(0.2)
+            seen = time.monotonic_ns()
+            if (ended or not os.path.exists(self.journal)) and self.max_id() >= expected:
+                return seen
+            if time.monotonic() > deadline:
+                raise RuntimeError("row %d not committed within %g s" % (expected, timeout))
+
+    def wait_quiet(self, quiet, timeout):
+        """Until no transaction has ended for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        last = time.monotonic()
+        while time.monotonic() - last < quiet and time.monotonic() < deadline:
+            if self.events(0.1):
+                last = time.monotonic()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", help="the build directory (its program/ and bench/ folders)")
+    parser.add_argument("--work", required=True, help="a scratch folder for program copies and data")
+    parser.add_argument("--big-db", required=True, help="the 100,000-clip database")
+    parser.add_argument("--out", required=True, help="JSON lines are appended here")
+    parser.add_argument("--only", nargs="*", help="run only these figures")
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    with open(args.out, "a") as out:
+        bench = Bench(args.build, args.work, out)
+        empty = os.path.join(args.work, "empty.db")
+        bench.fixture("texts", empty, 0, 0)
+        figures = {
+            "startup": lambda: bench.startup(args.big_db, empty),
+            "capture": lambda: bench.capture_latency(empty),
+            "burst": lambda: bench.burst(empty),
+            "bigtext": lambda: bench.big_text(empty),
+            "png": lambda: bench.png(empty),
+            "retrieval": lambda: bench.retrieval(),
+            "idle": lambda: bench.idle(empty),
+        }
+        failed = False
+        for name, run in figures.items():
+            if args.only and name not in args.only:
+                continue
+            try:
+                run()
+            except Exception as e:  # one broken figure must not hide the others
+                bench.stop_all()
+                failed = True
+                log("%s FAILED: %s" % (name, e))
+                out.write(json.dumps({"id": name, "error": str(e)}) + "\n")
+                out.flush()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
