@@ -1,19 +1,19 @@
 #pragma once
 
-#include "platform/skin/SkinForm.h"
+#include "platform/skin/ConfirmForm.h"
 
 namespace norvessa {
 
 // "Quit?": the confirmation every close of the main window goes through.
-class TForm3 : public SkinForm {
+class TForm3 : public SkinConfirmForm {
     Q_OBJECT
 
 public:
     explicit TForm3(QWidget* owner);
     // The answer: true after "OK", false after "Cancel" or a close without a button.
     bool QuitConfirmed = false;
-    void bsSkinXFormButton1Click();
-    void bsSkinXFormButton2Click();
+    void bsSkinXFormButton1Click() override;
+    void bsSkinXFormButton2Click() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

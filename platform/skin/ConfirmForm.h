@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <functional>
+
+#include "platform/skin/SkinForm.h"
+
+class QPushButton;
+
+namespace norvessa {
+
+// Where a confirmation puts its two lines and its two buttons.
+struct ConfirmLayout {
+    QString caption;
+    QSize clientSize;
+    QString firstLine;
+    QPoint firstAt;
+    QString secondLine;
+    QPoint secondAt;
+    QRect ok;
+    QRect cancel;
+    int captionButtons = SkinForm::NoButtons;
+};
+
+// A question with "OK" and "Cancel", centred on the screen. "Cancel" is the
+// default, so Enter never confirms, wherever the focus is.
+class SkinConfirmForm : public SkinForm {
+    Q_OBJECT
+
+public:
+    SkinConfirmForm(QWidget* owner, const char* objectName, const ConfirmLayout& layout);
+
+    // What "OK" does before the window closes; an error it raises leaves it open.
+    std::function<void()> onConfirmed;
+
+    QPushButton* bsSkinXFormButton1 = nullptr;  // OK
+    QPushButton* bsSkinXFormButton2 = nullptr;  // Cancel
+
+    virtual void bsSkinXFormButton1Click();
+    virtual void bsSkinXFormButton2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace norvessa
