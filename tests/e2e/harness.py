@@ -635,8 +635,11 @@ class Program:
             con.close()
 
     def wait_rows(self, predicate, what, timeout=TIMEOUT):
-        return wait_for(lambda: (lambda rows: predicate(rows) and rows)(self.rows()) or None, what, timeout,
-                        self.log)
+        """The rows, once predicate(rows) holds."""
+        def check():
+            rows = self.rows()
+            return (rows,) if predicate(rows) else None
+        return wait_for(check, what, timeout, self.log)[0]
 
     def ini(self):
         """option.ini as {section: {key: value}} with lower-case names, or None when there is none."""
