@@ -130,12 +130,10 @@ def wait_for(predicate, what, timeout=TIMEOUT, context=None):
         time.sleep(POLL)
 
 
-_libc = ctypes.CDLL(None, use_errno=True)
-
-
-def _die_with_parent():
-    # PR_SET_PDEATHSIG: a child outlives no test process, even one killed by a time-out.
-    _libc.prctl(1, signal.SIGTERM, 0, 0, 0)
+def _tied(args):
+    """args run so that the process gets SIGTERM when the test process dies, even
+    when a time-out kills it outright (not a preexec_fn: GLib runs threads here)."""
+    return ["setpriv", "--pdeathsig", "TERM", "--"] + list(args)
 
 
 def run(args, env=None, timeout=TIMEOUT, check=True, input=None):
@@ -216,7 +214,6 @@ class Session:
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "LANG": os.environ.get("LANG") or "C.UTF-8",
-            "NO_AT_BRIDGE": "0",
         })
         self.env = env
         self._start_xvfb()
@@ -265,9 +262,8 @@ class Session:
 
     def _spawn(self, name, args, **kw):
         log = open(self.path(name + ".log"), "ab")
-        proc = subprocess.Popen(args, env=self.env, stdout=kw.pop("stdout", log), stderr=log,
-                                stdin=subprocess.DEVNULL, start_new_session=True, preexec_fn=_die_with_parent,
-                                **kw)
+        proc = subprocess.Popen(_tied(args), env=self.env, stdout=kw.pop("stdout", log), stderr=log,
+                                stdin=subprocess.DEVNULL, start_new_session=True, **kw)
         log.close()
         self.procs.append((name, proc))
         return proc
@@ -454,10 +450,9 @@ class Session:
         before = self.xlib.selection_owner("CLIPBOARD")
         if foreground:
             # Holds the selection until someone else takes it; killed at teardown.
-            proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"] + target_args + ["-i"],
+            proc = subprocess.Popen(_tied(["xclip", "-quiet", "-selection", "clipboard"] + target_args + ["-i"]),
                                     env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, start_new_session=True,
-                                    preexec_fn=_die_with_parent)
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
             self.clipboard_owners.append(proc)
             proc.stdin.write(data)
             proc.stdin.close()
@@ -468,9 +463,6 @@ class Session:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT, check=True)
         wait_for(lambda: self.xlib.selection_owner("CLIPBOARD") not in (0, before), "xclip to own the clipboard")
         return proc
-
-    def clipboard_owner(self):
-        return self.xlib.selection_owner("CLIPBOARD")
 
     def read_clipboard(self, target=None):
         """The CLIPBOARD contents as bytes, or None when there is no owner or no such target."""
@@ -544,9 +536,8 @@ class Program:
         env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
         self.log_path = os.path.join(self.session.unique_dir("log"), "norvessa.log")
         log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([os.path.join(self.appdir, "norvessa")], cwd=cwd or self.appdir, env=env,
-                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                     preexec_fn=_die_with_parent)
+        self.proc = subprocess.Popen(_tied([os.path.join(self.appdir, "norvessa")]), cwd=cwd or self.appdir,
+                                     env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         log.close()
         return self
 
@@ -616,9 +607,9 @@ class Program:
 
     # files -------------------------------------------------------------------------
 
-    def rows(self, path=None):
+    def rows(self):
         """Every row of ClipsData in scan order, as dicts."""
-        con = sqlite3.connect("file:%s?mode=ro" % (path or self.db_path), uri=True, timeout=5)
+        con = sqlite3.connect("file:%s?mode=ro" % self.db_path, uri=True, timeout=5)
         try:
             con.row_factory = sqlite3.Row
             return [dict(r) for r in con.execute("select * from ClipsData")]
@@ -725,9 +716,6 @@ class Accessibility:
         return wait_for(lambda: next((w for w in self.children(app) if w.name == title and self.showing(w)), None),
                         "the window %r on the accessibility bus" % title, timeout)
 
-    def top_levels(self, app):
-        return [(w.getRoleName(), w.name) for w in self.children(app) if self.showing(w)]
-
     def showing(self, acc):
         return acc.getState().contains(self.pyatspi.STATE_SHOWING)
 
@@ -789,9 +777,6 @@ class Accessibility:
         msg.set_flags(self.Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
         bus.send_message(msg, self.Gio.DBusSendMessageFlags.NONE)
         bus.flush_sync(None)
-
-    def press_named(self, root, role, name):
-        self.press(self.find(root, role, name))
 
     def _a11y_bus(self):
         if self._bus is None:

@@ -98,6 +98,15 @@ class CaptureTest(harness.TestCase):
         self.assertEqual(len(self.program.rows()), 1)
         self.assertEqual(self.atspi.status_panels(self.app)[0], "Clips: 1")
 
+    def test_a_large_text_arrives_whole(self):
+        # Far beyond one X request: the owner hands it over in increments (INCR).
+        line = "0123456789 large clipboard text, line after line\n"
+        text = line * (2_000_000 // len(line))
+        (row,) = self.copy_and_wait(text, 1)
+        self.assertEqual(row["Size"], len(text))
+        self.assertEqual(row["Title"], text[:40])
+        self.assertTrue(row["Content"] == text, "the stored text differs from the copied one")
+
     def test_text_bitmap_text_gives_three_clips(self):
         png = make_png(os.path.join(self.tmp, "picture.png"))
         self.copy_and_wait("A", 1)

@@ -118,6 +118,35 @@ class MainWindowTest(harness.TestCase):
         self.assertIn(wid, self.session.visible_windows("Norvessa", program.pid))
         self.assertEqual(file_state(program.ini_path), before)
 
+    def test_minimised_to_the_tray_and_back(self):
+        program = self.start(option_ini="[Position]\nPositionX=-5\nPositionY=9999\n[Others]\nFirstUse=0\n")
+        wid = program.main_window()
+        # A remembered place off the screen is clamped onto it.
+        self.wait_geometry(wid, (2, 111, OUTER_W, OUTER_H))
+        app = program.app()
+        self.atspi.press(self.atspi.find(self.atspi.window(app, "Norvessa"), "push button", "Minimize"))
+        harness.wait_for(lambda: wid not in self.session.visible_windows("Norvessa", program.pid),
+                         "the main window to go to the tray")
+
+        # Quit from the tray while hidden, then Cancel: it stays hidden and running.
+        before = file_state(program.ini_path)
+        self.atspi.choose(self.atspi.open_tray_menu(program), "Quit")
+        program.wait_window("Quit?")
+        self.atspi.press(self.atspi.find(self.atspi.window(app, "Quit?"), "push button", "Cancel"))
+        program.wait_no_window("Quit?")
+        self.assertTrue(program.alive())
+        self.assertNotIn(wid, self.session.visible_windows("Norvessa", program.pid))
+        self.assertEqual(file_state(program.ini_path), before)
+
+        _, x, y, w, h = program.tray_icon()
+        self.session.move_pointer(x + w // 2, y + h // 2)
+        self.session.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        harness.wait_for(lambda: wid in self.session.visible_windows("Norvessa", program.pid),
+                         "the main window back from the tray")
+        self.session.move_pointer_away()
+        self.wait_geometry(wid, (2, 111, OUTER_W, OUTER_H))
+        self.assertEqual(self.atspi.status_panels(app)[1], "Capturing")
+
     def test_database_without_the_clip_table(self):
         db = os.path.join(self.tmp, "other.db")
         con = sqlite3.connect(db)
