@@ -438,9 +438,9 @@ class Session:
 
     # the clipboard -----------------------------------------------------------------
 
-    def copy_text(self, text, foreground=True):
+    def copy_text(self, text, foreground=True, target="UTF8_STRING"):
         data = text.encode() if isinstance(text, str) else text
-        return self._copy(["-t", "UTF8_STRING"], data, foreground)
+        return self._copy(["-t", target], data, foreground)
 
     def copy_file(self, path, target):
         with open(path, "rb") as f:

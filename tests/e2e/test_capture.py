@@ -127,6 +127,12 @@ class CaptureTest(harness.TestCase):
         self.assertEqual([(r["ID"], r["DataFormat"]) for r in rows], [(1, 1), (2, 2), (3, 1)])
         self.wait_grid(["A", picture["Title"], "A"])
 
+    def test_content_neither_text_nor_picture_clears_the_duplicate_reference(self):
+        self.copy_and_wait("A", 1)
+        self.session.copy_text(b"\x00\x01 some private data", target="application/x-norvessa-test")
+        rows = self.copy_and_wait("A", 2)
+        self.assertEqual([r["Content"] for r in rows], ["A", "A"])
+
     # retrieval ---------------------------------------------------------------------
 
     def test_clicking_a_row_puts_the_clip_back_without_a_new_clip(self):
@@ -146,6 +152,12 @@ class CaptureTest(harness.TestCase):
             f.write(data)
         self.assertEqual(png_size(data), (37, 23))
         self.assertEqual(differing_pixels(png, back), 0)
+
+        # The arrow keys move the selection and retrieve each row it passes.
+        self.session.key("Down")
+        harness.wait_for(lambda: self.session.read_clipboard() == b"text to retrieve",
+                         "the row below retrieved by the Down key",
+                         context=lambda: repr(self.session.read_clipboard()))
 
         # A copy made after both retrievals is the next clip: neither retrieval was stored.
         rows = self.copy_and_wait("copied after retrieving", 3)
@@ -202,6 +214,11 @@ class CaptureTest(harness.TestCase):
         rows = self.copy_and_wait("copied after the empty clip", 2)
         self.assertEqual([(r["ID"], r["Title"]) for r in rows],
                          [(1, "Empty Clip"), (2, "copied after the empty clip")])
+        # An empty clip clears the duplicate reference: the same text again is a clip.
+        self.press("push button", "Create Empty Clip")
+        self.wait_count(3)
+        rows = self.copy_and_wait("copied after the empty clip", 4)
+        self.assertEqual([r["Title"] for r in rows], ["Empty Clip", "copied after the empty clip"] * 2)
 
     def save_clip_as(self, path):
         self.press("push button", "Save Clip To")
