@@ -12,6 +12,7 @@ PACKAGES=(
   at-spi2-core python3-pyatspi python3-gi dbus dbus-x11
   desktop-file-utils libglib2.0-bin imagemagick
   fonts-dejavu-core fonts-liberation
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
