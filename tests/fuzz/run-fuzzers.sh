@@ -82,7 +82,9 @@ run_target() {
   mkdir -p "$work"
   local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -max_len=65536
               -print_final_stats=1 -artifact_prefix="$out/$t-")
-  "$out/$t-fuzzer" "${args[@]}" "$work" "$here/corpus/$t" "$here/regressions/$t" >"$out/$t.log" 2>&1
+  local seeds=("$here/corpus/$t")
+  [ -d "$here/regressions/$t" ] && seeds+=("$here/regressions/$t")
+  "$out/$t-fuzzer" "${args[@]}" "$work" "${seeds[@]}" >"$out/$t.log" 2>&1
 }
 pids=()
 for t in "${targets[@]}"; do
