@@ -1,0 +1,99 @@
+// What the clip history leaves on the disk: deleted clips gone from the file,
+// and the files the program makes readable by their owner alone.
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/hostile/HostileFixture.h"
+
+namespace norvessa::testing {
+namespace {
+
+class OnDisk : public HostileFixture {
+protected:
+    QByteArray fileBytes(const std::string& path) const {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static mode_t modeOf(const QString& path) {
+        struct stat st {};
+        return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+};
+
+// Removes the process umask for the life of a test and puts it back after.
+struct OpenUmask {
+    OpenUmask() : old(::umask(0)) {}
+    ~OpenUmask() { ::umask(old); }
+    mode_t old;
+};
+
+TEST_F(OnDisk, DeletedClipsAreGoneFromTheDatabaseFile) {
+    dir.writeOptions("[Others]\nFirstUse=0\n");
+    start();
+    // A short secret inside a page, and one long enough for overflow pages.
+    const std::string shortSecret = "correct horse battery staple 4417";
+    std::string longSecret;
+    while (longSecret.size() < 40000) longSecret += "long-secret-" + std::to_string(longSecret.size()) + ";";
+    copyElsewhere(shortSecret);
+    copyElsewhere(longSecret);
+    copyElsewhere("kept");
+    ASSERT_EQ(count(), 3);
+    ASSERT_TRUE(fileBytes(dir.dbPath()).contains(shortSecret.c_str()));
+    ASSERT_TRUE(fileBytes(dir.dbPath()).contains("long-secret-20000"));
+
+    clickRow(2);
+    form->bsSkinXFormButton1->click();  // Delete Selected: the short secret
+    clickRow(1);
+    form->bsSkinXFormButton1->click();  // and the long one
+    ASSERT_EQ(count(), 1);
+    const QByteArray after = fileBytes(dir.dbPath());
+    EXPECT_FALSE(after.contains(shortSecret.c_str()));
+    EXPECT_FALSE(after.contains("long-secret-"));
+    EXPECT_TRUE(after.contains("kept"));
+
+    // Delete All the same way.
+    copyElsewhere(shortSecret);
+    QTimer::singleShot(50, [this] { forms.Form8->bsSkinXFormButton1Click(); });
+    form->bsSkinXFormButton2->click();
+    ASSERT_EQ(count(), 0);
+    EXPECT_FALSE(fileBytes(dir.dbPath()).contains(shortSecret.c_str()));
+    EXPECT_FALSE(fileBytes(dir.dbPath()).contains("kept"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.dbPath() + "-journal")));
+}
+
+TEST_F(OnDisk, TheSettingsFileIsMadeForItsOwnerOnly) {
+    OpenUmask open;
+    start();
+    const QString ini = QString::fromStdString(dir.appDir() + "option.ini");
+    ASSERT_TRUE(QFile::exists(ini));
+    EXPECT_EQ(modeOf(ini), 0600u);
+}
+
+TEST_F(OnDisk, ABackupKeepsTheOwnerOnlyMode) {
+    OpenUmask open;
+    ASSERT_EQ(::chmod(dir.dbPath().c_str(), 0600), 0);
+    dir.writeOptions("[Others]\nFirstUse=0\n");
+    start();
+    copyElsewhere("backed up");
+    const QString out = outDir();
+    const QString fresh = out + "/fresh.db";
+    const QString existing = out + "/existing.db";
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older backup, readable by everyone");
+    }
+    ASSERT_EQ(::chmod(existing.toLocal8Bit().constData(), 0666), 0);
+    for (const QString& target : {fresh, existing}) {
+        ASSERT_TRUE(answerSaveDialog(target, [this] { form->BackupClips1->trigger(); })) << target.toStdString();
+        EXPECT_EQ(modeOf(target), 0600u) << target.toStdString();
+        EXPECT_EQ(fileBytes(target.toStdString()), fileBytes(dir.dbPath())) << target.toStdString();
+    }
+    EXPECT_EQ(filesIn(out), (QStringList{"existing.db", "fresh.db"}));
+}
+
+}  // namespace
+}  // namespace norvessa::testing
