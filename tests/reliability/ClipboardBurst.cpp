@@ -5,8 +5,10 @@
 //       own: every change forks a child that connects to the X server, takes the
 //       CLIPBOARD selection with the text "PREFIX-<i>", answers requests for it
 //       and exits when another client takes the selection. Prints
-//       "written <count> <milliseconds>" once every child has been started, then
-//       waits for its stdin to close, ends the children still running and exits.
+//       "written <count> <milliseconds> <failed>" once all writers but the one
+//       holding the selection have ended (failed: writers that could not reach
+//       the X server), then waits for its stdin to close, ends the last writer and
+//       exits.
 //
 //   clipboard_burst watch
 //       Counts CLIPBOARD owner changes as the X server reports them (XFixes) until
@@ -103,6 +105,14 @@ bool stdinClosed(int timeoutMs) {
     std::_Exit(0);
 }
 
+int ended_ = 0;
+int failed_ = 0;
+
+void reaped(int status) {
+    ++ended_;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed_;
+}
+
 int write(int count, double rate, const std::string& prefix) {
     std::vector<pid_t> children;
     const long long start = nowNs();
@@ -117,10 +127,16 @@ int write(int count, double rate, const std::string& prefix) {
         if (pid == 0) serve(prefix + "-" + std::to_string(i));
         children.push_back(pid);
         // Reap the ones that are done, so the process table stays small.
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
+        int status = 0;
+        while (::waitpid(-1, &status, WNOHANG) > 0) reaped(status);
     }
-    std::printf("written %d %lld\n", count, (nowNs() - start) / 1000000LL);
+    // Every writer takes the selection once and ends when the next one takes it:
+    // when all but one have ended, the burst is over.
+    while (ended_ < count - 1) {
+        int status = 0;
+        if (::waitpid(-1, &status, 0) > 0) reaped(status);
+    }
+    std::printf("written %d %lld %d\n", count, (nowNs() - start) / 1000000LL, failed_);
     std::fflush(stdout);
     while (!stdinClosed(-1)) {
     }
@@ -142,7 +158,7 @@ int watch() {
     std::fflush(stdout);
     long count = 0;
     Time first = 0, last = 0;
-    for (;;) {
+    auto drain = [&] {
         while (XPending(d) > 0) {
             XEvent e;
             XNextEvent(d, &e);
@@ -152,10 +168,16 @@ int watch() {
             if (count++ == 0) first = n.selection_timestamp;
             last = n.selection_timestamp;
         }
+    };
+    for (;;) {
+        drain();
         pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {0, POLLIN, 0}};
         if (::poll(p, 2, -1) < 0 && errno != EINTR) return 1;
         if (p[1].revents != 0 && stdinClosed(0)) break;
     }
+    // Every change the server made before now is among the events after a round trip.
+    XSync(d, False);
+    drain();
     std::printf("changes %ld %lu\n", count, static_cast<unsigned long>(last - first));
     return 0;
 }

@@ -1,0 +1,157 @@
+"""A burst of clipboard changes: the last change is never lost.
+
+Other programs change the clipboard about 1,000 times a second, each change from a
+process of its own: forked writers (clipboard_burst write), and xclip processes
+started as fast as this test can start them. The program cannot and need not keep
+every change of a burst (it reads what the clipboard holds when it gets to a
+notification), but once the burst is over the newest clip in its database must be
+exactly what the clipboard holds, read by another client with xclip -o. The rate is
+measured by an X client of its own that counts the owner changes (XFixes) and is
+printed with the number of changes the program kept.
+
+Environment:
+  NORVESSA_RELIABILITY_LONG=1   ten bursts of 10,000 changes and five of xclip
+                                (about 3 minutes) instead of three and one
+  NORVESSA_PROGRAM_DIR, CLIPBOARD_BURST   set by CTest
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import program_harness as h  # noqa: E402
+
+LONG = os.environ.get("NORVESSA_RELIABILITY_LONG") == "1"
+HELPER = os.environ.get("CLIPBOARD_BURST", "")
+FORKED_BURSTS, FORKED_CHANGES = (10, 10000) if LONG else (3, 1000)
+XCLIP_BURSTS = 5 if LONG else 1
+XCLIP_CHANGES = 1000
+RATE = 1000
+
+
+class ChangeCounter:
+    """Counts the clipboard's owner changes while it runs."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([HELPER, "watch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "watching":
+            raise RuntimeError("the change counter did not start")
+
+    def finish(self):
+        """(changes, milliseconds from the first to the last)."""
+        self.process.stdin.close()
+        out = self.process.stdout.read()
+        self.process.stdout.close()
+        self.process.wait(timeout=30)
+        m = re.match(r"changes (\d+) (\d+)", out)
+        return int(m.group(1)), int(m.group(2))
+
+
+class Burst(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.isfile(HELPER):
+            raise RuntimeError("CLIPBOARD_BURST does not name the clipboard_burst helper")
+        cls.app = h.AppDir()
+        cls.program = h.Program(cls.app)
+        cls.program.wait_ready()
+        # Writers are ended only after the program: the last one of each burst
+        # leaves when the next burst takes over, as a normal program would. (One
+        # ended while the program still reads from it is another test's matter.)
+        cls.writers = []
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+        for w in cls.writers:
+            if isinstance(w, subprocess.Popen):
+                if w.stdin is not None:
+                    w.stdin.close()
+                if w.poll() is None:
+                    w.kill()
+                w.wait(timeout=60)
+                if w.stdout is not None:
+                    w.stdout.close()
+        cls.app.remove()
+
+    def newest(self):
+        db = h.connect(self.app.db)
+        try:
+            row = db.execute("select ID, CAST(Content AS BLOB) from ClipsData order by rowid desc limit 1").fetchone()
+        finally:
+            db.close()
+        return row
+
+    def rows_since(self, clip_id):
+        db = h.connect(self.app.db)
+        try:
+            return db.execute("select ID, CAST(Content AS BLOB) from ClipsData where ID > ? order by rowid",
+                              (clip_id,)).fetchall()
+        finally:
+            db.close()
+
+    def check_after_burst(self, prefix, count, before_id, changes, span_ms, kind):
+        final = h.clipboard_text()
+        self.assertIsNotNone(final, "nobody holds the clipboard after the burst")
+        self.assertTrue(final.startswith(prefix + b"-"), final[:60])
+        # The program may still be working through the notifications of the burst.
+        h.wait_for(lambda: (self.newest() or (0, b""))[1] == final, 60,
+                   what="the newest clip to be %r (it is %r)" % (final, (self.newest() or (0, b""))[1]))
+        self.assertTrue(self.program.alive())
+        self.assertEqual(h.integrity(self.app.db), "ok")
+        kept = self.rows_since(before_id)
+        ids = [r[0] for r in kept]
+        self.assertEqual(ids, sorted(set(ids)))
+        pattern = re.compile(re.escape(prefix) + rb"-(\d+)")
+        for _, content in kept:
+            m = pattern.fullmatch(content)
+            self.assertIsNotNone(m, "a clip that no writer of this burst wrote: %r" % content[:60])
+            self.assertLess(int(m.group(1)), count)
+        rate = (changes - 1) * 1000.0 / span_ms if span_ms else float("inf")
+        # The rate is reported, not asserted: a loaded machine starts writers more
+        # slowly, and the last change must survive at any rate.
+        print("%s burst: %d changes in %d ms (%.0f a second), %d clips kept, the newest is the last"
+              " change %r; error boxes on screen: %d"
+              % (kind, changes, span_ms, rate, len(kept), final, self.program.error_boxes()), flush=True)
+
+    def test_forked_writers_at_1000_a_second(self):
+        for b in range(FORKED_BURSTS):
+            prefix = b"forked%d" % b
+            before = (self.newest() or (0, b""))[0]
+            counter = ChangeCounter()
+            writers = subprocess.Popen([HELPER, "write", str(FORKED_CHANGES), str(RATE), prefix.decode()],
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            self.writers.append(writers)
+            word, written, _, failed = writers.stdout.readline().split()
+            self.assertEqual((word, int(written), int(failed)), ("written", FORKED_CHANGES, 0))
+            changes, span = counter.finish()
+            self.assertEqual(changes, FORKED_CHANGES)
+            self.check_after_burst(prefix, FORKED_CHANGES, before, changes, span, "forked")
+
+    def test_xclip_processes_as_fast_as_they_start(self):
+        for b in range(XCLIP_BURSTS):
+            prefix = b"xclip%d" % b
+            before = (self.newest() or (0, b""))[0]
+            counter = ChangeCounter()
+            processes = []
+            for i in range(XCLIP_CHANGES):
+                p = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                     stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                p.stdin.write(prefix + b"-%d" % i)
+                p.stdin.close()
+                p.stdin = None
+                processes.append(p)
+            self.writers.extend(processes)
+            # Each xclip ends when the next takes over; the last one stays.
+            h.wait_for(lambda: sum(p.poll() is None for p in processes) <= 1, 60,
+                       what="all but the last xclip to end")
+            changes, span = counter.finish()
+            self.check_after_burst(prefix, XCLIP_CHANGES, before, changes, span, "xclip")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
