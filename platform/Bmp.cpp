@@ -55,7 +55,10 @@ bool pixelRowsComplete(const char* data, std::size_t size, std::uint32_t pixelOf
     if (height < 0) height = -height;
     constexpr std::uint32_t kRgb = 0;
     constexpr std::uint32_t kBitfields = 3;
-    if (compression != kRgb && compression != kBitfields) return true;  // run-length data: the decoder checks
+    // The program stores only uncompressed pictures. Run-length data may skip
+    // pixels, which the decoder leaves as whatever the memory held: it would
+    // show, save and hand out stray heap bytes, so such a blob is refused.
+    if (compression != kRgb && compression != kBitfields) return false;
     if (bitsPerPixel == 0 || bitsPerPixel > 32) return false;
     const std::int64_t stride = ((width * bitsPerPixel + 31) / 32) * 4;
     // Checked against the size in pieces, so no product can overflow.

@@ -149,7 +149,20 @@ std::int32_t TClipStatement::columnInt(int column) {
 }
 
 std::string TClipStatement::columnText(int column) {
-    return toUtf8(columnText16(column));
+    // In a UTF-8 file SQLite hands out the stored bytes as they are; its UTF-16
+    // conversion would turn U+FFFE and U+FFFF into U+FFFD, changing the clip.
+    if (!hasRow_) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (text == nullptr) {
+        if (sqlite3_errcode(sqlite3_db_handle(stmt_)) == SQLITE_NOMEM) fail(SQLITE_NOMEM);
+        return {};
+    }
+    const int bytes = sqlite3_column_bytes(stmt_, column);
+    std::string out(text, static_cast<std::size_t>(bytes));
+    // Texts written by other programs may not be valid UTF-8; they are read the
+    // way the UTF-16 round trip would read them.
+    if (!isValidUtf8(out)) out = toUtf8(toUtf16(out));
+    return out;
 }
 
 std::u16string_view TClipStatement::columnText16(int column) {

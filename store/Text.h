@@ -10,6 +10,10 @@ namespace norvessa {
 // that are not valid UTF-8 count as one character each.
 std::string firstChars(std::string_view utf8, std::size_t count);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
 // UTF-8 <-> UTF-16 as the database boundary needs; invalid input is replaced by
 // U+FFFD, never dropped silently. Each invalid UTF-8 byte becomes one U+FFFD (the
 // same unit firstChars counts), a lone surrogate becomes one U+FFFD.

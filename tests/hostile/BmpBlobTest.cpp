@@ -2,25 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cstring>
-#include <vector>
 
 #include "platform/Bmp.h"
 #include "tests/hostile/BmpCraft.h"
-#include "tests/hostile/OpenFinding.h"
+#include "platform/Error.h"
 
 namespace norvessa::testing {
 namespace {
 
-// A run-length picture may skip pixels (end of line, end of bitmap, deltas).
-// Whatever they show, it must be the same on every load and a colour of the
-// picture: never what the memory held before. The heap is filled with a
-// pattern first, so leftover memory shows as that pattern.
-TEST(StoredPicture, PixelsARunLengthPictureSkipsAreNotLeftoverMemory) {
-    SKIP_UNLESS_OPEN_FINDINGS_RUN(
-        "Qt's BMP decoder leaves skipped run-length pixels uninitialised; bmpToBitmap (platform/Bmp.cpp) passes "
-        "run-length data to it unchecked, so heap bytes become pixel indices, are shown, saved and put on the "
-        "clipboard");
+// A run-length picture may skip pixels (end of line, end of bitmap, deltas),
+// which the decoder leaves as whatever the memory held. The program never
+// stores such pictures, so one found in the file is refused, never shown with
+// stray heap bytes.
+TEST(StoredPicture, ARunLengthPictureIsRefused) {
     CraftedBmp b;
     b.width = 64;
     b.height = 64;
@@ -29,18 +23,11 @@ TEST(StoredPicture, PixelsARunLengthPictureSkipsAreNotLeftoverMemory) {
     b.palette = {0xff0000, 0x0000ff};
     b.pixels = QByteArray("\x02\x01\x00\x01", 4);  // two pixels of colour 1, then the end of the bitmap
     const QByteArray file = b.bytes();
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        {
-            std::vector<unsigned char> dirt(64 * 64, 0xAB);
-            std::memset(dirt.data(), 0xAB, dirt.size());
-        }
-        const QImage image = bmpToBitmap(file.constData(), static_cast<std::size_t>(file.size()));
-        ASSERT_EQ(image.format(), QImage::Format_Indexed8);
-        int outside = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) outside += image.pixelIndex(x, y) >= image.colorCount();
-        EXPECT_EQ(outside, 0) << "pixels outside the colour table on load " << attempt;
-    }
+    EXPECT_THROW(bmpToBitmap(file.constData(), static_cast<std::size_t>(file.size())), AppError);
+    b.bitsPerPixel = 4;
+    b.compression = 2;
+    const QByteArray rle4 = b.bytes();
+    EXPECT_THROW(bmpToBitmap(rle4.constData(), static_cast<std::size_t>(rle4.size())), AppError);
 }
 
 }  // namespace

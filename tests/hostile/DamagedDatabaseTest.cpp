@@ -11,7 +11,6 @@
 #include "store/ClipDatabase.h"
 #include "tests/hostile/BmpCraft.h"
 #include "tests/hostile/HostileFixture.h"
-#include "tests/hostile/OpenFinding.h"
 
 namespace norvessa::testing {
 namespace {
@@ -211,9 +210,6 @@ TEST_F(Damaged, UnusualButValidTextSurvivesCaptureAndRetrieval) {
 }
 
 TEST_F(Damaged, NonCharactersSurviveCaptureAndRetrieval) {
-    SKIP_UNLESS_OPEN_FINDINGS_RUN(
-        "SQLite's UTF-8 to UTF-16 conversion (column_text16) turns U+FFFE and U+FFFF into U+FFFD, so such a "
-        "clip comes back changed");
     start();
     const std::string text = "a \xef\xbf\xbe b \xef\xbf\xbf c";
     copyElsewhere(text);
