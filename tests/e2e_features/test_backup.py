@@ -1,0 +1,94 @@
+"""Backup and restore of the clip database through the File menu and the file
+dialogs: what a backup holds, what a restore lists and where the clips go
+afterwards, and that a restart is back on the program's own database."""
+
+import os
+import sqlite3
+import stat
+
+import features
+import harness
+
+# The other database a restore switches to: IDs with gaps, as a file that has
+# seen deletions would hold them.
+OTHER_CLIPS = [(3, "older note"), (4, "shopping list"), (9, "meeting at ten")]
+
+
+def setUpModule():
+    harness.start_session(openbox=True, trayer=True)
+
+
+def tearDownModule():
+    harness.stop_session()
+
+
+def make_database(path, clips):
+    """A copy of the delivered empty database holding the given text clips."""
+    with open(os.path.join(harness.program_dir(), "ClipsData.db"), "rb") as src, open(path, "wb") as dst:
+        dst.write(src.read())
+    con = sqlite3.connect(path)
+    with con:
+        for clip_id, text in clips:
+            con.execute("insert into ClipsData (ID, Title, Creator, TimeStamp, Modified, HotKey, DataFormat, Size, "
+                        "Content) values (?, ?, '/usr/bin/xclip', '1 Mar 2024 10:00:00', NULL, NULL, 1, ?, ?)",
+                        (clip_id, text, len(text.encode()), text))
+    con.close()
+
+
+def contents(rows):
+    return [(r["ID"], r["Content"]) for r in rows]
+
+
+class BackupTest(harness.TestCase):
+
+    def backup(self, program, path):
+        features.menu_command(self, program, "File", "Backup Clips")
+        features.save_dialog(self, program, "Backup Clips", path)
+        return features.wait_rows_of(path, lambda rows: True, "the backup at %s" % path)
+
+    def restore(self, program, path):
+        features.menu_command(self, program, "File", "Restore Clips From Backup")
+        features.save_dialog(self, program, "Restore Clips From Backup", path)
+
+    def test_backup_then_restore_of_another_file_and_restart(self):
+        program = self.start()
+        program.main_window()
+        own = features.capture_texts(self, program, ["first", "second", "third"])
+
+        # Right after the last capture the copy holds every row.
+        saved = os.path.join(self.tmp, "saved.db")
+        self.assertEqual(contents(self.backup(program, saved)), contents(own))
+        self.assertEqual(stat.S_IMODE(os.stat(saved).st_mode), 0o600, "clips are private to the user")
+
+        other = os.path.join(self.tmp, "other.db")
+        make_database(other, OTHER_CLIPS)
+        self.restore(program, other)
+        app = program.app()
+        features.wait_listed(self, program, "Clips", [text for _, text in reversed(OTHER_CLIPS)])
+        self.atspi.wait_panel(app, 0, "Clips: 3")
+
+        # The next clip goes into the restored file, numbered after its newest clip.
+        self.session.copy_text("after the restore")
+        rows = features.wait_rows_of(other, lambda r: len(r) == 4, "the capture in the restored file")
+        self.assertEqual(contents(rows), OTHER_CLIPS + [(10, "after the restore")])
+        self.assertEqual(contents(program.rows()), contents(own), "the program's own file is untouched")
+        features.wait_listed(self, program, "Clips", ["after the restore"] + [t for _, t in reversed(OTHER_CLIPS)])
+        self.atspi.wait_panel(app, 0, "Clips: 4")
+
+        # A backup still copies the program's own file, not the open one.
+        again = os.path.join(self.tmp, "saved-again.db")
+        self.assertEqual(contents(self.backup(program, again)), contents(own))
+
+        # A restart opens the program's own file again. The clipboard is set to
+        # its newest clip first, so the start-up capture refuses it as a duplicate.
+        program.kill()
+        self.session.copy_text("third")
+        restarted = program.twin().start()
+        restarted.main_window()
+        features.wait_listed(self, restarted, "Clips", ["third", "second", "first"])
+        self.atspi.wait_panel(restarted.app(), 0, "Clips: 3")
+        self.assertEqual(contents(restarted.rows()), contents(own))
+
+
+if __name__ == "__main__":
+    harness.main()
