@@ -56,6 +56,9 @@ def verdict(check, ours, floor):
     if "max" in check:
         limit = check["max"]
         return rtext, "<= %s %s" % (fmt(limit), "met" if max(ours) <= limit else "MISSED")
+    if "below" in check:
+        limit = check["below"]
+        return rtext, "< %g %s" % (limit, "met" if max(ours) < limit else "MISSED")
     return rtext, "-"
 
 
@@ -96,11 +99,15 @@ def micro_rows(path):
         rows.append({"figure": "clip list load, %d clips" % n, "unit": "ms", "ours": times(name),
                      "floor": times("BM_ClipListLoadFloor/%d" % n), "check": {}})
         entries = [v / 1e6 for v in counter(name, "entries_bytes")][:1]
-        rss = [v / 1024 for v in counter(name, "rss_growth_kib")][:1]
+        fields = [v / 1e6 for v in counter(name, "field_bytes")][:1]
+        rss = [v * 1024 / 1e6 for v in counter(name, "rss_growth_kib")][:1]
         per = counter(name, "bytes_per_clip")[:1]
-        rows.append({"figure": "clip list memory, %d clips: entries (%s B/clip) | RSS growth"
+        rows.append({"figure": "clip list memory, %d clips: entries and titles on the heap (%s B/clip)"
                                % (n, fmt(per[0]) if per else "?"),
-                     "unit": "MB", "ours": entries, "floor": rss, "check": {}, "floor_unit": "MB"})
+                     "unit": "MB", "ours": entries, "floor": fields, "floor_what": "ID, DataFormat, title bytes",
+                     "check": {}})
+        rows.append({"figure": "clip list memory, %d clips: RSS growth of the load" % n, "unit": "MB",
+                     "ours": rss, "floor": fields, "floor_what": "ID, DataFormat, title bytes", "check": {}})
     name = "BM_GridScroll/100000/iterations:1"
     if isinstance(runs.get(name), list):
         rows.append({"figure": "grid scroll, 100,000 clips top to bottom by pages: longest frame", "unit": "ms",

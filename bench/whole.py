@@ -34,6 +34,11 @@ POS_X, POS_Y = 100, 50
 ROW0_DX, ROW0_DY = 130, 138
 
 
+def median_text(values):
+    values = sorted(values)
+    return "%.0f" % values[len(values) // 2] if values else "-"
+
+
 def log(*args):
     print("[bench]", *args, file=sys.stderr, flush=True)
 
@@ -279,11 +284,21 @@ class Bench:
             ours.append(ms(t1 - t0))
             floor.append(ms(t3 - t2))
             self.stop(proc)
+        # What the toolkit's read and SQLite's insert cost by themselves: the
+        # least any program pays for this capture on top of the X transfer.
+        qt = [float(line.split()[0]) for line in self.floor_tool("qtread", "text/plain", runs)]
+        parts_db = os.path.join(self.work, "parts.db")
+        shutil.copyfile(empty_db, parts_db)
+        inserts = [float(v) for v in self.floor_tool("insert", parts_db, path, runs)]
+        os.remove(parts_db)
         payload = size / 1024 / 1024
         self.emit(id="bigtext", figure="100 MB text by xclip -i to committed row", unit="ms", ours=ours,
                   floor=floor, floor_what="xclip -o of it to /dev/null", check={"ratio_max": 2})
         self.emit(id="bigtext_peak", figure="peak memory (VmHWM) capturing the 100 MB text", unit="MB",
                   ours=peak, floor=[payload], floor_what="payload", check={"max": 3 * payload + 100})
+        self.emit(id="bigtext_parts", figure="(parts, not the program) Qt clipboard read %s ms + bare SQLite insert %s ms"
+                  % (median_text(qt), median_text(inserts)), unit="ms",
+                  ours=[q + i for q, i in zip(qt, inserts)], floor=floor, floor_what="xclip -o", check={})
 
     def png(self, empty_db, runs=3):
         log("4000 x 3000 PNG")
@@ -310,9 +325,17 @@ class Bench:
         out = subprocess.run([self.tool("norvessa-bench-floor"), "decode", png, str(max(runs, 5))],
                              stdout=subprocess.PIPE, text=True, check=True, env=self.env).stdout
         floor = [float(v) for v in out.split()]
+        parts_db = os.path.join(self.work, "parts.db")
+        shutil.copyfile(empty_db, parts_db)
+        parts = [tuple(map(float, line.split())) for line in self.floor_tool("insert-bmp", parts_db, png, runs)]
+        os.remove(parts_db)
+        decode = sorted(floor)[len(floor) // 2]
         self.emit(id="png", figure="4000 x 3000 PNG (%.1f MB) by xclip to committed row" % (os.path.getsize(png) / 1e6),
                   unit="ms", ours=ours, floor=floor, floor_what="QImage::fromData of the PNG",
                   check={"ratio_max": 1.5})
+        self.emit(id="png_parts", figure="(parts, not the program) decode %s + Qt BMP encode %s + bare insert %s ms"
+                  % (median_text(floor), median_text([e for e, _ in parts]), median_text([i for _, i in parts])),
+                  unit="ms", ours=[decode + e + i for e, i in parts], floor=floor, floor_what="decode", check={})
 
     def retrieval(self):
         log("retrieval")
@@ -352,8 +375,9 @@ class Bench:
                       unit="ms", ours=[c["owned_ms"] for c in results["ours"]],
                       floor=[c["owned_ms"] for c in results["floor"]], floor_what="Qt setMimeData on click",
                       check={"ratio_max": 1.5})
+            amount = "%d bytes" % size if size < 1e6 else "%.1f MB" % (size / 1e6)
             self.emit(id="retrieve_%s_data" % kind,
-                      figure="retrieval, %s: click to %s read (%.1f MB)" % (label, target, size / 1e6),
+                      figure="retrieval, %s: click to %s read (%s)" % (label, target, amount),
                       unit="ms", ours=[c["data_ms"] for c in results["ours"]],
                       floor=[c["data_ms"] for c in results["floor"]], floor_what="Qt setMimeData on click",
                       check={"ratio_max": 1.5})
@@ -387,7 +411,12 @@ class Bench:
             self.stop(proc)
             percent = 100.0 * (ticks1 - ticks0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
             self.emit(id=key, figure="idle CPU over %g s, window %s (x = %d)" % (IDLE_SECONDS, name, left),
-                      unit="%", ours=[percent], floor=[0.0], floor_what="no work", check={"max": limit})
+                      unit="%", ours=[percent], floor=[0.0], floor_what="no work", check={"below": limit})
+
+    def floor_tool(self, *args):
+        """The output lines of one run of the floor tool."""
+        return subprocess.run([self.tool("norvessa-bench-floor"), *map(str, args)], stdout=subprocess.PIPE,
+                              text=True, check=True, env=self.env).stdout.split("\n")[:-1]
 
     def window_x(self):
         out = subprocess.run(["xwininfo", "-name", WINDOW], stdout=subprocess.PIPE, text=True,
@@ -400,9 +429,10 @@ class Bench:
 
 class CommitWatch:
     """Sees rows committed to an app folder's ClipsData.db without holding any lock
-    while the program writes: the end of a transaction is the deletion of the
-    rollback journal (or a write of the WAL file), watched with inotify; only then
-    is the file read, through a second, read-only connection."""
+    while the program writes (a reader's lock would make the program's step busy):
+    the end of a transaction is the rollback journal deleted or truncated (or a
+    write of the WAL file, where readers never block the writer), watched with
+    inotify; only then is the file read, through a second, read-only connection."""
 
     IN_MODIFY, IN_CLOSE_WRITE, IN_DELETE = 0x2, 0x8, 0x200
 
@@ -441,8 +471,14 @@ class CommitWatch:
                 _, mask, _, length = struct.unpack_from("iIII", buf, off)
                 name = buf[off + 16:off + 16 + length].rstrip(b"\0").decode()
                 off += 16 + length
-                if (mask & self.IN_DELETE and name.endswith("-journal")) or name.endswith("-wal"):
+                if name.endswith("-wal") or (name.endswith("-journal") and self.journal_idle()):
                     ended = True
+
+    def journal_idle(self):
+        try:
+            return os.stat(self.journal).st_size == 0
+        except FileNotFoundError:
+            return True
 
     def wait_id(self, expected, timeout):
         """The monotonic time (ns) at which the row with ID `expected` was seen committed."""
@@ -450,7 +486,7 @@ class CommitWatch:
         while True:
             ended = self.events(0.2)
             seen = time.monotonic_ns()
-            if (ended or not os.path.exists(self.journal)) and self.max_id() >= expected:
+            if (ended or self.journal_idle()) and self.max_id() >= expected:
                 return seen
             if time.monotonic() > deadline:
                 raise RuntimeError("row %d not committed within %g s" % (expected, timeout))

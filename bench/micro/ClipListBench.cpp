@@ -32,23 +32,32 @@ std::size_t entriesBytes(const ClipList& list) {
     return bytes;
 }
 
+// The payload the list must keep: ID, DataFormat and the title's UTF-8 bytes.
+std::size_t fieldBytes(const ClipList& list) {
+    std::size_t bytes = 0;
+    for (const ClipListEntry& e : list.entries()) bytes += sizeof e.ID + sizeof e.DataFormat + e.Title.size();
+    return bytes;
+}
+
 void BM_ClipListLoad(benchmark::State& state) {
     const auto clips = static_cast<std::size_t>(state.range(0));
     TClipDatabase db;
     db.setFileName(textDatabase(clips, kClipBytes));
     db.open();
-    std::size_t bytes = 0;
+    std::size_t bytes = 0, fields = 0;
     for (auto _ : state) {
         auto list = std::make_unique<ClipList>();
         list->loadFromDatabase(db);
         benchmark::DoNotOptimize(list->count());
         state.PauseTiming();
         bytes = entriesBytes(*list);
+        fields = fieldBytes(*list);
         list.reset();
         state.ResumeTiming();
     }
     state.counters["clips"] = static_cast<double>(clips);
     state.counters["entries_bytes"] = static_cast<double>(bytes);
+    state.counters["field_bytes"] = static_cast<double>(fields);
     state.counters["bytes_per_clip"] = static_cast<double>(bytes) / static_cast<double>(clips);
     state.counters["rss_growth_kib"] = static_cast<double>(loadRssGrowthKiB(clips));
 }

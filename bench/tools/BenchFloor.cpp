@@ -6,13 +6,22 @@
 //   decode PNG COUNT                decodes the PNG file COUNT times, one time in ms a line
 //   setter TITLE X Y text FILE      a window at X,Y; a click on it puts the text of FILE
 //   setter TITLE X Y image BMP      or the picture of BMP on the clipboard
+//   qtread MIME COUNT               reads the clipboard as MIME through Qt COUNT times,
+//                                   one "ms bytes" line each (the toolkit's part of a capture)
+//   insert DB FILE COUNT            inserts the text of FILE as a new row COUNT times, each
+//                                   its own autocommit step; one time in ms a line
+//   insert-bmp DB PNG COUNT         encodes the decoded PNG as BMP with Qt's writer and
+//                                   inserts it as a blob row; one "encode_ms insert_ms" line
+//                                   each (the parts of a picture capture after the decode)
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
@@ -57,6 +66,39 @@ double scan(const char* path) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// One new row of the clip table with Content bound in place, stepped in
+// autocommit: the least a capture's insert costs.
+double insertRow(sqlite3* db, std::int64_t id, const char* data, std::size_t size, bool text) {
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "insert into ClipsData (ID, Title, DataFormat, Size, Content) Values(?, 'x', ?, ?, ?);", -1,
+                       &st, nullptr);
+    sqlite3_bind_int64(st, 1, id);
+    sqlite3_bind_int(st, 2, text ? 1 : 2);
+    sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(size));
+    if (text)
+        sqlite3_bind_text64(st, 4, data, size, SQLITE_STATIC, SQLITE_UTF8);
+    else
+        sqlite3_bind_blob64(st, 4, data, size, SQLITE_STATIC);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "insert failed: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+sqlite3* openDb(const char* path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", path);
+        std::exit(1);
+    }
+    return db;
+}
+
 // The window a click on which sets the clipboard, as a click on a grid row does.
 class Setter : public QWidget {
 public:
@@ -88,6 +130,48 @@ int main(int argc, char** argv) {
             const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             if (image.isNull()) return 1;
             std::printf("%.3f\n", ms);
+        }
+        return 0;
+    }
+    if (std::strcmp(mode, "insert") == 0 && argc == 5) {
+        const QByteArray text = readFile(argv[3]);
+        sqlite3* db = openDb(argv[2]);
+        for (int i = 0, n = std::atoi(argv[4]); i < n; ++i)
+            std::printf("%.3f\n", insertRow(db, 1000000 + i, text.constData(), static_cast<std::size_t>(text.size()), true));
+        sqlite3_close(db);
+        return 0;
+    }
+    if (std::strcmp(mode, "insert-bmp") == 0 && argc == 5) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        const QImage image = QImage::fromData(readFile(argv[3]), "PNG");
+        sqlite3* db = openDb(argv[2]);
+        for (int i = 0, n = std::atoi(argv[4]); i < n; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            if (!QImageWriter(&buffer, "BMP").write(image)) return 1;
+            const double encodeMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            const double insertMs =
+                insertRow(db, 1000000 + i, bmp.constData(), static_cast<std::size_t>(bmp.size()), false);
+            std::printf("%.3f %.3f\n", encodeMs, insertMs);
+        }
+        sqlite3_close(db);
+        return 0;
+    }
+    if (std::strcmp(mode, "qtread") == 0 && argc == 4) {
+        QApplication app(argc, argv);
+        const QString mime = QString::fromLocal8Bit(argv[2]);
+        for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const QMimeData* md = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+            const QByteArray data = md ? md->data(mime) : QByteArray();
+            std::printf("%.3f %lld\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                        static_cast<long long>(data.size()));
+            std::fflush(stdout);
         }
         return 0;
     }
