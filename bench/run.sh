@@ -38,7 +38,9 @@ mkdir -p "$results"
 status=0
 
 echo "[bench] micro-benchmarks ($runs repetitions)" >&2
-"$build/bench/norvessa-bench-micro" --benchmark_repetitions="$runs" \
+# Repetitions of ours and of the floors interleave, so a change of machine load
+# between them does not pass for a difference.
+"$build/bench/norvessa-bench-micro" --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
   --benchmark_out="$results/micro.json" --benchmark_out_format=json >&2 || status=1
 
 echo "[bench] whole-program figures under a private X server" >&2
