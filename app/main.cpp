@@ -46,6 +46,14 @@ namespace {
 
 constexpr int kClientWidth = 221;
 constexpr int kClientHeight = 605;
+// The docking tick: every 15 ms while the window touches an edge that hides and
+// the pointer is near it or the window is sliding; more rarely while nothing can
+// move the window, so a program that runs all day costs next to nothing idle.
+constexpr int kDockTick = 15;
+constexpr int kDockRestingTick = 60;  // at an edge, the pointer far from the window
+constexpr int kDockIdleTick = 250;    // away from every edge that hides
+constexpr int kPointerNear = 96;      // pixels around the window that count as near
+
 constexpr const char* kHomePage = "https://norvessa.example.org/";
 constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 
@@ -88,7 +96,7 @@ TForm1::TForm1(const Services& services, Forms& forms)
     Timer1->setObjectName("Timer1");
     // Asked for as fast as the platform's timer allows; 15 ms gives the intended
     // slide speed of 50 pixels a tick.
-    Timer1->setInterval(15);
+    Timer1->setInterval(kDockTick);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
 
@@ -513,18 +521,32 @@ void TForm1::Timer1Timer() {
     const std::int32_t L = x();
     const std::int32_t T = y();
     // Away from every edge that hides, no pointer position can move the window:
-    // an idle tick then costs nothing.
-    if (!dockTickNeedsPointer(L, T, width(), height(), screen.width, screen.height, settings)) return;
+    // the tick then asks nothing of the X server.
+    if (!dockTickNeedsPointer(L, T, width(), height(), screen.width, screen.height, settings)) {
+        Timer1->setInterval(kDockIdleTick);
+        return;
+    }
     const PointerState pointer = services_.desktop->pointer();
     const DockTickResult result =
         dockTick(dockInput(L, T, width(), height(), screen.width, screen.height, pointer.x, pointer.y,
                            pointer.leftButton, settings),
                  DockEdge);
+    const bool sliding = result.L != L || result.T != T;
+    const bool near = QRect(L, T, width(), height())
+                          .adjusted(-kPointerNear, -kPointerNear, kPointerNear, kPointerNear)
+                          .contains(pointer.x, pointer.y);
+    Timer1->setInterval(sliding || near ? kDockTick : kDockRestingTick);
     try {
-        if (result.L != L || result.T != T) move(result.L, result.T);
+        if (sliding) move(result.L, result.T);
     } catch (...) {
         // A step that cannot move the window is skipped; the next tick goes on.
     }
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    SkinForm::moveEvent(event);
+    // Wherever the window went, it may now touch an edge: tick at full rate.
+    if (Timer1 && Timer1->interval() != kDockTick) Timer1->start(kDockTick);
 }
 
 void TForm1::CoolTrayIcon1DblClick() {

@@ -146,11 +146,17 @@ void TForm4::buildOthersPage() {
 
 void TForm4::FormCreate() { makeToolWindow(this, form1_); }
 
+void TForm4::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        const ScreenSize screen = form1_->services().desktop->screenSize();
+        move((screen.width - width()) / 2, (screen.height - height()) / 2);
+    }
+    SkinForm::setVisible(visible);
+}
+
 void TForm4::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
     if (event->spontaneous()) return;
-    const ScreenSize screen = form1_->services().desktop->screenSize();
-    move((screen.width - width()) / 2, (screen.height - height()) / 2);
     FormShow();
 }
 

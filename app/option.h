@@ -64,6 +64,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 
+public:
+    // Centred on the screen before each showing (a move while the window manager
+    // maps the window can leave Qt with a stale position).
+    void setVisible(bool visible) override;
+
+protected:
+
 private:
     void buildCapturePage();
     void buildAutoHidePage();

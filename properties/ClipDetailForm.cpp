@@ -129,7 +129,8 @@ ClipDetailForm::ClipDetailForm(QWidget* owner, PropertiesHost& host, ClipList& l
         std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt", "Clips.txt");
     bsSkinSaveDialog1->setInitialDir(qs(host_.appDir));
 
-    // Both checks run for the whole life of the program, shown or hidden.
+    // The close check runs for the whole life of the program, shown or hidden;
+    // the pointer check only while shown, since no pointer is over a hidden window.
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(1000);
@@ -139,7 +140,17 @@ ClipDetailForm::ClipDetailForm(QWidget* owner, PropertiesHost& host, ClipList& l
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(50);
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+}
+
+void ClipDetailForm::showEvent(QShowEvent* event) {
+    SkinForm::showEvent(event);
     Timer2->start();
+}
+
+void ClipDetailForm::hideEvent(QHideEvent* event) {
+    Timer2->stop();
+    PointerOverDetail = false;
+    SkinForm::hideEvent(event);
 }
 
 ClipDetailForm::~ClipDetailForm() = default;

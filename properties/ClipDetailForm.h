@@ -83,6 +83,8 @@ class ClipDetailForm : public SkinForm {
     bool PointerOverDetail = true;
 
   protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // `list`, `hover` and `selectedRow` are the grid this window belongs to.
     ClipDetailForm(QWidget* owner, PropertiesHost& host, ClipList& list, HoverState& hover,
                    std::function<int()> selectedRow, int buttonsTop);

@@ -49,6 +49,7 @@ TForm9::TForm9(QWidget* owner, FindHost host)
     : SkinForm(owner, "Search", QSize(418, 270), NoButtons), host_(std::move(host)) {
     setObjectName("TForm9");
     makeToolWindow(this, owner);
+    setCentredOnShow(true);
 
     bsSkinPageControl1 = new QTabWidget(client());
     bsSkinPageControl1->setObjectName("bsSkinPageControl1");
@@ -90,7 +91,6 @@ TForm9::~TForm9() = default;
 
 void TForm9::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
 SearchCriteria TForm9::criteria() const {

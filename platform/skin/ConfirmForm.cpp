@@ -1,9 +1,7 @@
 #include "platform/skin/ConfirmForm.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include "platform/WindowRole.h"
 
@@ -13,6 +11,7 @@ SkinConfirmForm::SkinConfirmForm(QWidget* owner, const char* objectName, const C
     : SkinForm(owner, layout.caption, layout.clientSize, layout.captionButtons) {
     setObjectName(objectName);
     makeToolWindow(this, owner);
+    setCentredOnShow(true);
     auto* first = new QLabel(layout.firstLine, client());
     first->setObjectName("bsSkinStdLabel1");
     first->move(layout.firstAt);
@@ -42,7 +41,6 @@ void SkinConfirmForm::bsSkinXFormButton2Click() { close(); }
 
 void SkinConfirmForm::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
     bsSkinXFormButton2->setFocus();
 }
 

@@ -6,7 +6,9 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QToolButton>
 
 #include "platform/WindowRole.h"
@@ -107,6 +109,14 @@ void SkinForm::setCaption(const QString& caption) {
 QString SkinForm::caption() const { return windowTitle(); }
 
 bool SkinForm::canResize(QSize) { return true; }
+
+void SkinForm::setVisible(bool visible) {
+    if (visible && !isVisible() && centredOnShow_) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    QDialog::setVisible(visible);
+}
 
 void SkinForm::layoutCaption() {
     const int w = width() - 2 * kFrameWidth;

@@ -36,6 +36,11 @@ public:
 
     // Let the user resize the window by its frame (the windows with a sizeable border).
     void setSizeable(bool sizeable) { sizeable_ = sizeable; }
+    // Centre the window on the primary screen every time it is shown. The move
+    // is made before the window is mapped: moving a window the window manager
+    // is already placing can leave Qt with a stale idea of where it is.
+    void setCentredOnShow(bool centred) { centredOnShow_ = centred; }
+    void setVisible(bool visible) override;
 
 signals:
     // The caption bar's minimise button.
@@ -70,6 +75,7 @@ private:
     bool dragging_ = false;
     QPoint dragOffset_;
     bool sizeable_ = false;
+    bool centredOnShow_ = false;
     bool resizing_ = false;
     QPoint resizeStart_;
     QSize resizeStartSize_;

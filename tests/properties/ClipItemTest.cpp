@@ -75,12 +75,17 @@ class ClipItemTest : public PropertiesFixture {
     TClipItemDetail window{&owner, host};
 };
 
-TEST_F(ClipItemTest, TimersRunFromCreation) {
+TEST_F(ClipItemTest, TheCloseCheckRunsFromCreationThePointerCheckWhileShown) {
     TClipItemDetail fresh(&owner, host);
     EXPECT_TRUE(fresh.Timer1->isActive());
     EXPECT_EQ(fresh.Timer1->interval(), 1000);
-    EXPECT_TRUE(fresh.Timer2->isActive());
+    EXPECT_FALSE(fresh.Timer2->isActive());
     EXPECT_EQ(fresh.Timer2->interval(), 50);
+    fresh.show();
+    EXPECT_TRUE(fresh.Timer2->isActive());
+    fresh.hide();
+    EXPECT_FALSE(fresh.Timer2->isActive());
+    EXPECT_FALSE(fresh.PointerOverDetail);
     EXPECT_EQ(fresh.caption(), "Clip Properties");
     EXPECT_EQ(fresh.client()->size(), QSize(433, 410));
 }
