@@ -41,12 +41,19 @@ void captureText(CaptureContext& c) {
     NewClip clip;
     clip.title = firstChars(text, kTitleChars);
     clip.id = c.clips.append(clip.title, kTextClip);
+    clip.size = sizeField(text.size());
+    // From here the text is the duplicate reference, whatever fails later. One
+    // copy of a large text is enough: the clip holds it for the insert and the
+    // reference takes it back afterwards.
+    clip.text = std::move(text);
+    struct KeepReference {
+        ClipList& clips;
+        std::string& text;
+        ~KeepReference() { clips.LastClipText = std::move(text); }
+    } keep{c.clips, clip.text};
     clip.creator = c.clipboard.ownerPath();
     clip.timeStamp = dateTimeText(c.clock.now());
     clip.dataFormat = kTextClip;
-    clip.size = sizeField(text.size());
-    c.clips.LastClipText = text;
-    clip.text = std::move(text);
     insertClip(c.database, clip);
     if (c.repaint) c.repaint();
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include "tools/Schema.h"
 
+// Larger pages: big clips and long scans touch far fewer pages.
+static const char* kPageSize = "PRAGMA page_size = 16384;";
 static const char* kSchema = norvessa::kClipsDataSchema;
 
 int main(int argc, char** argv) {
@@ -28,7 +30,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     char* err = nullptr;
-    rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &err);
+    rc = sqlite3_exec(db, kPageSize, nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         std::fprintf(stderr, "cannot create the table: %s\n", err ? err : "");
         sqlite3_free(err);

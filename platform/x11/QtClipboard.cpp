@@ -48,10 +48,10 @@ QClipboard* clipboard() {
 std::string toSafeUtf8(QByteArray bytes) {
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0) bytes.truncate(nul);
-    const QString decoded = QString::fromUtf8(bytes);
-    const QByteArray reencoded = decoded.toUtf8();
-    if (reencoded == bytes) return bytes.toStdString();
-    return reencoded.toStdString();
+    // Well-formed text, the usual case, goes through untouched; only broken
+    // input pays for the decode that replaces what cannot be read.
+    if (QByteArrayView(bytes).isValidUtf8()) return bytes.toStdString();
+    return QString::fromUtf8(bytes).toUtf8().toStdString();
 }
 
 }  // namespace
