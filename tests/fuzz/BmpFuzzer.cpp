@@ -43,11 +43,6 @@ int bmpTarget(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(!first.isNull(), "a null picture was loaded without an error");
 
     if (!replayOpenFindings) {
-        // Open finding: the decoder leaves the pixels a run-length file skips
-        // uninitialised (heap bytes; tests/hostile BmpBlobTest), so such a
-        // picture is not even the same from one load to the next.
-        if (size >= 34 && (data[30] == 1 || data[30] == 2) && data[31] == 0 && data[32] == 0 && data[33] == 0)
-            return 0;
         // Open finding: pixel indices past the colour table load, and the writer
         // keeps only their low bits when the table is small, so they change colour.
         if (first.format() == QImage::Format_Indexed8) {
