@@ -1,5 +1,7 @@
 #include "app/main.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -345,6 +347,9 @@ void TForm1::FormCreate() {
     ClipDatabase->open();
     clips.loadFromDatabase(*ClipDatabase);
     clips.finishLoading(*ClipDatabase);
+    // The load's temporaries (statement buffers, text conversions) are freed by
+    // now; give the pages back instead of keeping them for the rest of the day.
+    malloc_trim(0);
     if (settings.EnableCapture) {
         JoinViewerChain();
         showCaptureItems(true);

@@ -1,5 +1,7 @@
 #include "cliplist/ClipGrid.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -79,7 +81,8 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         static const QPixmap pictureIcon = skin::kindImage(1);
         const bool picture = !model_.textOnly() && entry.DataFormat == kBitmapClip;
         painter->drawPixmap(r.left() + 4, r.top() + 7, picture ? pictureIcon : textIcon);
-        entry.iconRect = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        auto clamp16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+        entry.iconRect = {clamp16(r.left()), clamp16(r.top()), clamp16(r.right() + 1), clamp16(r.bottom() + 1)};
     } else {
         painter->save();
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()

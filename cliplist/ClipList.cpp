@@ -29,6 +29,8 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
         entry.DataFormat = statement->columnInt(5);
         entries_.push_back(std::move(entry));
     }
+    // A long history stays for the whole run: keep no growth slack beside it.
+    entries_.shrink_to_fit();
     if (repaint) repaint();
 }
 

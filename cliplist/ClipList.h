@@ -9,8 +9,11 @@ namespace norvessa {
 
 class TClipDatabase;
 
+// The icon cell where it was last painted, in the grid's client coordinates
+// (a grid is never taller or wider than 16-bit coordinates reach; kept small
+// because every clip of a long history carries one).
 struct IconRect {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    std::int16_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 struct ClipListEntry {
