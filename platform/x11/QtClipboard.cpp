@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "platform/Bmp.h"
 #include "platform/Error.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
@@ -60,11 +61,18 @@ QtClipboard::QtClipboard(OwnerPath* ownerPath)
     : ownerPath_(ownerPath), context_(std::make_unique<QObject>()) {
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
     if (ownerPath_ != nullptr) probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
-    QObject::connect(clipboard(), &QClipboard::changed, context_.get(), [this](QClipboard::Mode mode) {
-        if (mode != QClipboard::Clipboard) return;
-        unreadable_ = false;
-        if (handler_) handler_();
-    });
+    // Queued: Qt emits the change from inside its X event processing, where an
+    // error raised by the handler could not reach the application's error
+    // handler and would end the program. As a posted event it runs like every
+    // other handler.
+    QObject::connect(
+        clipboard(), &QClipboard::changed, context_.get(),
+        [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard) return;
+            unreadable_ = false;
+            if (handler_) handler_();
+        },
+        Qt::QueuedConnection);
 }
 
 QtClipboard::~QtClipboard() = default;
@@ -200,6 +208,15 @@ QImage QtClipboard::getBitmap() {
     // An image file is never zero bytes: empty data is a failed read.
     const QByteArray data = readFormat(format, false);
     const QByteArray subtype = format.mid(6).toLatin1();
+    if (subtype.endsWith("bmp")) {
+        // Qt's decoder fills rows a cut-off BMP never had; the program's own
+        // reader refuses such a file instead of storing an invented picture.
+        try {
+            return bmpToBitmap(data.constData(), static_cast<std::size_t>(data.size()));
+        } catch (const AppError&) {
+            return QImage();
+        }
+    }
     QImage image = QImage::fromData(data, subtype.constData());
     if (image.isNull()) image = QImage::fromData(data);
     return image;

@@ -137,6 +137,8 @@ class X11ClipboardDriver : public ClipboardDriver {
     QProcess* startOwner(const QString& program, const QStringList& args,
                          const QByteArray& input = QByteArray(), bool readAtNotification = true) {
         readOnNotify = readAtNotification;
+        // Our own writes notify from the event loop: let any of them arrive first.
+        QCoreApplication::processEvents();
         const int before = notifications();
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::SeparateChannels);
