@@ -12,8 +12,6 @@ Environment:
   HOSTILE_TEXT_MB        size of the large text (default 100)
   HOSTILE_BURST_SECONDS  length of the burst (default 5; the full form is 30)
   HOSTILE_BURST_RATE     clipboard changes a second in the burst (default 1000)
-  NORVESSA_RUN_OPEN_FINDINGS  run the checks of known, reported faults instead
-                         of skipping them
 
 Each payload's peak memory (VmHWM of the program while it takes the payload)
 is printed as a line beginning with "PEAK"; the burst prints "BURST".
@@ -21,7 +19,6 @@ is printed as a line beginning with "PEAK"; the burst prints "BURST".
 
 import argparse
 import fcntl
-import functools
 import hashlib
 import os
 import re
@@ -35,34 +32,10 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import Program, Session, WaitTimeout, memory_kb, reset_peak_memory, sha256_file, wait_for  # noqa: E402
+from x11session import Program, Session, memory_kb, reset_peak_memory, sha256_file, wait_for  # noqa: E402
 
 ARGS = None
 MB = 1024 * 1024
-OPEN_FINDINGS = bool(os.environ.get("NORVESSA_RUN_OPEN_FINDINGS"))
-
-# The program ends this way when an error escapes the capture pipeline.
-KNOWN_CRASH = "terminate called after throwing an instance of 'norvessa::AppError'"
-KNOWN_CRASH_REASON = (
-    "an error raised by the capture pipeline ends the program (std::terminate): the clipboard change handler "
-    "runs inside Qt's xcb event processing (QClipboard::changed from QXcbConnection::handleXcbEvent), outside "
-    "QApplication::notify, so nothing catches it")
-
-
-def skip_known_crash(test):
-    """Runs the test; if it failed because the program died of the known fault
-    above, the test is skipped with that reason (unless open findings are run)."""
-    @functools.wraps(test)
-    def run(self):
-        try:
-            test(self)
-        except Exception:
-            crashed = [p for p in self.programs if not p.alive() and KNOWN_CRASH in p.log()]
-            if crashed and not OPEN_FINDINGS:
-                raise unittest.SkipTest("open finding, reported: " + KNOWN_CRASH_REASON)
-            raise
-    return run
-
 
 def report(line):
     print(line, file=sys.stderr, flush=True)
@@ -232,7 +205,6 @@ class Payloads(HostileCase):
                     self.assertEqual(tuple(reversed(bgr)), png_pixel(x, y), "pixel (%d, %d)" % (x, y))
         self.assertEqual(p.dialogs(), [])
 
-    @skip_known_crash
     def test_an_owner_killed_in_the_middle_of_a_transfer(self):
         size = 100 * MB
         path = self.session.path("interrupted.txt")
@@ -265,7 +237,6 @@ class BadOwners(HostileCase):
         program.wait_dialog(timeout)
         return wait_for(lambda: self.session.box_texts(program.pid), "the error box's text", context=program.log)
 
-    @skip_known_crash
     def test_an_owner_that_never_answers_shows_the_error_and_the_program_goes_on(self):
         p = self.program().start()
         for mode in ("silent", "targets-only"):
@@ -296,7 +267,6 @@ class BadOwners(HostileCase):
         report("BAD PICTURE %-26s %s" % (name, "stored as a picture" if stored else "refused: %r" % boxes))
         return boxes, stored
 
-    @skip_known_crash
     def test_malformed_pictures_are_refused_with_the_error(self):
         good = self.session.path("good.png")
         write_png(good, 64, 48)
@@ -309,6 +279,7 @@ class BadOwners(HostileCase):
             ("png bomb 30000 x 30000", "image/png", png_header(30000, 30000) + png_chunk(
                 b"IDAT", zlib.compress(b"\x00" * (30000 * 3 + 1) * 200, 9)) + png_chunk(b"IEND", b"")),
             ("png of random bytes", "image/png", b"\x89PNG\r\n\x1a\n" + os.urandom(4000)),
+            ("bmp cut in its rows", "image/bmp", bmp_file(64, 64, b"\x10" * 8)),
             ("bmp of 2^31-1 columns", "image/bmp", bmp_file(0x7fffffff, 2, b"\x10" * 16)),
             ("bmp of random bytes", "image/bmp", b"BM" + os.urandom(4000)),
             ("no bytes at all", "image/png", b""),
@@ -318,20 +289,7 @@ class BadOwners(HostileCase):
             self.assertEqual(self.offer_bad_picture(p, name, target, data), (["Cannot open clipboard"], 0), name)
         self.assertEqual(p.query("select count(*) from ClipsData where DataFormat = 2")[0][0], 0)
 
-    @skip_known_crash
-    def test_a_bmp_cut_in_its_rows_is_refused(self):
-        if not OPEN_FINDINGS:
-            self.skipTest("open finding, reported: a BMP cut off in its pixel rows offered as image/bmp is stored as "
-                          "a picture with rows the owner never had (QtClipboard::getBitmap decodes with "
-                          "QImage::fromData, which fills missing rows, instead of the completeness check of "
-                          "bmpToBitmap)")
-        p = self.program().start()
-        self.assertEqual(self.offer_bad_picture(p, "bmp cut in its rows", "image/bmp",
-                                                bmp_file(64, 64, b"\x10" * 8)), (["Cannot open clipboard"], 0))
-
-
 class Burst(HostileCase):
-    @skip_known_crash
     def test_a_storm_of_clipboard_changes(self):
         seconds = float(os.environ.get("HOSTILE_BURST_SECONDS", "5"))
         rate = float(os.environ.get("HOSTILE_BURST_RATE", "1000"))
