@@ -1,4 +1,4 @@
-// Another desktop's worth of clipboard writers, for the burst tests.
+// Other programs on the clipboard, for the burst and capture-error tests.
 //
 //   clipboard_burst write COUNT RATE PREFIX
 //       Makes COUNT clipboard changes at RATE a second, each from a process of its
@@ -9,6 +9,11 @@
 //       holding the selection have ended (failed: writers that could not reach
 //       the X server), then waits for its stdin to close, ends the last writer and
 //       exits.
+//
+//   clipboard_burst mute TEXT
+//       Takes the selection with a text it lists among its targets but never
+//       hands over (a hung program): prints "owner", exits when another client
+//       takes the selection.
 //
 //   clipboard_burst watch
 //       Counts CLIPBOARD owner changes as the X server reports them (XFixes) until
@@ -55,8 +60,9 @@ bool stdinClosed(int timeoutMs) {
     return ::read(0, buffer, sizeof buffer) <= 0;
 }
 
-// One writer: owns the selection with `text` until someone else takes it.
-[[noreturn]] void serve(const std::string& text) {
+// One writer: owns the selection with `text` until someone else takes it. A mute
+// one lists its targets but never hands the text over.
+[[noreturn]] void serve(const std::string& text, bool mute = false) {
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) std::_Exit(2);
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
@@ -66,6 +72,11 @@ bool stdinClosed(int timeoutMs) {
     const Atom clipboard = atoms[0], targets = atoms[1];
     const Atom textTargets[] = {atoms[2], XA_STRING, atoms[3], atoms[4], atoms[5]};
     XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    if (mute) {
+        if (XGetSelectionOwner(d, clipboard) != w) std::_Exit(3);
+        std::printf("owner\n");
+        std::fflush(stdout);
+    }
     XFlush(d);
     for (;;) {
         XEvent e;
@@ -90,7 +101,7 @@ bool stdinClosed(int timeoutMs) {
             XChangeProperty(d, req.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
             reply.property = property;
-        } else {
+        } else if (!mute) {
             for (Atom t : textTargets) {
                 if (req.target != t) continue;
                 XChangeProperty(d, req.requestor, property, t, 8, PropModeReplace,
@@ -98,6 +109,7 @@ bool stdinClosed(int timeoutMs) {
                 reply.property = property;
             }
         }
+        if (reply.property == None && mute) continue;
         XSendEvent(d, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
         XFlush(d);
     }
@@ -188,6 +200,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "write") == 0)
         return write(std::atoi(argv[2]), std::atof(argv[3]), argv[4]);
     if (argc == 2 && std::strcmp(argv[1], "watch") == 0) return watch();
-    std::fprintf(stderr, "usage: clipboard_burst write COUNT RATE PREFIX | clipboard_burst watch\n");
+    if (argc == 3 && std::strcmp(argv[1], "mute") == 0) serve(argv[2], true);
+    std::fprintf(stderr, "usage: clipboard_burst write COUNT RATE PREFIX | watch | mute TEXT\n");
     return 2;
 }

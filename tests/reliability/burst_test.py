@@ -99,9 +99,9 @@ class Burst(unittest.TestCase):
         self.assertIsNotNone(final, "nobody holds the clipboard after the burst")
         self.assertTrue(final.startswith(prefix + b"-"), final[:60])
         # The program may still be working through the notifications of the burst.
-        h.wait_for(lambda: (self.newest() or (0, b""))[1] == final, 60,
+        h.wait_for(lambda: (self.newest() or (0, b""))[1] == final or not self.program.alive(), 60,
                    what="the newest clip to be %r (it is %r)" % (final, (self.newest() or (0, b""))[1]))
-        self.assertTrue(self.program.alive())
+        self.assertTrue(self.program.alive(), self.program.log_tail())
         self.assertEqual(h.integrity(self.app.db), "ok")
         kept = self.rows_since(before_id)
         ids = [r[0] for r in kept]

@@ -115,6 +115,16 @@ class Clips:
             return None
         return self.short.get(content)
 
+    def identify_by_title(self, title, size):
+        """The clip number a row's title and size name (the title is the text's first
+        40 bytes, so it carries the text's own name), or None."""
+        m = PREFIX.match(title)
+        n = int(m.group(1)) if m else self.short.get(title)
+        if n is None or n not in self.sizes:
+            return None
+        text = self.text(n)
+        return n if text[:40] == title and len(text) == size else None
+
 
 class KillRestart(unittest.TestCase):
     def setUp(self):
@@ -161,18 +171,26 @@ class KillRestart(unittest.TestCase):
             " from ClipsData where rowid > ? order by rowid", (after_rowid,))
 
     def poll_new_rows(self):
-        """Reads the rows added since the last read; returns their clip numbers."""
+        """Reads the rows added since the last read, while the program works; returns
+        their clip numbers. The read leaves the contents alone (the title names the
+        clip): reading megabytes would hold the database long enough to make the
+        program's next insert fail as locked. Contents are checked, byte for byte,
+        after each restart, before the program is given more work."""
         found = []
         db = h.connect(self.app.db)
         try:
-            for row in self.read_rows(db, self.last_rowid):
-                n = self.check_row(row)
-                self.seen.setdefault(row[1], n)
-                self.assertEqual(self.seen[row[1]], n, "ID %s changed its clip" % row[1])
-                self.last_rowid = row[0]
-                found.append(n)
+            rows = db.execute("select rowid, ID, Title, Size from ClipsData where rowid > ? order by rowid",
+                              (self.last_rowid,)).fetchall()
         finally:
             db.close()
+        for rowid, clip_id, title, size in rows:
+            n = self.clips.identify_by_title(title.encode(), size)
+            self.assertIsNotNone(n, "row ID %s has a title and size of no clip of this run: %r, %d"
+                                 % (clip_id, title, size))
+            self.seen.setdefault(clip_id, n)
+            self.assertEqual(self.seen[clip_id], n, "ID %s changed its clip" % clip_id)
+            self.last_rowid = rowid
+            found.append(n)
         return found
 
     def verify_after_restart(self):
@@ -262,6 +280,14 @@ class KillRestart(unittest.TestCase):
                     # Its writer is gone: the same text once more, from a new one.
                     self.writer_process = self.writer.write(self.text)
                     self.figures["writers ended"] += 1
+                elif time.monotonic() - self.waiting_since > 10 and self.program.error_boxes() > self.boxes:
+                    # The program reported an error for this clip (a read that
+                    # timed out on a loaded machine, say) and left it: a user
+                    # would copy it again.
+                    self.boxes = self.program.error_boxes()
+                    self.writer_process = self.writer.write(self.text)
+                    self.waiting_since = time.monotonic()
+                    self.figures["after an error box"] += 1
                 time.sleep(0.004)
                 self.captured.update(self.poll_new_rows())
         finally:
@@ -273,7 +299,7 @@ class KillRestart(unittest.TestCase):
 
     def test_sigkill_at_random_moments_loses_no_committed_clip(self):
         self.figures = dict.fromkeys(["kills", "while starting", "right after a write", "hot journals",
-                                      "writers ended", "hung writers"], 0)
+                                      "writers ended", "hung writers", "after an error box"], 0)
         self.captured = set()
         self.lost = []
         self.n = 0
@@ -291,6 +317,7 @@ class KillRestart(unittest.TestCase):
                     self.after_kill()
                     continue
             self.program.wait_ready()
+            self.boxes = 0
             self.verify_after_restart()
             self.captured.update(self.seen.values())
             self.work_until_killed(mode)
@@ -298,7 +325,7 @@ class KillRestart(unittest.TestCase):
                 break
             self.program.process.wait()
             self.assertEqual(self.program.process.returncode, -signal.SIGKILL,
-                             "the program ended by itself; see %s" % self.program.log_path)
+                             "the program ended by itself; its output:\n%s" % self.program.log_tail())
             self.figures["right after a write"] += mode == "capturing"
             self.after_kill()
         # One more start after the last kill, and the checks once more.
@@ -313,9 +340,11 @@ class KillRestart(unittest.TestCase):
         print("kills survived: %d (%d while starting, %d right after a clip was written); %d left a hot journal"
               % (f["kills"], f["while starting"], f["right after a write"], f["hot journals"]))
         print("clips captured: %d of %d written (written again: %d after their xclip ended, %d after it"
-              " hung); rows in the database: %d (%d clips stored twice); row checks: %d; largest clip %d"
-              " bytes; %d clips of 1 MB or more; %.1f MB in all; error boxes on screen at the end: %d; %.0f s"
-              % (len(self.captured), self.n, f["writers ended"], f["hung writers"], len(self.seen), stored_twice,
+              " hung, %d after an error box); rows in the database: %d (%d clips stored twice); row checks: %d;"
+              " largest clip %d bytes; %d clips of 1 MB or more; %.1f MB in all; error boxes on screen at the"
+              " end: %d; %.0f s"
+              % (len(self.captured), self.n, f["writers ended"], f["hung writers"], f["after an error box"],
+                 len(self.seen), stored_twice,
                  self.checked_rows, max(sizes), sum(s >= MIB for s in sizes), sum(sizes) / MIB,
                  self.program.error_boxes(), time.monotonic() - started), flush=True)
         self.assertGreaterEqual(f["kills"], KILLS)

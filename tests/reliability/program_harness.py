@@ -86,6 +86,13 @@ class Program:
                                             preexec_fn=preexec_fn)
         self.pid = self.process.pid
 
+    def log_tail(self, size=2000):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read()[-size:].decode(errors="replace")
+        except OSError:
+            return ""
+
     def alive(self):
         return self.process.poll() is None
 
@@ -96,25 +103,30 @@ class Program:
                               "--name", WINDOW_NAME], capture_output=True, text=True, timeout=30)
         return out.stdout.split()
 
-    def main_window(self):
-        """The main window (a dock window) among the shown ones, or None."""
+    def window_kinds(self):
+        """(window, is the main window) for each shown window; the main window is the
+        dock window. Windows that vanish meanwhile are left out."""
+        kinds = []
         for window in self.windows():
             out = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True,
                                  text=True, timeout=30)
-            if "_NET_WM_WINDOW_TYPE_DOCK" in out.stdout:
-                return window
-        return None
+            if out.returncode == 0:
+                kinds.append((window, "_NET_WM_WINDOW_TYPE_DOCK" in out.stdout))
+        return kinds
+
+    def main_window(self):
+        return next((w for w, main in self.window_kinds() if main), None)
 
     def error_boxes(self):
-        return len(self.windows()) - (self.main_window() is not None)
+        return sum(not main for _, main in self.window_kinds())
 
     def wait_ready(self, timeout=30):
         """The main window is shown: creation (loading the list, joining the clipboard
         watch and the capture that joining brings) is over."""
         def ready():
             if not self.alive():
-                raise AssertionError("the program ended while starting (rc %s); see %s"
-                                     % (self.process.returncode, self.log_path))
+                raise AssertionError("the program ended while starting (rc %s); its output:\n%s"
+                                     % (self.process.returncode, self.log_tail()))
             return self.main_window() is not None
         wait_for(ready, timeout, what="the main window (windows shown: %s)" % self.windows())
 
