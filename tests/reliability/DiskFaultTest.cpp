@@ -131,7 +131,6 @@ protected:
             for (int id = 1; id <= 3; ++id) db.insertText(id, earlier(id));
         }
         start();
-        QTest::qWait(15);
         ASSERT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
         ASSERT_EQ(rows(), 3);
     }
@@ -189,14 +188,20 @@ protected:
         EXPECT_FALSE(fs::exists(appDir / "ClipsData.db-journal"));
     }
 
+    // Another program copies a text; returns once the capture handler has run
+    // (it reads the clipboard, and runs to its end before anything else).
     void copy(const std::string& text) {
+        const int reads = fake.clipboard.dataReads();
         fake.clipboard.otherAppWritesText(text, "/usr/bin/xclip");
-        QTest::qWait(15);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.clipboard.dataReads() > reads; }, 10000));
     }
     // A menu command, delivered as the user's click is: through the event loop.
+    // Returns once it has been handled (a later event has come through).
     void click(QAction* action) {
         QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
-        QTest::qWait(15);
+        bool handled = false;
+        QMetaObject::invokeMethod(qApp, [&handled] { handled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 10000));
     }
     bool stored(const std::string& text) {
         return std::stoi(Db(dbPath()).text("select count(*) from ClipsData where Content = '" + text + "'")) == 1;

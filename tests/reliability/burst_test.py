@@ -10,8 +10,9 @@ measured by an X client of its own that counts the owner changes (XFixes) and is
 printed with the number of changes the program kept.
 
 Environment:
-  NORVESSA_RELIABILITY_LONG=1   ten bursts of 10,000 changes and five of xclip
-                                (about 3 minutes) instead of three and one
+  NORVESSA_RELIABILITY_LONG=1   ten bursts of 10,000 forked changes and five of
+                                1,000 xclips (under 2 minutes) instead of three and
+                                one of 1,000 (a few seconds)
   NORVESSA_PROGRAM_DIR, CLIPBOARD_BURST   set by CTest
 """
 

@@ -14,7 +14,7 @@ After every restart the test checks, with SQLite clients of its own:
   clip, or is cut or torn, is found by its own content;
 - option.ini still holds what the program wrote at its start.
 
-The default run is sized for CI (1,000 clips and 30 kills, about a minute).
+The default run is sized for CI (1,000 clips and 30 kills, under a minute).
 Environment:
   NORVESSA_RELIABILITY_LONG=1   10,000 clips and 300 kills (about 15 minutes)
   NORVESSA_RELIABILITY_SEED=N   replay the random sizes and kill moments of a run
@@ -38,8 +38,11 @@ LONG = os.environ.get("NORVESSA_RELIABILITY_LONG") == "1"
 CLIPS = 10000 if LONG else 1000
 KILLS = 300 if LONG else 30
 MIB = 1024 * 1024
-# Every how many clips one is 10 MB, the largest size; the first comes early.
-TEN_MB_EVERY = 250
+# Clips of 10 MB, the largest size: the first comes early.
+TEN_MB_CLIPS = (7, 257, 507, 757)
+# At most this many clips of 1 MB or more in a run, so that reading the whole
+# database after every restart stays quick in the long run too.
+LARGE_CLIPS = 40
 
 PREFIX = re.compile(rb"clip-(\d+)-(\d+)-")
 # Short texts use none of the letters of "clip-", so they never look like a long one.
@@ -69,25 +72,32 @@ class Clips:
         self.short = {}        # short text -> n
         self.short_of = {}     # n -> short text
         self.cache = {}
+        self.large = 0         # clips of 1 MB or more so far
 
     def choose_size(self, n):
-        if n % TEN_MB_EVERY == 7:
-            return 10 * MIB
-        r = self.rng.random()
-        if r < 0.06:
-            return self.rng.randint(1, 12)
-        if r < 0.80:
-            return self.rng.randint(13, 400)
-        if r < 0.95:
-            return int(400 * (64 * 1024 / 400) ** self.rng.random())
-        if r < 0.99:
-            return int(64 * 1024 * 16 ** self.rng.random())
-        return int(MIB * 10 ** self.rng.random())
+        if n in TEN_MB_CLIPS:
+            size = 10 * MIB
+        else:
+            r = self.rng.random()
+            if r < 0.06:
+                return self.rng.randint(1, 12)
+            if r < 0.80:
+                return self.rng.randint(13, 400)
+            if r < 0.95:
+                return int(400 * (64 * 1024 / 400) ** self.rng.random())
+            if r < 0.99 or self.large >= LARGE_CLIPS:
+                return int(64 * 1024 * 16 ** self.rng.random())
+            size = int(MIB * 10 ** self.rng.random())
+        self.large += 1
+        return size
 
     def text(self, n):
-        if n not in self.cache:
-            self.cache[n] = self.make(n)
-        return self.cache[n]
+        if n in self.cache:
+            return self.cache[n]
+        text = self.make(n)
+        if len(text) < MIB:  # the large ones are made again when needed
+            self.cache[n] = text
+        return text
 
     def make(self, n):
         if n not in self.sizes:
@@ -328,6 +338,9 @@ class KillRestart(unittest.TestCase):
                              "the program ended by itself; its output:\n%s" % self.program.log_tail())
             self.figures["right after a write"] += mode == "capturing"
             self.after_kill()
+            if LONG and self.figures["kills"] % 25 == 0:
+                print("... %d kills, %d clips, %.0f s" % (self.figures["kills"], len(self.captured),
+                                                         time.monotonic() - started), flush=True)
         # One more start after the last kill, and the checks once more.
         if not self.program.alive():
             self.start()
@@ -336,7 +349,7 @@ class KillRestart(unittest.TestCase):
         self.captured.update(self.seen.values())
         f = self.figures
         stored_twice = len(self.seen) - len(set(self.seen.values()))
-        sizes = [len(self.clips.text(c)) for c in self.captured]
+        sizes = [self.clips.sizes[c] for c in self.captured]
         print("kills survived: %d (%d while starting, %d right after a clip was written); %d left a hot journal"
               % (f["kills"], f["while starting"], f["right after a write"], f["hot journals"]))
         print("clips captured: %d of %d written (written again: %d after their xclip ended, %d after it"
