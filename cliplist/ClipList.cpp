@@ -25,7 +25,9 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
     while (statement->step() == StepResult::Row) {
         ClipListEntry entry;
         entry.ID = statement->columnInt64(0);
-        entry.Title = firstChars(statement->columnText(1), kTitleChars);
+        std::string title = statement->columnText(1);
+        // Forty bytes are at most forty characters: only a longer title is cut.
+        entry.Title = title.size() <= kTitleChars ? std::move(title) : firstChars(title, kTitleChars);
         entry.DataFormat = statement->columnInt(5);
         entries_.push_back(std::move(entry));
     }

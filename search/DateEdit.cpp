@@ -71,6 +71,16 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent) {
     button_->setAutoRaise(true);
     connect(button_, &QToolButton::clicked, this, [this] { droppedDown() ? closeUp() : dropDown(); });
 
+}
+
+// The drop-down is made the first time it is needed: a calendar is costly to
+// build, and most searches never open one.
+QCalendarWidget* DateEdit::calendar() const {
+    if (!calendar_) const_cast<DateEdit*>(this)->makeCalendar();
+    return calendar_;
+}
+
+void DateEdit::makeCalendar() {
     popup_ = new QFrame(this, Qt::Popup);
     popup_->setObjectName("dateCalendarPopup");
     popup_->setFrameShape(QFrame::Box);
@@ -128,15 +138,17 @@ void DateEdit::resizeEvent(QResizeEvent* event) {
 }
 
 bool DateEdit::droppedDown() const {
-    return popup_->isVisible();
+    return popup_ != nullptr && popup_->isVisible();
 }
 
 bool DateEdit::calendarHasSelection() const {
+    if (!calendar_) return false;
     QTableView* view = dayView(calendar_);
     return view && view->selectionModel() && view->selectionModel()->hasSelection();
 }
 
 void DateEdit::dropDown() {
+    calendar();
     const auto parts = readDateTimeParts(text().toStdString(), QLocale::system());
     const QDate day = parts ? parts->date() : QDate();
     const bool preset = day.isValid() && day >= calendar_->minimumDate() && day <= calendar_->maximumDate();
@@ -167,7 +179,7 @@ void DateEdit::dropDown() {
 }
 
 void DateEdit::closeUp() {
-    popup_->hide();
+    if (popup_) popup_->hide();
 }
 
 void DateEdit::pick(const QDate& date) {

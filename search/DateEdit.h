@@ -33,7 +33,7 @@ class DateEdit : public QWidget {
 
     QLineEdit* lineEdit() const { return edit_; }
     QToolButton* dropDownButton() const { return button_; }
-    QCalendarWidget* calendar() const { return calendar_; }
+    QCalendarWidget* calendar() const;
 
     // Opens the calendar below the input: the day the text names is selected;
     // when the text names no valid day, no day is (not even today).
@@ -53,6 +53,7 @@ class DateEdit : public QWidget {
     QToolButton* button_ = nullptr;
     QFrame* popup_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
+    void makeCalendar();
 };
 
 }  // namespace norvessa
