@@ -349,16 +349,26 @@ class Program:
     def wait_dialog(self, timeout=TIMEOUT):
         return wait_for(lambda: self.check_alive() and self.dialogs(), "an error box", timeout, self.log)[0]
 
-    def close_dialogs(self):
-        """Answers every open message box with Return; returns how many there were."""
+    def close_dialogs(self, timeout=TIMEOUT):
+        """Answers every open message box with Return; returns how many there
+        were. A box opened while another waited is modal over it, so each box is
+        tried in turn until one closes."""
         closed = 0
+        attempt = 0
+        deadline = time.monotonic() + timeout
         while True:
             boxes = self.dialogs()
             if not boxes:
                 return closed
-            self.session.press(boxes[-1], "Return")
-            wait_for(lambda: boxes[-1] not in self.dialogs(), "the error box to close", context=self.log)
-            closed += 1
+            if time.monotonic() > deadline:
+                raise WaitTimeout("%d error boxes stay open\n%s" % (len(boxes), self.log()))
+            self.session.press(boxes[attempt % len(boxes)], "Return")
+            attempt += 1
+            try:
+                wait_for(lambda: len(self.dialogs()) < len(boxes), "an error box to close", timeout=3)
+                closed += 1
+            except WaitTimeout:
+                pass  # that one was not the box in front; the next one is tried
 
     # the database ------------------------------------------------------------------
 
