@@ -38,6 +38,7 @@ from x11session import Program, Session, memory_kb, reset_peak_memory, sha256_fi
 ARGS = None
 MB = 1024 * 1024
 
+
 def report(line):
     print(line, file=sys.stderr, flush=True)
 
