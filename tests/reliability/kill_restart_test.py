@@ -16,7 +16,7 @@ After every restart the test checks, with SQLite clients of its own:
 
 The default run is sized for CI (1,000 clips and 30 kills, under a minute).
 Environment:
-  NORVESSA_RELIABILITY_LONG=1   10,000 clips and 300 kills (about 15 minutes)
+  NORVESSA_RELIABILITY_LONG=1   10,000 clips and 300 kills (about 7 minutes)
   NORVESSA_RELIABILITY_SEED=N   replay the random sizes and kill moments of a run
                                 (each run prints its seed)
   NORVESSA_PROGRAM_DIR          the build's program folder (set by CTest)
