@@ -463,16 +463,34 @@ void TForm1::showCaptureItems(bool capturing) {
     StopCapture1->setVisible(capturing);
 }
 
-void TForm1::JoinViewerChain() { norvessa::JoinViewerChain(*services_.chain, chain, handle_); }
+void TForm1::JoinViewerChain() {
+    // Never twice: a window that were its own next viewer would pass every
+    // notification to itself without end.
+    if (inChain_) return;
+    inChain_ = true;
+    norvessa::JoinViewerChain(*services_.chain, chain, handle_);
+}
 
 void TForm1::LeaveViewerChain(WindowHandle sender) {
+    if (!inChain_) return;
+    inChain_ = false;
     norvessa::LeaveViewerChain(*services_.chain, chain, handle_, sender);
 }
 
 std::intptr_t TForm1::chainMessage(unsigned msg, std::intptr_t wParam, std::intptr_t lParam) {
     if (msg == WM_CHANGECBCHAIN) return ViewerChainChanged(*services_.chain, chain, wParam, lParam);
     if (msg == WM_DRAWCLIPBOARD) {
-        norvessa::ClipboardChanged(*services_.chain, chain, wParam, lParam, [this] { runCapture(); });
+        norvessa::ClipboardChanged(*services_.chain, chain, wParam, lParam, [this] {
+            // Each notification is a message of its own: an error ends that capture
+            // and is shown, as the default handler shows any handler's error. The
+            // notification may come from inside the toolkit's X event processing
+            // or from joining the chain, where nothing else would catch it.
+            try {
+                runCapture();
+            } catch (const std::exception& e) {
+                services_.errors->show(e.what());
+            }
+        });
     }
     return 0;
 }
@@ -496,7 +514,14 @@ void TForm1::runCapture() {
 void TForm1::Capture1Click() {
     showCaptureItems(true);
     settings.EnableCapture = true;
-    saveCaptureSwitch(AppDir, true);
+    try {
+        saveCaptureSwitch(AppDir, true);
+    } catch (...) {
+        // The switch shows capture on: the chain must follow it, written or not.
+        JoinViewerChain();
+        setCaptureState("Capturing");
+        throw;
+    }
     JoinViewerChain();
     setCaptureState("Capturing");
 }
@@ -504,7 +529,13 @@ void TForm1::Capture1Click() {
 void TForm1::StopCapture1Click() {
     showCaptureItems(false);
     settings.EnableCapture = false;
-    saveCaptureSwitch(AppDir, false);
+    try {
+        saveCaptureSwitch(AppDir, false);
+    } catch (...) {
+        LeaveViewerChain(handle_);
+        setCaptureState("Capture Stopped");
+        throw;
+    }
     LeaveViewerChain(handle_);
     setCaptureState("Capture Stopped");
 }

@@ -185,6 +185,7 @@ private:
     Forms& forms_;
     WindowHandle handle_ = 0;
     bool quitting_ = false;
+    bool inChain_ = false;
 };
 
 }  // namespace norvessa

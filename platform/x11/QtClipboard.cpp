@@ -61,18 +61,11 @@ QtClipboard::QtClipboard(OwnerPath* ownerPath)
     : ownerPath_(ownerPath), context_(std::make_unique<QObject>()) {
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
     if (ownerPath_ != nullptr) probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
-    // Queued: Qt emits the change from inside its X event processing, where an
-    // error raised by the handler could not reach the application's error
-    // handler and would end the program. As a posted event it runs like every
-    // other handler.
-    QObject::connect(
-        clipboard(), &QClipboard::changed, context_.get(),
-        [this](QClipboard::Mode mode) {
-            if (mode != QClipboard::Clipboard) return;
-            unreadable_ = false;
-            if (handler_) handler_();
-        },
-        Qt::QueuedConnection);
+    QObject::connect(clipboard(), &QClipboard::changed, context_.get(), [this](QClipboard::Mode mode) {
+        if (mode != QClipboard::Clipboard) return;
+        unreadable_ = false;
+        if (handler_) handler_();
+    });
 }
 
 QtClipboard::~QtClipboard() = default;
@@ -143,12 +136,11 @@ std::string QtClipboard::textTarget() {
 
 void QtClipboard::publish(QMimeData* data) {
     clipboard()->setMimeData(data, QClipboard::Clipboard);
-    // Qt only warns when the X server refused us the selection; then the
-    // clipboard still holds the previous owner's content, and the write failed.
-    if (ownerPath_ != nullptr) {
-        const long owner = ownerPath_->ownerPid();
-        if (owner != 0 && owner != static_cast<long>(::getpid())) throw AppError(kCannotOpen);
-    }
+    // Qt only warns when the X server refused us the selection. Asking the
+    // server afterwards cannot tell that apart from another program taking the
+    // clipboard right after us, which is no failure of ours; Qt's own view of
+    // the ownership, set from its check at the write, can.
+    if (!clipboard()->ownsClipboard()) throw AppError(kCannotOpen);
 }
 
 bool QtClipboard::hasText() {

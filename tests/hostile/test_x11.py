@@ -345,10 +345,6 @@ class Burst(HostileCase):
         self.wait_text_row(p, "after the storm", boxes=boxes)
         self.assertEqual(p.query("select count(*) from ClipsData")[0][0], len(rows) + 1)
         # A retrieval that another program's copy follows at once is no failed write.
-        if boxes and not os.environ.get("NORVESSA_RUN_OPEN_FINDINGS"):
-            self.skipTest("open finding, reported: %d retrievals during the storm showed 'Cannot open clipboard' "
-                          "(QtClipboard::publish takes an owner that came after our write for a refused write)"
-                          % len(boxes))
         self.assertEqual(boxes, [], "error boxes during the storm")
 
     def window_origin(self, program):

@@ -270,20 +270,21 @@ TEST_P(OptionsOnDiskFault, StopCaptureReportsTheRefusedWriteAndKeepsOptionIni) {
     EXPECT_EQ(after, before) << "a file was left beside option.ini";
     fault(false);
     expectEarlierDataIntact();
+    // The switch shows capture off, and the program follows it although the
+    // setting could not be written: no change is taken.
+    EXPECT_TRUE(form->Capture1->isVisible());
+    EXPECT_EQ(form->bsSkinStatusPanel2->text().toStdString(), "Capture Stopped");
     fake.errors.shown.clear();
-    copy("captured after the refused switch");
+    fake.clipboard.otherAppWritesText("not taken after the refused switch");
+    QTest::qWait(50);
     EXPECT_TRUE(fake.errors.shown.empty());
-    EXPECT_TRUE(stored("captured after the refused switch"));
+    EXPECT_FALSE(stored("not taken after the refused switch"));
 }
 
-// After that refusal the menu offers "Capture" while the window is still in the
-// clipboard watch. Choosing it once the disk has room again must not put the
-// window in the watch a second time: one change, one capture, and the switch on.
+// After that refusal the menu offers "Capture". Choosing it once the disk has
+// room again puts the window in the watch once: one change, one capture, and
+// the switch on.
 TEST_P(OptionsOnDiskFault, CaptureAfterARefusedStopCaptureJoinsTheWatchOnce) {
-    if (!std::getenv("NORVESSA_RUN_KNOWN_BUGS"))
-        GTEST_SKIP() << "known bug (crashes the test binary; NORVESSA_RUN_KNOWN_BUGS=1 runs it): the window joins the viewer chain while already its "
-                    "first viewer, becomes its own NextViewer, and the next clipboard change recurses in "
-                    "ViewerChain::SendMessage until the stack overflows";
     fault(true);
     click(form->StopCapture1);
     ASSERT_EQ(fake.errors.shown.size(), 1u);

@@ -271,9 +271,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockedWhileCapturing, ::testing::ValuesIn(kCases
 class LockedAtStartUp : public MainWindowFixture {};
 
 TEST_F(LockedAtStartUp, TheErrorEndsThatCaptureOnly) {
-    if (!std::getenv("NORVESSA_RUN_KNOWN_BUGS"))
-        GTEST_SKIP() << "known bug (NORVESSA_RUN_KNOWN_BUGS=1 runs it): the capture's error escapes through SetClipboardViewer into FormCreate, which "
-                    "then skips showCaptureItems(true), so the tray menu shows both Capture and Stop Capture";
     dir.addText(1, "before", "before");
     fake.clipboard.otherAppWritesText("waiting on the clipboard");
     QTest::qWait(15);

@@ -12,7 +12,6 @@ here it is the whole program on a real X server, where a clipboard change
 reaches the program through the toolkit's X event handling.
 
 Environment:
-  NORVESSA_RUN_KNOWN_BUGS=1   run the tests that a known bug makes fail
   NORVESSA_PROGRAM_DIR, CLIPBOARD_BURST   set by CTest
 """
 
@@ -27,10 +26,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import program_harness as h  # noqa: E402
 
 HELPER = os.environ.get("CLIPBOARD_BURST", "")
-KNOWN_BUG = ("known bug (NORVESSA_RUN_KNOWN_BUGS=1 runs it): an error raised by a capture that a real clipboard"
-             " change started escapes the toolkit's X event handling and ends the program with std::terminate"
-             " (SIGABRT)")
-known_bug = unittest.skipUnless(os.environ.get("NORVESSA_RUN_KNOWN_BUGS") == "1", KNOWN_BUG)
 
 
 class CaptureErrors(unittest.TestCase):
@@ -85,7 +80,6 @@ class CaptureErrors(unittest.TestCase):
         self.copy_and_wait(b"captured after the error")
         self.assertTrue(self.program.alive())
 
-    @known_bug
     def test_a_database_locked_beyond_the_retry_window(self):
         self.start()
         earlier = [b"before the lock"]
@@ -101,7 +95,6 @@ class CaptureErrors(unittest.TestCase):
         self.assertNotIn(b"copied while the database is locked", self.contents())
         self.expect_runs_on(earlier)
 
-    @known_bug
     def test_a_file_size_limit_when_a_large_clip_is_stored(self):
         # The program runs with a file-size limit a little above its database;
         # a large clip cannot be stored under it.
@@ -119,7 +112,6 @@ class CaptureErrors(unittest.TestCase):
         self.assertNotIn(large, self.contents())
         self.expect_runs_on([b"before the limit"])
 
-    @known_bug
     def test_an_owner_that_never_hands_its_text_over(self):
         self.start()
         earlier = [b"before the mute owner"]
