@@ -329,8 +329,13 @@ std::string iniTextWithValue(const std::string& text, const std::string& section
         if (!trim(std::string_view(text).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
             after = i;
     const Line& line = lines[after];
-    if (line.next == line.end)  // the last line of a text without a final line end
+    // A line that ends the text without a line feed (nothing, or a lone CR that
+    // readers do not take for a line end) first gets one of its own, so the new
+    // key stands on a line of its own.
+    if (line.next == line.end)
         result.insert(line.end, eol + key + "=" + value);
+    else if (text[line.next - 1] != '\n')
+        result.insert(line.next, eol + key + "=" + value);
     else
         result.insert(line.next, key + "=" + value + eol);
     return result;
