@@ -5,7 +5,7 @@
 #   tests/fuzz/run-fuzzers.sh [TARGET...]
 #
 # Targets: ini datetime execline bmp (all by default).
-# FUZZ_SECONDS   time per target (default 60; the ctest fuzz_smoke uses 10)
+# FUZZ_SECONDS   time per target (default 60, as the ctest fuzz_smoke runs them)
 # FUZZ_BUILD_DIR where the binaries and the working corpus go (default: a
 #                temporary directory, removed afterwards)
 #
