@@ -33,7 +33,7 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import Program, Session, memory_kb, reset_peak_memory, sha256_file, wait_for  # noqa: E402
+from x11session import Program, Session, WaitTimeout, memory_kb, reset_peak_memory, sha256_file, wait_for  # noqa: E402
 
 ARGS = None
 MB = 1024 * 1024
@@ -262,7 +262,14 @@ class BadOwners(HostileCase):
         pictures = p.query("select count(*) from ClipsData where DataFormat = 2")[0][0]
         reset_peak_memory(p.pid)
         self.offer_file(path, target)
-        # A text afterwards: once it is stored, the picture has been dealt with.
+        # The program must have dealt with the picture (an error box, or a row)
+        # before the text replaces it: on a loaded machine it may read the
+        # clipboard late, and would then see only the text.
+        try:
+            wait_for(lambda: p.dialogs() or p.query("select count(*) from ClipsData where DataFormat = 2")[0][0]
+                     > pictures, "the picture %s dealt with" % name, 20, p.log)
+        except WaitTimeout:
+            pass  # judged below: neither a box nor a row
         text = "after %s" % name
         boxes = []
         self.offer_text(text)
