@@ -3,7 +3,7 @@
 # never touch the user's display and can run in parallel.
 set -euo pipefail
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "${SCREEN:-1366x768x24}" -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1366x768x24}" -nolisten tcp -maxclients 2048 3>"$tmp/display" >/dev/null 2>&1 &
 XPID=$!
 WMPID=""
 cleanup() {

@@ -109,7 +109,7 @@ class Session:
         r, w = os.pipe()
         try:
             self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
-                                "-noreset"], pass_fds=(w,))
+                                "-noreset", "-maxclients", "2048"], pass_fds=(w,))
         finally:
             os.close(w)
         number = b""
