@@ -25,12 +25,12 @@ int ignoreXError(Display*, XErrorEvent*) {
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 
 long pidFromXRes(Display* display, Window window) {
-    XResClientIdSpec spec;
-    spec.client = window;
-    spec.mask = XRES_CLIENT_ID_PID_MASK;
+    XResClientIdSpec query;
+    query.client = window;
+    query.mask = XRES_CLIENT_ID_PID_MASK;
     long count = 0;
     XResClientIdValue* values = nullptr;
-    if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return 0;
+    if (XResQueryClientIds(display, 1, &query, &count, &values) != Success) return 0;
     long pid = 0;
     for (long i = 0; i < count; ++i) {
         if (XResGetClientIdType(&values[i]) == XRES_CLIENT_ID_PID) {
