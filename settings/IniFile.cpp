@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/ReplaceFile.h"
 
 namespace norvessa {
 
@@ -173,16 +174,6 @@ bool readWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::string directoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -203,34 +194,6 @@ std::string resolveLinks(std::string path) {
         path = target.front() == '/' ? target : directoryOf(path) + "/" + target;
     }
     return path;
-}
-
-// Writes `data` to a new file beside `target`, forces it to the disk and renames
-// it over `target`: a crash at any moment leaves either the old or the new file.
-bool replaceFile(const std::string& target, std::string_view data, mode_t mode, const struct stat* old) {
-    std::string dir = directoryOf(target);
-    std::string name = target.substr(target.rfind('/') + 1);
-    std::string temp = dir + "/." + name + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    if (ok && old != nullptr && (old->st_uid != ::geteuid() || old->st_gid != ::getegid())) {
-        // Keeps the owner where the system allows it; a failure only changes the owner.
-        [[maybe_unused]] int ignored = ::fchown(fd, old->st_uid, old->st_gid);
-    }
-    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
 }
 
 bool hasLineBreak(std::string_view s) {
@@ -376,7 +339,8 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
         throw refused;
     }
     const mode_t mode = exists ? (st.st_mode & 07777) : 0600;
-    if (!replaceFile(target, iniTextWithValue(old, section, key, value), mode, exists ? &st : nullptr))
+    const FileOwner owner{static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid)};
+    if (!replaceFile(target, iniTextWithValue(old, section, key, value), mode, exists ? &owner : nullptr))
         throw refused;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/DesktopEntry.h"
+#include "platform/ReplaceFile.h"
 
 namespace norvessa {
 
@@ -22,16 +23,6 @@ bool makeDirectories(const std::string& dir) {
     }
     struct stat st {};
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -49,14 +40,7 @@ bool XdgAutostart::write(const std::string& executablePath) {
 
     // A session manager reading the entry at logon sees the old or the new one,
     // never a part.
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, autostartEntryText(executablePath)) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return replaceFile(target, autostartEntryText(executablePath), 0644);
 }
 
 bool XdgAutostart::remove() {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norvessa {
+
+struct FileOwner {
+    unsigned uid;
+    unsigned gid;
+};
+
+// Writes `data` to a new file beside `target` with `mode`, forces it to the disk
+// and renames it over `target`: a crash at any moment leaves either the old or the
+// new file, never a part. With `keepOwner`, the new file keeps that owner where the
+// system allows it. False when the system refuses; the old file is then unchanged.
+bool replaceFile(const std::string& target, std::string_view data, unsigned mode,
+                 const FileOwner* keepOwner = nullptr);
+
+}  // namespace norvessa
