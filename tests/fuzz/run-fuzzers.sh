@@ -39,7 +39,7 @@ fi
 
 sources_of() {
   case $1 in
-    ini) echo "IniFuzzer.cpp iniTarget $root/settings/IniFile.cpp" ;;
+    ini) echo "IniFuzzer.cpp iniTarget $root/settings/IniFile.cpp $root/platform/ReplaceFile.cpp" ;;
     datetime) echo "DateTimeFuzzer.cpp dateTimeTarget $root/store/DateTimeText.cpp" ;;
     execline) echo "ExecLineFuzzer.cpp execLineTarget $root/platform/DesktopEntry.cpp" ;;
     bmp) echo "BmpFuzzer.cpp bmpTarget $root/platform/Bmp.cpp" ;;
