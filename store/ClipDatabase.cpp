@@ -92,6 +92,11 @@ void TClipStatement::bindText(int index, std::string_view utf8) {
         // A zero-length text with a real pointer: an empty TEXT, where a null
         // pointer would bind NULL.
         rc = sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
+    } else if (isValidUtf8(utf8)) {
+        // SQLite turns a UTF-16 binding into the file's encoding; in a UTF-8 file
+        // that gives back these very bytes. Binding them as they are stores the
+        // same text without a UTF-16 copy twice its size and a UTF-8 copy of that.
+        rc = sqlite3_bind_text64(stmt, index, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8);
     } else {
         // The UTF-16 buffer is handed to SQLite, which frees it when done (also
         // when the bind fails), so a long text is not copied a second time.

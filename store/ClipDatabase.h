@@ -18,11 +18,11 @@ namespace norvessa {
 // is no connection handle. Also "Cannot open file %s" and "Database name missing"
 // (code 14 and 0).
 class SqliteError : public AppError {
-public:
+  public:
     SqliteError(int code, const std::string& message) : AppError(message), code_(code) {}
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
@@ -34,15 +34,17 @@ enum class StepResult { Row, Done };
 // from 1, column indexes from 0. Finalized on destruction, or by the connection's
 // close, whichever comes first.
 class TClipStatement {
-public:
+  public:
     ~TClipStatement();
     TClipStatement(const TClipStatement&) = delete;
     TClipStatement& operator=(const TClipStatement&) = delete;
 
     void bindInt64(int index, std::int64_t value);
     void bindInt(int index, std::int32_t value);
-    // UTF-8 in; bound as UTF-16 (sqlite3_bind_text16, buffer handed to SQLite).
-    // An empty text is bound as an empty TEXT, never NULL.
+    // UTF-8 in. Valid UTF-8 is bound in place (SQLITE_STATIC: the caller keeps
+    // the bytes alive until the statement is stepped); anything else goes through
+    // UTF-16, which replaces what cannot be read. An empty text is bound as an
+    // empty TEXT, never NULL.
     void bindText(int index, std::string_view utf8);
     // SQLITE_STATIC: the caller keeps the bytes alive until the statement is stepped.
     void bindBlob(int index, const void* data, std::size_t size);
@@ -63,7 +65,7 @@ public:
 
     bool finalized() const { return stmt_ == nullptr; }
 
-private:
+  private:
     friend class TClipDatabase;
     TClipStatement(TClipDatabase* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     void finalizeNow();
@@ -82,7 +84,7 @@ private:
 
 // The one connection to the clip database. Opened read-write, never created.
 class TClipDatabase {
-public:
+  public:
     TClipDatabase() = default;
     ~TClipDatabase();
     TClipDatabase(const TClipDatabase&) = delete;
@@ -104,7 +106,7 @@ public:
     sqlite3* handle() const { return db_; }
     std::size_t openStatements() const { return statements_.size(); }
 
-private:
+  private:
     friend class TClipStatement;
     [[noreturn]] void fail(int code) const;
 
@@ -118,7 +120,8 @@ namespace sql {
 inline constexpr const char* SelectAllClips = "Select * from ClipsData;";
 inline constexpr const char* SelectClipContent = "Select Content from ClipsData where ID = ?;";
 inline constexpr const char* InsertClip =
-    "insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) Values(?, ?, ?, ?, ?, ?, "
+    "insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) Values(?, ?, ?, ?, ?, "
+    "?, "
     "?);";
 inline constexpr const char* DeleteClip = "Delete from ClipsData where ID = (?);";
 inline constexpr const char* DeleteAllClips = "Delete from ClipsData;";

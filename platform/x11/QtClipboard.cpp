@@ -33,6 +33,8 @@ const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 constexpr qint64 kToolkitTimedOutMs = 4000;
 // A live owner answers our own second request at once.
 constexpr int kProbeTimeoutMs = 1000;
+// Our own reads give an owner as long as the toolkit would.
+constexpr int kToolkitTimeoutMs = 5000;
 
 // Screenshots of large screens (8K: 7680 x 4320 x 4 bytes is 127 MB) are far
 // above Qt's default 256 MB limit once a decoder's working copies are counted.
@@ -46,13 +48,17 @@ QClipboard* clipboard() {
 
 // Valid UTF-8 stays as it is; anything else is decoded with replacement
 // characters, so no invalid sequence travels on into titles and the store.
-std::string toSafeUtf8(QByteArray bytes) {
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0) bytes.truncate(nul);
+std::string toSafeUtf8(std::string bytes) {
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string::npos) bytes.resize(nul);
     // Well-formed text, the usual case, goes through untouched; only broken
     // input pays for the decode that replaces what cannot be read.
-    if (QByteArrayView(bytes).isValidUtf8()) return bytes.toStdString();
-    return QString::fromUtf8(bytes).toUtf8().toStdString();
+    if (QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8()) return bytes;
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8().toStdString();
+}
+
+std::string toSafeUtf8(const QByteArray& bytes) {
+    return toSafeUtf8(bytes.toStdString());
 }
 
 }  // namespace
@@ -172,6 +178,29 @@ bool QtClipboard::hasBitmap() {
 
 std::string QtClipboard::getText() {
     const QStringList list = formats();
+    if (!list.contains(kPlainUtf8) && !list.contains(kPlain)) return std::string();
+    // Nearly every owner offers UTF8_STRING; its bytes are read on our own
+    // connection straight into the text, never into the toolkit's copies. Our
+    // own content is Qt's to hand over, and Qt could not answer while we wait.
+    if (probe_ && !clipboard()->ownsClipboard()) {
+        SelectionProbe::Transfer read = probe_->transfer("UTF8_STRING", kToolkitTimeoutMs);
+        switch (read.outcome) {
+            case SelectionProbe::TransferOutcome::Complete:
+                if (read.type == "UTF8_STRING") return toSafeUtf8(std::move(read.bytes));
+                // Some owners answer every request with the one format they have
+                // (xclip -t STRING sends Latin-1): the toolkit reads what they list.
+                break;
+            case SelectionProbe::TransferOutcome::Refused:
+                break;  // an owner of other text formats: the toolkit converts them
+            case SelectionProbe::TransferOutcome::NoOwner:
+                return std::string();  // the owner left before we asked: nothing is there
+            case SelectionProbe::TransferOutcome::Broken:
+                // The owner left or changed during the transfer: its text was never
+                // read whole (and a new owner's change is reported on its own).
+            case SelectionProbe::TransferOutcome::NoAnswer:
+                throw AppError(kCannotOpen);
+        }
+    }
     // The charset-tagged target hands over the bytes unconverted; plain
     // "text/plain" goes through the toolkit's decoding of UTF8_STRING, STRING
     // (Latin-1) and TEXT.

@@ -19,8 +19,9 @@ class OwnerPath;
 class SelectionProbe;
 
 // The X11 CLIPBOARD selection through QClipboard (Mode::Clipboard; PRIMARY is not
-// watched). Owner path and the check of empty reads use their own X connection;
-// both are absent on non-X platforms, where the clipboard is Qt's in-process one.
+// watched). Owner path, the check of empty reads and the read of UTF8_STRING
+// texts use their own X connection; all are absent on non-X platforms, where
+// the clipboard is Qt's in-process one.
 //
 // A read the owner never answers: Qt's xcb backend waits 5 s and then returns
 // empty data, exactly what a real empty text looks like. So an empty answer is

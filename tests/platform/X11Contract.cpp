@@ -92,6 +92,11 @@ class X11ClipboardDriver : public ClipboardDriver {
         return n;
     }
 
+    // An owner of one text target only (and TARGETS).
+    void otherAppWritesTarget(const char* target, const QByteArray& bytes) {
+        startOwner("xclip", {"-selection", "clipboard", "-t", target, "-i", "-quiet"}, bytes);
+    }
+
     void otherAppStopsAnswering(bool listsFormats) override {
         // The notification handler would itself wait out each time-out; these
         // cases read by hand.
@@ -283,6 +288,27 @@ TEST(FlockInstanceLock, UsesTheRuntimeDirectoryOfTheSession) {
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// Owners without UTF8_STRING: their text is read through the toolkit's
+// conversions, as the same characters.
+TEST(X11Clipboard, TextOfOtherTargetsIsConverted) {
+    struct Case {
+        const char* target;
+        QByteArray bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"STRING", "caf\xE9 cr\xE8me", "caf\xC3\xA9 cr\xC3\xA8me"},  // Latin-1
+        {"text/plain;charset=utf-8", "caf\xC3\xA9", "caf\xC3\xA9"},
+    };
+    X11ClipboardDriver driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        driver.otherAppWritesTarget(c.target, c.bytes);
+        ASSERT_TRUE(driver.clipboard().hasText());
+        EXPECT_EQ(driver.clipboard().getText(), c.expected);
+    }
 }
 
 // The owner path is cut to 255 bytes, never inside a UTF-8 character.
