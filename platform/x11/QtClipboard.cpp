@@ -16,6 +16,7 @@
 #include "platform/Error.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
+#include "platform/x11/TextScan.h"
 
 namespace norvessa {
 
@@ -49,12 +50,8 @@ QClipboard* clipboard() {
 // Valid UTF-8 stays as it is; anything else is decoded with replacement
 // characters, so no invalid sequence travels on into titles and the store.
 std::string toSafeUtf8(std::string bytes) {
-    const std::size_t nul = bytes.find('\0');
-    if (nul != std::string::npos) bytes.resize(nul);
-    // Well-formed text, the usual case, goes through untouched; only broken
-    // input pays for the decode that replaces what cannot be read.
-    if (QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8()) return bytes;
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8().toStdString();
+    TextScan().finish(bytes);
+    return bytes;
 }
 
 std::string toSafeUtf8(const QByteArray& bytes) {
@@ -183,10 +180,16 @@ std::string QtClipboard::getText() {
     // connection straight into the text, never into the toolkit's copies. Our
     // own content is Qt's to hand over, and Qt could not answer while we wait.
     if (probe_ && !clipboard()->ownsClipboard()) {
-        SelectionProbe::Transfer read = probe_->transfer("UTF8_STRING", kToolkitTimeoutMs);
+        TextScan scan;
+        SelectionProbe::Transfer read =
+            probe_->transfer("UTF8_STRING", kToolkitTimeoutMs,
+                             [&scan](const std::string& received) { scan.advance(received); });
         switch (read.outcome) {
             case SelectionProbe::TransferOutcome::Complete:
-                if (read.type == "UTF8_STRING") return toSafeUtf8(std::move(read.bytes));
+                if (read.type == "UTF8_STRING") {
+                    scan.finish(read.bytes);
+                    return std::move(read.bytes);
+                }
                 // Some owners answer every request with the one format they have
                 // (xclip -t STRING sends Latin-1): the toolkit reads what they list.
                 break;

@@ -251,7 +251,8 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     return answer;
 }
 
-SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int timeoutMs) {
+SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int timeoutMs,
+                                                  const std::function<void(const std::string&)>& onPart) {
     Transfer result;
     Display* d = connection_.display();
     if (d == nullptr) return result;
@@ -298,6 +299,7 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int
         XDeleteProperty(d, w, property);
         XFlush(d);
         result.outcome = part.ok ? TransferOutcome::Complete : TransferOutcome::Broken;
+        if (part.ok && onPart) onPart(result.bytes);
         return result;
     }
 
@@ -341,6 +343,9 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int
                 result.outcome = TransferOutcome::Complete;
                 return result;
             }
+            // The read deleted the property, which asked the owner for the next
+            // part: what happens here overlaps with its work.
+            if (onPart) onPart(result.bytes);
             wait.restart();
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,13 @@ class SelectionProbe {
         std::string bytes;
     };
 
-    // Reads CLIPBOARD as `target` (8-bit data such as a text), waiting at most timeoutMs for the answer and
-    // for each further part of a large transfer. Never asks our own process:
-    // the caller must not own the clipboard, as nobody would answer meanwhile.
-    Transfer transfer(const std::string& target, int timeoutMs);
+    // Reads CLIPBOARD as `target` (8-bit data such as a text), waiting at most
+    // timeoutMs for the answer and for each further part of a large transfer.
+    // `onPart` sees the bytes received so far after each part, while the owner
+    // already prepares the next. Never asks our own process: the caller must not
+    // own the clipboard, as nobody would answer meanwhile.
+    Transfer transfer(const std::string& target, int timeoutMs,
+                      const std::function<void(const std::string& received)>& onPart = {});
 
   private:
     // Creates the window answers are delivered to, when there is none.
