@@ -507,7 +507,8 @@ void TForm1::runCapture() {
                            *services_.clock,
                            FirstShowPending,
                            [this](const std::string& text) { setCaptureState(text); },
-                           [this] { StringGrid1->refresh(); }};
+                           [this] { StringGrid1->refresh(); },
+                           {}};
     runCapturePipeline(context);
 }
 
