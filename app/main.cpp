@@ -19,6 +19,7 @@
 #include "app/about.h"
 #include "app/option.h"
 #include "app/quit.h"
+#include "capture/CaptureScheduler.h"
 #include "capture/Pipeline.h"
 #include "dock/Docking.h"
 #include "store/Backup.h"
@@ -468,6 +469,13 @@ void TForm1::JoinViewerChain() {
     // notification to itself without end.
     if (inChain_) return;
     inChain_ = true;
+    // The notification that joining brings is no burst: its clip is stored
+    // before the join returns.
+    joiningChain_ = true;
+    struct Joined {
+        bool& joining;
+        ~Joined() { joining = false; }
+    } joined{joiningChain_};
     norvessa::JoinViewerChain(*services_.chain, chain, handle_);
 }
 
@@ -498,17 +506,30 @@ std::intptr_t TForm1::chainMessage(unsigned msg, std::intptr_t wParam, std::intp
 void TForm1::ClipboardChanged() { chainMessage(WM_DRAWCLIPBOARD, 0, 0); }
 
 void TForm1::runCapture() {
-    if (!ClipDatabase) return;
-    CaptureContext context{*services_.clipboard,
-                           clips,
-                           *ClipDatabase,
-                           settings,
-                           *services_.sound,
-                           *services_.clock,
-                           FirstShowPending,
-                           [this](const std::string& text) { setCaptureState(text); },
-                           [this] { StringGrid1->refresh(); }};
-    runCapturePipeline(context);
+    if (!captureScheduler_) {
+        captureScheduler_ = std::make_unique<CaptureScheduler>(
+            *services_.clipboard,
+            [this](const std::function<void(CaptureContext&)>& use) {
+                if (!ClipDatabase) return false;
+                CaptureContext context{*services_.clipboard,
+                                       clips,
+                                       *ClipDatabase,
+                                       settings,
+                                       *services_.sound,
+                                       *services_.clock,
+                                       FirstShowPending,
+                                       [this](const std::string& text) { setCaptureState(text); },
+                                       [this] { StringGrid1->refresh(); },
+                                       {}};
+                use(context);
+                return true;
+            },
+            [this](const std::exception& e) { services_.errors->show(e.what()); });
+    }
+    // In a burst of changes each owner must be asked before the next one takes
+    // over: the clip is read now, and stored when no further change is on its way.
+    captureScheduler_->captureChange();
+    if (joiningChain_) captureScheduler_->storeAll();
 }
 
 void TForm1::Capture1Click() {

@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace norvessa {
 
+class CaptureScheduler;
 class ClipGrid;
 class SkinSaveDialog;
 struct PropertiesHost;
@@ -180,12 +181,15 @@ private:
     void buildTray();
     std::intptr_t chainMessage(unsigned msg, std::intptr_t wParam, std::intptr_t lParam);
     void runCapture();
+    // Made by the first capture; holds back what runCapture() has read.
+    std::unique_ptr<CaptureScheduler> captureScheduler_;
 
     Services services_;
     Forms& forms_;
     WindowHandle handle_ = 0;
     bool quitting_ = false;
     bool inChain_ = false;
+    bool joiningChain_ = false;
 };
 
 }  // namespace norvessa

@@ -28,14 +28,17 @@ std::int32_t sizeField(std::size_t bytes) {
                : static_cast<std::int32_t>(bytes);
 }
 
-void captureText(CaptureContext& c) {
-    if (!c.settings.EnableText) return;
-    std::string text = c.clipboard.getText();
-    if (text == c.clips.LastClipText) {
-        if (c.setCaptureState) c.setCaptureState("Duplicate Clip");
-        if (!c.firstShowPending && c.settings.EnableSound) c.sound.play(kFailSound);
-        return;
-    }
+// A waiting capture holds its own copy of the text besides the duplicate
+// reference; above this size the copy costs more than a burst can gain, and such
+// a text is completed at once, as one-by-one capture always did.
+constexpr std::size_t kWaitingTextMaxBytes = 1 << 20;
+// A clipboard that never stops changing must not hold clips back for ever: they
+// are stored one per turn of the event loop instead, between the reads.
+constexpr auto kWaitingMaxAge = std::chrono::seconds(1);
+constexpr std::size_t kWaitingMaxBytes = 16 << 20;
+
+// Everything of a text capture after the read, at once.
+void captureTextNow(CaptureContext& c, std::string text, std::string creator) {
     if (c.setCaptureState) c.setCaptureState("Capturing");
     if (c.settings.EnableSound) c.sound.play(kOkSound);
     NewClip clip;
@@ -51,25 +54,26 @@ void captureText(CaptureContext& c) {
         std::string& text;
         ~KeepReference() { clips.LastClipText = std::move(text); }
     } keep{c.clips, clip.text};
-    clip.creator = c.clipboard.ownerPath();
+    clip.creator = std::move(creator);
     clip.timeStamp = dateTimeText(c.clock.now());
     clip.dataFormat = kTextClip;
     insertClip(c.database, clip);
     if (c.repaint) c.repaint();
 }
 
-void captureBitmap(CaptureContext& c) {
-    if (!c.settings.EnableImage) return;
+// `image` (or `readError`) and `creator` are what the clipboard gave at the read.
+void captureBitmap(CaptureContext& c, const QImage& image, const std::exception_ptr& readError,
+                   std::string creator) {
     c.clips.LastClipText.clear();
     if (c.setCaptureState) c.setCaptureState("Capturing");
     if (c.settings.EnableSound) c.sound.play(kOkSound);
     NewClip clip;
     clip.title = firstChars("Graphic: " + dateTimeText(c.clock.now()), kTitleChars);
     clip.id = c.clips.append(clip.title, kBitmapClip);
-    const QImage image = c.clipboard.getBitmap();
+    if (readError) std::rethrow_exception(readError);
     if (image.isNull()) throw AppError("Cannot open clipboard");
     clip.bitmap = bitmapToBmp(image);
-    clip.creator = c.clipboard.ownerPath();
+    clip.creator = std::move(creator);
     clip.timeStamp = dateTimeText(c.clock.now());
     clip.dataFormat = kBitmapClip;
     clip.size = sizeField(static_cast<std::size_t>(clip.bitmap.size()));
@@ -80,15 +84,114 @@ void captureBitmap(CaptureContext& c) {
 }  // namespace
 
 void runCapturePipeline(CaptureContext& c) {
+    CaptureQueue queue;
+    queue.read(c);
+    queue.storeAll(c);
+}
+
+void CaptureQueue::read(CaptureContext& c) {
     // A password manager's secret is never kept, not even as the duplicate reference.
     if (c.clipboard.isSecret()) return;
     if (c.clipboard.hasText()) {
-        captureText(c);
-    } else if (c.clipboard.hasBitmap()) {
-        captureBitmap(c);
+        if (!c.settings.EnableText) return;
+        std::string text = c.clipboard.getText();
+        Waiting w;
+        w.readAt = std::chrono::steady_clock::now();
+        if (text == c.clips.LastClipText) {
+            w.duplicate = true;
+            if (!c.firstShowPending && c.settings.EnableSound) w.sound = kFailSound;
+            waiting_.push_back(std::move(w));
+            return;
+        }
+        // The list refuses an ID past the largest one, and then the text must not
+        // become the reference: only the list itself can tell, when it gets there.
+        const auto idsLeft =
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - c.clips.LastClipID);
+        std::string creator = c.clipboard.ownerPath();
+        if (text.size() > kWaitingTextMaxBytes || idsLeft <= textsWaiting_) {
+            storeAll(c);
+            captureTextNow(c, std::move(text), std::move(creator));
+            return;
+        }
+        if (c.settings.EnableSound) w.sound = kOkSound;
+        w.creator = std::move(creator);
+        w.timeStamp = dateTimeText(c.clock.now());
+        w.text = text;
+        c.clips.LastClipText = std::move(text);
+        ++textsWaiting_;
+        bytesWaiting_ += w.text.size();
+        waiting_.push_back(std::move(w));
+        return;
+    }
+    // Read before the waiting captures are completed: a new owner may come
+    // while they are.
+    if (c.clipboard.hasBitmap()) {
+        if (!c.settings.EnableImage) return;
+        QImage image;
+        std::string creator;
+        std::exception_ptr readError;
+        try {
+            image = c.clipboard.getBitmap();
+            if (!image.isNull()) creator = c.clipboard.ownerPath();
+        } catch (const std::exception&) {
+            readError = std::current_exception();
+        }
+        storeAll(c);
+        captureBitmap(c, image, readError, std::move(creator));
     } else {
+        storeAll(c);
         c.clips.LastClipText.clear();
     }
+}
+
+bool CaptureQueue::storeNext(CaptureContext& c) {
+    if (waiting_.empty()) return false;
+    // Taken out first: an error box shown for it may run the event loop, and
+    // whatever completes waiting captures there goes on with the next one.
+    Waiting w = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (!w.duplicate) {
+        --textsWaiting_;
+        bytesWaiting_ -= w.text.size();
+    }
+    if (w.duplicate) {
+        if (c.setCaptureState) c.setCaptureState("Duplicate Clip");
+        if (!w.sound.empty()) c.sound.play(w.sound);
+        return true;
+    }
+    if (c.setCaptureState) c.setCaptureState("Capturing");
+    if (!w.sound.empty()) c.sound.play(w.sound);
+    NewClip clip;
+    clip.title = firstChars(w.text, kTitleChars);
+    clip.id = c.clips.append(clip.title, kTextClip);
+    clip.size = sizeField(w.text.size());
+    clip.text = std::move(w.text);
+    clip.creator = std::move(w.creator);
+    clip.timeStamp = std::move(w.timeStamp);
+    clip.dataFormat = kTextClip;
+    insertClip(c.database, clip);
+    if (c.repaint) c.repaint();
+    return true;
+}
+
+bool CaptureQueue::overdue(std::chrono::steady_clock::time_point now) const {
+    return !waiting_.empty() &&
+           (now - waiting_.front().readAt >= kWaitingMaxAge || bytesWaiting_ >= kWaitingMaxBytes);
+}
+
+void CaptureQueue::storeAll(CaptureContext& c) {
+    std::exception_ptr first;
+    for (;;) {
+        try {
+            if (!storeNext(c)) break;
+        } catch (const std::exception& e) {
+            if (c.reportError)
+                c.reportError(e);
+            else if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
 }
 
 }  // namespace norvessa

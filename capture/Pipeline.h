@@ -1,5 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -24,6 +28,9 @@ struct CaptureContext {
     // The capture-state panel: "Capturing" or "Duplicate Clip".
     std::function<void(const std::string&)> setCaptureState;
     std::function<void()> repaint;
+    // Where CaptureQueue::read() reports an error of a waiting capture it had to
+    // complete first; without it the first such error is raised after the read.
+    std::function<void(const std::exception&)> reportError;
 };
 
 inline constexpr const char* kOkSound = "sound/ok.wav";
@@ -33,5 +40,47 @@ inline constexpr const char* kFailSound = "sound/fail.wav";
 // bitmap, the capture filters, the duplicate rule, the sounds, the list entry,
 // the owner's path and the insert. Errors are raised; what was done before stays.
 void runCapturePipeline(CaptureContext& context);
+
+// The capture pipeline split at the clipboard read. A text clip is lost when its
+// owner gives the clipboard to the next one before we asked for the text, so in a
+// burst of changes the reads must not wait for the work after them (list entry,
+// insert with its fsync, repaint, sound). read() does what has to happen while
+// the owner is there: the secret hint, the formats, the text, the duplicate rule
+// (LastClipText moves on at once, as the next read compares with it) and the
+// owner's path. The rest of a text capture waits here until storeNext() or
+// storeAll(), oldest first, and comes out exactly as runCapturePipeline() would
+// have done it at the read: same IDs, rows, states and sounds, in the same order.
+// Anything other than text is no burst matter: the waiting captures are
+// completed first, then it runs through the whole pipeline at once.
+class CaptureQueue {
+  public:
+    void read(CaptureContext& context);
+    // Completes the oldest waiting capture; false when none was waiting. Errors
+    // are raised; that capture is done with all the same.
+    bool storeNext(CaptureContext& context);
+    // Completes every waiting capture, in order. Raises the first error after
+    // the others are done.
+    void storeAll(CaptureContext& context);
+    bool empty() const { return waiting_.empty(); }
+    std::size_t size() const { return waiting_.size(); }
+    // Held back long enough, or holding enough memory, that the oldest must be
+    // completed even while changes keep coming.
+    bool overdue(std::chrono::steady_clock::time_point now) const;
+
+  private:
+    struct Waiting {
+        std::chrono::steady_clock::time_point readAt;
+        bool duplicate = false;
+        // What the state panel and the speaker get, decided at the read.
+        std::string sound;
+        std::string title;
+        std::string text;
+        std::string creator;
+        std::string timeStamp;
+    };
+    std::deque<Waiting> waiting_;
+    std::size_t textsWaiting_ = 0;
+    std::size_t bytesWaiting_ = 0;
+};
 
 }  // namespace norvessa

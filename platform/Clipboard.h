@@ -33,6 +33,10 @@ public:
     // Called on the user-interface thread once for each change of the clipboard
     // (also for the program's own writes).
     virtual void setChangeHandler(std::function<void()> handler) = 0;
+    // The clipboard has changed again since the change handler was last called,
+    // so another call is on its way. A hint for putting off work that would delay
+    // that call; false where it cannot be told cheaply.
+    virtual bool changePending() { return false; }
 };
 
 }  // namespace norvessa

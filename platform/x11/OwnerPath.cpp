@@ -108,11 +108,13 @@ _XDisplay* OwnerPath::display() {
     return display_;
 }
 
-bool OwnerPath::hasOwner() {
+bool OwnerPath::hasOwner() { return ownerWindow() != 0; }
+
+unsigned long OwnerPath::ownerWindow() {
     Display* d = display();
-    if (d == nullptr) return false;
+    if (d == nullptr) return 0;
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    return XGetSelectionOwner(d, clipboard) != 0;
+    return XGetSelectionOwner(d, clipboard);
 }
 
 long OwnerPath::ownerPid() {

@@ -24,6 +24,8 @@ class OwnerPath {
     long ownerPid();
     // Whether anyone owns CLIPBOARD at this moment.
     bool hasOwner();
+    // The window that owns CLIPBOARD at this moment, or 0 (also without a display).
+    unsigned long ownerWindow();
 
     // Our connection to the display, opened on first use; nullptr when there is
     // no X display.

@@ -67,6 +67,9 @@ QtClipboard::QtClipboard(OwnerPath* ownerPath)
     QObject::connect(clipboard(), &QClipboard::changed, context_.get(), [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard) return;
         unreadable_ = false;
+        formats_.reset();
+        // One request on our own connection, answered by the X server alone.
+        if (ownerPath_ != nullptr) ownerAtChange_ = ownerPath_->ownerWindow();
         if (handler_) handler_();
     });
 }
@@ -75,6 +78,10 @@ QtClipboard::~QtClipboard() = default;
 
 void QtClipboard::setChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
+}
+
+bool QtClipboard::changePending() {
+    return ownerPath_ != nullptr && ownerPath_->ownerWindow() != ownerAtChange_;
 }
 
 bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {
@@ -89,6 +96,12 @@ bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {
 
 QStringList QtClipboard::formats() {
     if (unreadable_) throw AppError(kCannotOpen);
+    if (formats_) return *formats_;
+    formats_ = listFormats();
+    return *formats_;
+}
+
+QStringList QtClipboard::listFormats() {
     QClipboard* cb = clipboard();
     const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
     if (md == nullptr) return QStringList();
@@ -138,6 +151,7 @@ std::string QtClipboard::textTarget() {
 }
 
 void QtClipboard::publish(QMimeData* data) {
+    formats_.reset();
     clipboard()->setMimeData(data, QClipboard::Clipboard);
     // Qt only warns when the X server refused us the selection. Asking the
     // server afterwards cannot tell that apart from another program taking the

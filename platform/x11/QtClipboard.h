@@ -2,9 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include <QtCore/qcontainerfwd.h>  // QStringList is an alias, not a class
+#include <QStringList>
 
 #include "platform/Clipboard.h"
 
@@ -52,9 +53,14 @@ class QtClipboard : public Clipboard {
     bool isSecret() override;
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
+    // The owner window is no longer the one the last change notification found.
+    bool changePending() override;
 
   private:
+    // The owner's formats, asked for once a change: each question costs round
+    // trips to the X server and the owner, and a capture asks several times.
     QStringList formats();
+    QStringList listFormats();
     // Hands our content to the clipboard; raises when the X server did not make
     // us the owner.
     void publish(QMimeData* data);
@@ -72,6 +78,9 @@ class QtClipboard : public Clipboard {
     // The owner did not answer for its target list: every read fails at once until
     // the clipboard changes, instead of waiting out the time-out again.
     bool unreadable_ = false;
+    std::optional<QStringList> formats_;
+    // The CLIPBOARD owner when the last change was notified (0: none, or unknown).
+    unsigned long ownerAtChange_ = 0;
 };
 
 }  // namespace norvessa

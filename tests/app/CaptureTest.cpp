@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "capture/Pipeline.h"
+#include "settings/Settings.h"
+#include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
 #include "tests/app/Fixture.h"
 
@@ -362,6 +364,108 @@ TEST_F(Capture, DeleteAllAsksFirstAndThenStartsTheIdsAgain) {
     EXPECT_EQ(rows(), 1);
     copyText("one");
     EXPECT_EQ(dir.query("select ID from ClipsData"), "1");
+}
+
+// One run of captures over its own database, with what it showed and played.
+struct CaptureRun {
+    TestAppDir dir;
+    TClipDatabase db;
+    ClipList clips;
+    Settings settings;
+    FakeClipboard clipboard;
+    FakeSound sound;
+    FakeClock clock;
+    std::vector<std::string> states;
+
+    CaptureRun() {
+        settings.EnableSound = true;
+        db.setFileName(dir.dbPath());
+        db.open();
+    }
+    CaptureContext context() {
+        return CaptureContext{clipboard, clips, db,    settings,
+                              sound,     clock, false, [this](const std::string& s) { states.push_back(s); },
+                              nullptr,   {}};
+    }
+    // Another application's write; its notification is left undelivered, as the
+    // capture is driven by hand.
+    void write(const std::string& step, int n) {
+        if (step == "picture") {
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            clipboard.otherAppWritesImage(image, "/usr/bin/app" + std::to_string(n));
+        } else {
+            clipboard.otherAppWritesText(step, "/usr/bin/app" + std::to_string(n));
+        }
+        clock.current = clock.current.addSecs(1);
+    }
+    std::string rowsText() const {
+        return dir.query(
+            "select group_concat(ID || ':' || DataFormat || ':' || Title || ':' || Creator || ':' || "
+            "TimeStamp || ':' "
+            "|| Size, ' | ') from (select * from ClipsData order by ID)");
+    }
+};
+
+// A burst read in full before anything is stored writes what capturing each
+// change at once writes: the same rows, IDs, references, states and sounds.
+TEST(CaptureQueueTest, ReadingFirstAndStoringLaterMatchesOneByOneCapture) {
+    const std::vector<std::vector<std::string>> bursts = {
+        {"alpha", "beta", "gamma"},
+        {"alpha", "alpha", "beta", "alpha"},    // duplicates only of the newest
+        {"alpha", "picture", "alpha", "beta"},  // a picture completes what waits first
+        {"", "", "x"},                          // an empty text is a duplicate of the empty reference
+    };
+    for (const auto& burst : bursts) {
+        SCOPED_TRACE(::testing::PrintToString(burst));
+        CaptureRun oneByOne, heldBack;
+        CaptureQueue queue;
+        for (std::size_t i = 0; i < burst.size(); ++i) {
+            oneByOne.write(burst[i], static_cast<int>(i));
+            CaptureContext direct = oneByOne.context();
+            runCapturePipeline(direct);
+            heldBack.write(burst[i], static_cast<int>(i));
+            CaptureContext later = heldBack.context();
+            queue.read(later);
+            EXPECT_EQ(heldBack.clips.LastClipText, oneByOne.clips.LastClipText);
+        }
+        EXPECT_FALSE(queue.empty());
+        CaptureContext later = heldBack.context();
+        queue.storeAll(later);
+        EXPECT_TRUE(queue.empty());
+        EXPECT_EQ(heldBack.rowsText(), oneByOne.rowsText());
+        EXPECT_EQ(
+            heldBack.dir.query("select group_concat(Content, '|') from ClipsData where DataFormat = 1"),
+            oneByOne.dir.query("select group_concat(Content, '|') from ClipsData where DataFormat = 1"));
+        EXPECT_EQ(heldBack.clips.LastClipID, oneByOne.clips.LastClipID);
+        EXPECT_EQ(heldBack.clips.count(), oneByOne.clips.count());
+        EXPECT_EQ(heldBack.states, oneByOne.states);
+        EXPECT_EQ(heldBack.sound.played, oneByOne.sound.played);
+    }
+}
+
+// A failing insert of a held-back clip ends that clip alone: the list keeps its
+// entry as at once, and the clips after it are stored.
+TEST(CaptureQueueTest, AFailedInsertEndsThatClipOnly) {
+    CaptureRun run;
+    CaptureQueue queue;
+    for (const char* text : {"one", "two", "three"}) {
+        run.write(text, 0);
+        CaptureContext c = run.context();
+        queue.read(c);
+    }
+    run.dir.addText(2, "in the way", "in the way");  // the row ID "two" will take
+    std::vector<std::string> errors;
+    CaptureContext c = run.context();
+    c.reportError = [&](const std::exception& e) { errors.push_back(e.what()); };
+    queue.storeAll(c);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(
+        run.dir.query(
+            "select group_concat(ID || '=' || Content, ' ') from (select * from ClipsData order by ID)"),
+        "1=one 2=in the way 3=three");
+    EXPECT_EQ(run.clips.count(), 3);
+    EXPECT_EQ(run.clips.LastClipText, "three");
 }
 
 }  // namespace

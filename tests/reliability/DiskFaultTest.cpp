@@ -194,6 +194,8 @@ protected:
         const int reads = fake.clipboard.dataReads();
         fake.clipboard.otherAppWritesText(text, "/usr/bin/xclip");
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake.clipboard.dataReads() > reads; }, 10000));
+        // The clip read is stored on the event loop's next turn.
+        QCoreApplication::processEvents();
     }
     // A menu command, delivered as the user's click is: through the event loop.
     // Returns once it has been handled (a later event has come through).

@@ -1,0 +1,106 @@
+#include "capture/CaptureScheduler.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "platform/Clipboard.h"
+
+namespace norvessa {
+
+namespace {
+
+// While a change is on its way, how often to look whether its notification was
+// handled after all (the owner can change without one, e.g. back to a window
+// that owned the clipboard before).
+constexpr int kRecheckMs = 2;
+
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Shortcut:
+        case QEvent::Close:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+CaptureScheduler::CaptureScheduler(Clipboard& clipboard, WithContext withContext,
+                                   std::function<void(const std::exception&)> showError)
+    : clipboard_(clipboard), withContext_(std::move(withContext)), showError_(std::move(showError)) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { storeSome(); });
+}
+
+CaptureScheduler::~CaptureScheduler() {
+    if (filtering_ && QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void CaptureScheduler::captureChange() {
+    struct Reschedule {
+        CaptureScheduler& s;
+        ~Reschedule() { s.scheduled(); }
+    } reschedule{*this};
+    withContext_([this](CaptureContext& c) {
+        c.reportError = showError_;
+        queue_.read(c);
+    });
+}
+
+void CaptureScheduler::storeAll() {
+    while (!queue_.empty()) {
+        const bool stored = withContext_([this](CaptureContext& c) {
+            c.reportError = showError_;
+            queue_.storeAll(c);
+        });
+        if (!stored) queue_ = CaptureQueue();  // no database to write them to any more
+    }
+    scheduled();
+}
+
+void CaptureScheduler::storeSome() {
+    if (queue_.empty()) return;
+    if (clipboard_.changePending() && !queue_.overdue(std::chrono::steady_clock::now())) {
+        timer_.start(kRecheckMs);
+        return;
+    }
+    const bool stored = withContext_([this](CaptureContext& c) {
+        try {
+            queue_.storeNext(c);
+        } catch (const std::exception& e) {
+            showError_(e);
+        }
+    });
+    if (!stored) queue_ = CaptureQueue();
+    scheduled();
+}
+
+// Keeps the timer and the input filter in step with the queue.
+void CaptureScheduler::scheduled() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (queue_.empty()) {
+        timer_.stop();
+        if (filtering_ && app != nullptr) app->removeEventFilter(this);
+        filtering_ = false;
+        return;
+    }
+    if (!filtering_ && app != nullptr) {
+        app->installEventFilter(this);
+        filtering_ = true;
+    }
+    timer_.start(0);
+}
+
+bool CaptureScheduler::eventFilter(QObject* watched, QEvent* event) {
+    if (isUserInput(event->type()) && !queue_.empty()) storeAll();
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace norvessa
