@@ -2,11 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QImage>
 #include <limits>
 
 #include "cliplist/ClipList.h"
-#include "platform/Bmp.h"
 #include "platform/Clipboard.h"
 #include "platform/Error.h"
 #include "platform/System.h"
@@ -66,9 +64,8 @@ void captureBitmap(CaptureContext& c) {
     NewClip clip;
     clip.title = firstChars("Graphic: " + dateTimeText(c.clock.now()), kTitleChars);
     clip.id = c.clips.append(clip.title, kBitmapClip);
-    const QImage image = c.clipboard.getBitmap();
-    if (image.isNull()) throw AppError("Cannot open clipboard");
-    clip.bitmap = bitmapToBmp(image);
+    clip.bitmap = c.clipboard.getBitmapAsBmp();
+    if (clip.bitmap.isEmpty()) throw AppError("Cannot open clipboard");
     clip.creator = c.clipboard.ownerPath();
     clip.timeStamp = dateTimeText(c.clock.now());
     clip.dataFormat = kBitmapClip;
