@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -116,18 +118,11 @@ class MapAhead {
   public:
     MapAhead(char* begin, std::size_t size) {
         if (size < kMapAheadMinBytes) return;
-        thread_ = std::thread([begin, size] {
-            constexpr std::uintptr_t kPage = 4096;
-            constexpr std::uintptr_t kStep = 1u << 20;
-            const std::uintptr_t low = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
-            std::uintptr_t high = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(kPage - 1);
-            while (high > low) {
-                const std::uintptr_t from = high - low > kStep ? high - kStep : low;
-                // Fails on kernels before 5.14: then the decoder takes the faults.
-                if (madvise(reinterpret_cast<void*>(from), high - from, MADV_POPULATE_WRITE) != 0) return;
-                high = from;
-            }
-        });
+        try {
+            thread_ = std::thread([begin, size] { mapPages(begin, size); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the decoder takes the faults itself.
+        }
     }
     ~MapAhead() { finish(); }
     MapAhead(const MapAhead&) = delete;
@@ -138,6 +133,19 @@ class MapAhead {
     }
 
   private:
+    static void mapPages(char* begin, std::size_t size) {
+        constexpr std::uintptr_t kPage = 4096;
+        constexpr std::uintptr_t kStep = 1u << 20;
+        const std::uintptr_t low = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+        std::uintptr_t high = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(kPage - 1);
+        while (high > low) {
+            const std::uintptr_t from = high - low > kStep ? high - kStep : low;
+            // Fails on kernels before 5.14: then the decoder takes the faults.
+            if (madvise(reinterpret_cast<void*>(from), high - from, MADV_POPULATE_WRITE) != 0) return;
+            high = from;
+        }
+    }
+
     std::thread thread_;
 };
 
@@ -199,7 +207,12 @@ std::optional<QByteArray> pngToBmp(const char* data, std::size_t size) {
     resolution.setDotsPerMeterX(static_cast<int>(png_get_x_pixels_per_meter(reader.png(), reader.info())));
     resolution.setDotsPerMeterY(static_cast<int>(png_get_y_pixels_per_meter(reader.png(), reader.info())));
 
-    QByteArray bmp(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
+    QByteArray bmp;
+    try {
+        bmp = QByteArray(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;  // Qt's decoder reports a picture it cannot allocate in its own way
+    }
     char* file = bmp.data();
     MapAhead mapAhead(file, fileSize);
     std::vector<png_bytep> rows(height);
@@ -212,8 +225,9 @@ std::optional<QByteArray> pngToBmp(const char* data, std::size_t size) {
     // helper could map it.
     if (stride != pixelBytes)
         for (png_bytep row : rows) std::memset(row + pixelBytes, 0, stride - pixelBytes);
-    writeHeaders(file, static_cast<std::uint32_t>(fileSize), width, height, static_cast<std::uint32_t>(rowsSize),
-                 resolution.dotsPerMeterX(), resolution.dotsPerMeterY());
+    writeHeaders(file, static_cast<std::uint32_t>(fileSize), width, height,
+                 static_cast<std::uint32_t>(rowsSize), resolution.dotsPerMeterX(),
+                 resolution.dotsPerMeterY());
     return bmp;
 }
 

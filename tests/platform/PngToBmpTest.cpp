@@ -39,10 +39,14 @@ void noFlush(png_structp) {}
 int channelsOf(int colorType) {
     switch (colorType) {
         case PNG_COLOR_TYPE_GRAY:
-        case PNG_COLOR_TYPE_PALETTE: return 1;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-        case PNG_COLOR_TYPE_RGB: return 3;
-        default: return 4;
+        case PNG_COLOR_TYPE_PALETTE:
+            return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        default:
+            return 4;
     }
 }
 
@@ -62,8 +66,9 @@ std::vector<png_byte> pixelsFor(const PngSpec& s, std::size_t rowBytes) {
             continue;
         }
         for (std::size_t i = 0; i < rowBytes; ++i)
-            row[i] = png_byte(s.colorType == PNG_COLOR_TYPE_PALETTE ? (i * 7 + y) % (maxValue + 1)
-                                                                    : (i * 29 + y * 71 + (i % 4) * 50) & 0xFF);
+            row[i] =
+                png_byte(s.colorType == PNG_COLOR_TYPE_PALETTE ? (i * 7 + y) % (maxValue + 1)
+                                                               : (i * 29 + y * 71 + (i % 4) * 50) & 0xFF);
         // The transparent colour itself, and for alpha a fully transparent
         // pixel with a colour: both keep their colour in the file.
         if (s.transparentColour && s.bitDepth == 8 && channels == 3) {
@@ -102,7 +107,8 @@ bool encode(png_structp png, png_infop info, const PngSpec& s, png_colorp palett
 // and depth, which Qt's own writer does not all produce.
 QByteArray writePng(const PngSpec& s) {
     const std::size_t rowBytes = std::size_t(s.width) * channelsOf(s.colorType) * (s.bitDepth == 16 ? 2 : 1);
-    const std::size_t packedRowBytes = s.bitDepth < 8 ? (std::size_t(s.width) * s.bitDepth + 7) / 8 : rowBytes;
+    const std::size_t packedRowBytes =
+        s.bitDepth < 8 ? (std::size_t(s.width) * s.bitDepth + 7) / 8 : rowBytes;
     std::vector<png_byte> pixels = pixelsFor(s, packedRowBytes);
     std::vector<png_bytep> rows(s.height);
     for (int y = 0; y < s.height; ++y) rows[y] = pixels.data() + packedRowBytes * y;
@@ -113,7 +119,8 @@ QByteArray writePng(const PngSpec& s) {
     QByteArray out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const bool written = encode(png, info, s, palette.data(), static_cast<int>(palette.size()), rows.data(), &out);
+    const bool written =
+        encode(png, info, s, palette.data(), static_cast<int>(palette.size()), rows.data(), &out);
     png_destroy_write_struct(&png, &info);
     EXPECT_TRUE(written) << "libpng could not write the fixture";
     return out;
@@ -136,15 +143,16 @@ void fixChunkCrc(QByteArray& png, qsizetype typeAt) {
     const std::uint32_t length = std::uint32_t(u[typeAt - 4]) << 24 | std::uint32_t(u[typeAt - 3]) << 16 |
                                  std::uint32_t(u[typeAt - 2]) << 8 | u[typeAt - 1];
     const uLong crc = crc32(0, u + typeAt, static_cast<uInt>(length + 4));
-    for (int i = 0; i < 4; ++i) png[typeAt + 4 + length + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        png[typeAt + 4 + length + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
 }
 
 std::string firstDifference(const QByteArray& a, const QByteArray& b) {
     if (a == b) return "";
     qsizetype i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
-           std::to_string(i);
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at byte " + std::to_string(i);
 }
 
 }  // namespace
@@ -161,7 +169,9 @@ TEST(PngToBmp, GivesTheSameFileAsQtsDecoderAndBmpWriter) {
         {"rgb 1 x 1", {.width = 1, .height = 1}, true},
         {"rgba: alpha dropped, colours kept", {.colorType = PNG_COLOR_TYPE_RGB_ALPHA}, true},
         {"rgb interlaced", {.width = 9, .height = 7, .interlaced = true}, true},
-        {"rgba interlaced", {.width = 9, .height = 7, .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .interlaced = true}, true},
+        {"rgba interlaced",
+         {.width = 9, .height = 7, .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .interlaced = true},
+         true},
         {"rgb with a transparent colour", {.transparentColour = true}, true},
         {"rgb with a resolution in metres", {.resolutionUnit = PNG_RESOLUTION_METER}, true},
         {"rgb with a resolution of no unit", {.resolutionUnit = PNG_RESOLUTION_UNKNOWN}, true},
@@ -193,7 +203,8 @@ TEST(PngToBmp, LeavesWhatIsNoCleanPngToQt) {
     const qsizetype idat = good.indexOf("IDAT");
     ASSERT_GT(idat, 0);
     QByteArray badCrc = good;
-    badCrc[idat + 6] = static_cast<char>(badCrc[idat + 6] ^ 0x40);  // a byte of the data; its CRC no longer fits
+    badCrc[idat + 6] =
+        static_cast<char>(badCrc[idat + 6] ^ 0x40);  // a byte of the data; its CRC no longer fits
     QByteArray badStream = good;
     badStream[idat + 4] = static_cast<char>(0xFF);  // the zlib header
     fixChunkCrc(badStream, idat);
