@@ -329,13 +329,16 @@ class Bench:
         shutil.copyfile(empty_db, parts_db)
         parts = [tuple(map(float, line.split())) for line in self.floor_tool("insert-bmp", parts_db, png, runs)]
         os.remove(parts_db)
-        decode = sorted(floor)[len(floor) // 2]
+        # What the capture does with a PNG now: one pass to the BMP file, then the insert.
+        direct = [float(v) for v in self.floor_tool("png-to-bmp", png, runs)]
         self.emit(id="png", figure="4000 x 3000 PNG (%.1f MB) by xclip to committed row" % (os.path.getsize(png) / 1e6),
                   unit="ms", ours=ours, floor=floor, floor_what="QImage::fromData of the PNG",
                   check={"ratio_max": 1.5})
-        self.emit(id="png_parts", figure="(parts, not the program) decode %s + Qt BMP encode %s + bare insert %s ms"
-                  % (median_text(floor), median_text([e for e, _ in parts]), median_text([i for _, i in parts])),
-                  unit="ms", ours=[decode + e + i for e, i in parts], floor=floor, floor_what="decode", check={})
+        self.emit(id="png_parts", figure="(parts, not the program) PNG to BMP file %s + bare insert %s ms"
+                  " (Qt's decode %s + BMP encode %s)" % (median_text(direct), median_text([i for _, i in parts]),
+                                                        median_text(floor), median_text([e for e, _ in parts])),
+                  unit="ms", ours=[d + i for d, (_, i) in zip(direct, parts)], floor=floor, floor_what="decode",
+                  check={})
 
     def retrieval(self):
         log("retrieval")

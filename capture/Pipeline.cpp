@@ -2,11 +2,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QImage>
 #include <limits>
 
 #include "cliplist/ClipList.h"
-#include "platform/Bmp.h"
 #include "platform/Clipboard.h"
 #include "platform/Error.h"
 #include "platform/System.h"
@@ -61,8 +59,8 @@ void captureTextNow(CaptureContext& c, std::string text, std::string creator) {
     if (c.repaint) c.repaint();
 }
 
-// `image` (or `readError`) and `creator` are what the clipboard gave at the read.
-void captureBitmap(CaptureContext& c, const QImage& image, const std::exception_ptr& readError,
+// `bmp` (or `readError`) and `creator` are what the clipboard gave at the read.
+void captureBitmap(CaptureContext& c, const QByteArray& bmp, const std::exception_ptr& readError,
                    std::string creator) {
     c.clips.LastClipText.clear();
     if (c.setCaptureState) c.setCaptureState("Capturing");
@@ -71,8 +69,8 @@ void captureBitmap(CaptureContext& c, const QImage& image, const std::exception_
     clip.title = firstChars("Graphic: " + dateTimeText(c.clock.now()), kTitleChars);
     clip.id = c.clips.append(clip.title, kBitmapClip);
     if (readError) std::rethrow_exception(readError);
-    if (image.isNull()) throw AppError("Cannot open clipboard");
-    clip.bitmap = bitmapToBmp(image);
+    if (bmp.isEmpty()) throw AppError("Cannot open clipboard");
+    clip.bitmap = bmp;
     clip.creator = std::move(creator);
     clip.timeStamp = dateTimeText(c.clock.now());
     clip.dataFormat = kBitmapClip;
@@ -127,17 +125,17 @@ void CaptureQueue::read(CaptureContext& c) {
     // while they are.
     if (c.clipboard.hasBitmap()) {
         if (!c.settings.EnableImage) return;
-        QImage image;
+        QByteArray bmp;
         std::string creator;
         std::exception_ptr readError;
         try {
-            image = c.clipboard.getBitmap();
-            if (!image.isNull()) creator = c.clipboard.ownerPath();
+            bmp = c.clipboard.getBitmapAsBmp();
+            if (!bmp.isEmpty()) creator = c.clipboard.ownerPath();
         } catch (const std::exception&) {
             readError = std::current_exception();
         }
         storeAll(c);
-        captureBitmap(c, image, readError, std::move(creator));
+        captureBitmap(c, bmp, readError, std::move(creator));
     } else {
         storeAll(c);
         c.clips.LastClipText.clear();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+class QByteArray;
 class QImage;
 
 namespace norvessa {
@@ -23,6 +24,9 @@ public:
     virtual void setText(const std::string& utf8) = 0;
     // The offered image; a null image when there is none or it cannot be decoded.
     virtual QImage getBitmap() = 0;
+    // The offered image as the BMP file a picture clip stores (bitmapToBmp of
+    // getBitmap()); empty when there is none or it cannot be decoded.
+    virtual QByteArray getBitmapAsBmp() = 0;
     virtual void setBitmap(const QImage& image) = 0;
     // A password manager marked the content as a secret
     // (x-kde-passwordManagerHint = "secret"); such content is never captured.

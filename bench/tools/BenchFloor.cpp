@@ -10,6 +10,8 @@
 //                                   one "ms bytes" line each (the toolkit's part of a capture)
 //   insert DB FILE COUNT            inserts the text of FILE as a new row COUNT times, each
 //                                   its own autocommit step; one time in ms a line
+//   png-to-bmp PNG COUNT            makes the BMP file of the PNG as a capture does (pngToBmp)
+//                                   COUNT times, one time in ms a line
 //   insert-bmp DB PNG COUNT         encodes the decoded PNG as BMP with Qt's writer and
 //                                   inserts it as a blob row; one "encode_ms insert_ms" line
 //                                   each (the parts of a picture capture after the decode)
@@ -30,8 +32,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "platform/Bmp.h"
+#include "platform/PngToBmp.h"
 
 namespace {
 
@@ -129,6 +133,21 @@ int main(int argc, char** argv) {
             const QImage image = QImage::fromData(png, "PNG");
             const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             if (image.isNull()) return 1;
+            std::printf("%.3f\n", ms);
+        }
+        return 0;
+    }
+    if (std::strcmp(mode, "png-to-bmp") == 0 && argc == 4) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        const QByteArray png = readFile(argv[2]);
+        for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const std::optional<QByteArray> bmp =
+                norvessa::pngToBmp(png.constData(), static_cast<std::size_t>(png.size()));
+            const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            if (!bmp) return 1;
             std::printf("%.3f\n", ms);
         }
         return 0;

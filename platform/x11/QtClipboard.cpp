@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <optional>
+#include <utility>
+
 #include <QByteArray>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -14,6 +17,7 @@
 
 #include "platform/Bmp.h"
 #include "platform/Error.h"
+#include "platform/PngToBmp.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
 #include "platform/x11/TextScan.h"
@@ -27,6 +31,7 @@ constexpr const char* kCannotOpen = "Cannot open clipboard";
 const QString kPlain = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
+const QString kPng = QStringLiteral("image/png");
 const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 
 // Qt's xcb backend gives up on an owner after 5 s and returns empty data. A read
@@ -56,6 +61,22 @@ std::string toSafeUtf8(std::string bytes) {
 
 std::string toSafeUtf8(const QByteArray& bytes) {
     return toSafeUtf8(bytes.toStdString());
+}
+
+QImage decodeImage(const QByteArray& data, const QString& format) {
+    const QByteArray subtype = format.mid(6).toLatin1();
+    if (subtype.endsWith("bmp")) {
+        // Qt's decoder fills rows a cut-off BMP never had; the program's own
+        // reader refuses such a file instead of storing an invented picture.
+        try {
+            return bmpToBitmap(data.constData(), static_cast<std::size_t>(data.size()));
+        } catch (const AppError&) {
+            return QImage();
+        }
+    }
+    QImage image = QImage::fromData(data, subtype.constData());
+    if (image.isNull()) image = QImage::fromData(data);
+    return image;
 }
 
 }  // namespace
@@ -244,20 +265,22 @@ QImage QtClipboard::getBitmap() {
     const QString format = imageFormat(list);
     if (format.isEmpty()) return QImage();
     // An image file is never zero bytes: empty data is a failed read.
-    const QByteArray data = readFormat(format, false);
-    const QByteArray subtype = format.mid(6).toLatin1();
-    if (subtype.endsWith("bmp")) {
-        // Qt's decoder fills rows a cut-off BMP never had; the program's own
-        // reader refuses such a file instead of storing an invented picture.
-        try {
-            return bmpToBitmap(data.constData(), static_cast<std::size_t>(data.size()));
-        } catch (const AppError&) {
-            return QImage();
-        }
+    return decodeImage(readFormat(format, false), format);
+}
+
+QByteArray QtClipboard::getBitmapAsBmp() {
+    const QStringList list = formats();
+    const bool ownImage = list.contains(kQtImage) && clipboard()->ownsClipboard();
+    if (!ownImage && imageFormat(list) == kPng) {
+        // Screenshots come as PNG: their rows go straight into the BMP file.
+        const QByteArray data = readFormat(kPng, false);
+        if (std::optional<QByteArray> bmp = pngToBmp(data.constData(), static_cast<std::size_t>(data.size())))
+            return std::move(*bmp);
+        const QImage image = decodeImage(data, kPng);
+        return image.isNull() ? QByteArray() : bitmapToBmp(image);
     }
-    QImage image = QImage::fromData(data, subtype.constData());
-    if (image.isNull()) image = QImage::fromData(data);
-    return image;
+    const QImage image = getBitmap();
+    return image.isNull() ? QByteArray() : bitmapToBmp(image);
 }
 
 void QtClipboard::setBitmap(const QImage& image) {

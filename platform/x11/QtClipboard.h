@@ -49,6 +49,7 @@ class QtClipboard : public Clipboard {
     std::string getText() override;
     void setText(const std::string& utf8) override;
     QImage getBitmap() override;
+    QByteArray getBitmapAsBmp() override;
     void setBitmap(const QImage& image) override;
     bool isSecret() override;
     std::string ownerPath() override;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Bmp.h"
 #include "platform/Error.h"
 
 namespace norvessa {
@@ -108,6 +109,11 @@ QImage FakeClipboard::getBitmap() {
     if (content_.image.isNull()) return QImage();
     checkDataReadable();
     return content_.image;
+}
+
+QByteArray FakeClipboard::getBitmapAsBmp() {
+    const QImage image = getBitmap();
+    return image.isNull() ? QByteArray() : bitmapToBmp(image);
 }
 
 void FakeClipboard::setBitmap(const QImage& image) {

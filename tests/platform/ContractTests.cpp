@@ -144,6 +144,8 @@ TEST_P(ClipboardContract, PictureFromAnotherApplicationIsABitmap) {
     EXPECT_EQ(pixelDifference(picture, read), "");
 
     const QByteArray bmp = bitmapToBmp(read);
+    // The file a capture stores, made without the picture in between, is the same.
+    EXPECT_TRUE(cb.getBitmapAsBmp() == bmp);
     ASSERT_GE(bmp.size(), 2);
     EXPECT_EQ(bmp.left(2), QByteArray("BM"));
     EXPECT_EQ(pixelDifference(picture, bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()))),
@@ -172,6 +174,7 @@ TEST_P(ClipboardContract, BitmapWrittenIsReadByAnotherApplication) {
     EXPECT_TRUE(driver->clipboard().hasBitmap());
     EXPECT_FALSE(driver->clipboard().hasText());
     EXPECT_EQ(pixelDifference(picture, driver->clipboard().getBitmap()), "");
+    EXPECT_TRUE(driver->clipboard().getBitmapAsBmp() == bitmapToBmp(picture));
 }
 
 TEST_P(ClipboardContract, OwnerPathNamesTheWritingProgram) {
