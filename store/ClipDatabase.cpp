@@ -112,6 +112,13 @@ void TClipStatement::bindText(int index, std::string_view utf8) {
     if (rc != SQLITE_OK) fail(rc & 0xff);
 }
 
+void TClipStatement::bindValidText(int index, std::string_view validUtf8) {
+    if (validUtf8.empty()) return bindText(index, validUtf8);
+    const int rc =
+        sqlite3_bind_text64(live(), index, validUtf8.data(), validUtf8.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) fail(rc & 0xff);
+}
+
 void TClipStatement::bindBlob(int index, const void* data, std::size_t size) {
     sqlite3_stmt* stmt = live();
     if (data == nullptr && size > 0) throw SqliteError(SQLITE_MISUSE, errorTextOf(SQLITE_MISUSE));

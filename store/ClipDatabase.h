@@ -46,6 +46,9 @@ class TClipStatement {
     // UTF-16, which replaces what cannot be read. An empty text is bound as an
     // empty TEXT, never NULL.
     void bindText(int index, std::string_view utf8);
+    // Binds a text that is valid UTF-8 as it is, without looking at it again
+    // (for a long text the check costs as much as a copy); same lifetime rule.
+    void bindValidText(int index, std::string_view validUtf8);
     // SQLITE_STATIC: the caller keeps the bytes alive until the statement is stepped.
     void bindBlob(int index, const void* data, std::size_t size);
 

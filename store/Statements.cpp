@@ -52,7 +52,7 @@ void insertClip(TClipDatabase& db, const NewClip& clip) {
     if (clip.dataFormat == kBitmapClip)
         statement->bindBlob(7, clip.bitmap.constData(), static_cast<std::size_t>(clip.bitmap.size()));
     else
-        statement->bindText(7, clip.text);
+        statement->bindValidText(7, clip.text);
     statement->step();
 }
 

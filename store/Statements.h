@@ -20,14 +20,15 @@ struct NewClip {
     std::string timeStamp;
     std::int32_t dataFormat = kTextClip;
     std::int32_t size = 0;
-    std::string text;        // the content of a text clip
-    QByteArray bitmap;       // the BMP image of a bitmap clip (bound without a copy)
+    std::string text;   // the content of a text clip: valid UTF-8, as every text
+                        // the clipboard hands over (bound without a check or copy)
+    QByteArray bitmap;  // the BMP image of a bitmap clip (bound without a copy)
 };
 
 // What SelectClipDetails reads (Size as its decimal text, Modified empty when NULL).
 struct ClipDetails {
-    std::string text;        // content of a text clip
-    QByteArray bitmap;       // content of a bitmap clip
+    std::string text;   // content of a text clip
+    QByteArray bitmap;  // content of a bitmap clip
     std::string title;
     std::string size;
     std::string creator;
