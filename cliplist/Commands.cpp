@@ -33,14 +33,11 @@ void ownWrite(bool& ownChangePending, Write write) {
     }
 }
 
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
-void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
-                  bool& ownChangePending) {
+void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry, bool& ownChangePending) {
     if (entry.DataFormat == kTextClip) {
         auto statement = db.prepare(sql::SelectClipContent);
         statement->bindInt64(1, entry.ID);
@@ -55,9 +52,8 @@ void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& 
         const int size = statement->columnBytes(0);
         // A stored picture that does not load is reported before the clipboard is
         // touched; the flag is set only for a write that happens.
-        checkBmp(data, static_cast<std::size_t>(size));
-        const QByteArray bmp(data, size);
-        ownWrite(ownChangePending, [&] { clipboard.setBitmap(bmp); });
+        const QImage image = bmpToBitmap(data, static_cast<std::size_t>(size));
+        ownWrite(ownChangePending, [&] { clipboard.setBitmap(image); });
     }
 }
 

@@ -67,17 +67,6 @@ bool pixelRowsComplete(const char* data, std::size_t size, std::uint32_t pixelOf
     return rowsBytes <= std::int64_t(size) - std::int64_t(pixelOffset);
 }
 
-void checkHeaders(const char* data, std::size_t size) {
-    // Reject what is plainly no BMP file before the decoder sees it: the decoder
-    // is robust, but a check of the header keeps stray blobs (a text stored as a
-    // bitmap clip, an empty blob) from being guessed into some other format.
-    if (data == nullptr || size < kMinBmpSize || data[0] != 'B' || data[1] != 'M')
-        throw AppError(kInvalidBitmap);
-    const std::uint32_t pixelOffset = readLe32(data + 10);
-    if (pixelOffset < kMinBmpSize || pixelOffset > size) throw AppError(kInvalidBitmap);
-    if (!pixelRowsComplete(data, size, pixelOffset)) throw AppError(kInvalidBitmap);
-}
-
 }  // namespace
 
 QByteArray bitmapToBmp(const QImage& image) {
@@ -92,23 +81,15 @@ QByteArray bitmapToBmp(const QImage& image) {
     return bytes;
 }
 
-void checkBmp(const char* data, std::size_t size) {
-    checkHeaders(data, size);
-    QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "BMP");
-    reader.setDecideFormatFromContent(false);
-    const QSize pictureSize = reader.size();
-    if (!reader.canRead() || !pictureSize.isValid() || pictureSize.isEmpty()) throw AppError(kInvalidBitmap);
-    // What the decoder would refuse for its memory limit.
-    const double decodedMb = double(pictureSize.width()) * pictureSize.height() * 4 / (1024.0 * 1024.0);
-    if (QImageReader::allocationLimit() > 0 && decodedMb > QImageReader::allocationLimit())
-        throw AppError(kInvalidBitmap);
-}
-
 QImage bmpToBitmap(const char* data, std::size_t size) {
-    checkHeaders(data, size);
+    // Reject what is plainly no BMP file before the decoder sees it: the decoder
+    // is robust, but a check of the header keeps stray blobs (a text stored as a
+    // bitmap clip, an empty blob) from being guessed into some other format.
+    if (data == nullptr || size < kMinBmpSize || data[0] != 'B' || data[1] != 'M')
+        throw AppError(kInvalidBitmap);
+    const std::uint32_t pixelOffset = readLe32(data + 10);
+    if (pixelOffset < kMinBmpSize || pixelOffset > size) throw AppError(kInvalidBitmap);
+    if (!pixelRowsComplete(data, size, pixelOffset)) throw AppError(kInvalidBitmap);
 
     QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);

@@ -13,9 +13,5 @@ QByteArray bitmapToBmp(const QImage& image);
 // Reads what bitmapToBmp wrote; raises AppError for bytes that are no complete,
 // loadable BMP (also a file cut off inside its pixel rows).
 QImage bmpToBitmap(const char* data, std::size_t size);
-// The checks of bmpToBitmap that need no decoding: the headers, the rows' extent
-// and the decoder's reading of the header and size. Raises AppError for bytes
-// that bmpToBitmap would refuse for those reasons.
-void checkBmp(const char* data, std::size_t size);
 
 }  // namespace norvessa

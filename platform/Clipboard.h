@@ -11,7 +11,7 @@ namespace norvessa {
 // The system clipboard as the program uses it. Texts are UTF-8. Reads and writes
 // that cannot reach the clipboard raise AppError("Cannot open clipboard").
 class Clipboard {
-  public:
+public:
     virtual ~Clipboard() = default;
 
     // Plain text is offered. Asks only for the list of formats, never the data.
@@ -27,10 +27,7 @@ class Clipboard {
     // The offered image as the BMP file a picture clip stores (bitmapToBmp of
     // getBitmap()); empty when there is none or it cannot be decoded.
     virtual QByteArray getBitmapAsBmp() = 0;
-    // Empties the clipboard, then it holds the picture of this BMP file, which
-    // checkBmp accepted. Other programs get it as any image format; the picture
-    // is decoded only when one of them asks for other than image/bmp.
-    virtual void setBitmap(const QByteArray& bmpFile) = 0;
+    virtual void setBitmap(const QImage& image) = 0;
     // A password manager marked the content as a secret
     // (x-kde-passwordManagerHint = "secret"); such content is never captured.
     virtual bool isSecret() = 0;

@@ -32,7 +32,6 @@ const QString kPlain = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
 const QString kPng = QStringLiteral("image/png");
-const QString kBmp = QStringLiteral("image/bmp");
 const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 
 // Qt's xcb backend gives up on an owner after 5 s and returns empty data. A read
@@ -79,40 +78,6 @@ QImage decodeImage(const QByteArray& data, const QString& format) {
     if (image.isNull()) image = QImage::fromData(data);
     return image;
 }
-
-// A picture clip on the clipboard, held as the BMP file it is stored as.
-// Decoding a large picture takes far longer than taking the clipboard, and most
-// pictures put back are never pasted, or pasted as image/bmp: those bytes are
-// handed over as they are; the toolkit's other image formats are made from the
-// picture, decoded once, when a program first asks for one.
-class StoredBitmapData : public QMimeData {
-  public:
-    explicit StoredBitmapData(QByteArray bmp) : bmp_(std::move(bmp)) {}
-
-    QStringList formats() const override { return {kQtImage, kBmp}; }
-    bool hasFormat(const QString& format) const override { return format == kQtImage || format == kBmp; }
-
-  protected:
-    QVariant retrieveData(const QString& format, QMetaType) const override {
-        if (format == kBmp) return bmp_;
-        if (format != kQtImage) return QVariant();
-        if (!decoded_) {
-            decoded_ = true;
-            try {
-                image_ = bmpToBitmap(bmp_.constData(), static_cast<std::size_t>(bmp_.size()));
-            } catch (const AppError&) {
-                // Checked before it was put here: this is not expected, and the
-                // asking program gets no picture rather than a wrong one.
-            }
-        }
-        return image_;
-    }
-
-  private:
-    QByteArray bmp_;
-    mutable bool decoded_ = false;
-    mutable QImage image_;
-};
 
 }  // namespace
 
@@ -318,8 +283,10 @@ QByteArray QtClipboard::getBitmapAsBmp() {
     return image.isNull() ? QByteArray() : bitmapToBmp(image);
 }
 
-void QtClipboard::setBitmap(const QByteArray& bmpFile) {
-    publish(new StoredBitmapData(bmpFile));
+void QtClipboard::setBitmap(const QImage& image) {
+    auto* md = new QMimeData;
+    md->setImageData(image);
+    publish(md);
 }
 
 bool QtClipboard::isSecret() {

@@ -50,7 +50,7 @@ class QtClipboard : public Clipboard {
     void setText(const std::string& utf8) override;
     QImage getBitmap() override;
     QByteArray getBitmapAsBmp() override;
-    void setBitmap(const QByteArray& bmpFile) override;
+    void setBitmap(const QImage& image) override;
     bool isSecret() override;
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;

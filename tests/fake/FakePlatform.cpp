@@ -116,11 +116,8 @@ QByteArray FakeClipboard::getBitmapAsBmp() {
     return image.isNull() ? QByteArray() : bitmapToBmp(image);
 }
 
-void FakeClipboard::setBitmap(const QByteArray& bmpFile) {
+void FakeClipboard::setBitmap(const QImage& image) {
     if (writesFail_) throw AppError(kCannotOpen);
-    // The caller has checked the file; a picture that still does not decode
-    // here would be a fault of the checks.
-    const QImage image = bmpToBitmap(bmpFile.constData(), static_cast<std::size_t>(bmpFile.size()));
     ++writes_;
     content_ = Content{};
     failure_ = Failure::None;

@@ -40,7 +40,6 @@ class ClipboardDriver {
     // Another application reads what the program wrote.
     virtual std::string otherAppReadsText() = 0;
     virtual QImage otherAppReadsPng() = 0;
-    virtual QByteArray otherAppReadsBmp() = 0;
 
     // The executable path the owner lookup must find after otherAppWritesText.
     virtual std::string otherAppExecutable() = 0;

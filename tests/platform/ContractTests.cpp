@@ -169,10 +169,7 @@ TEST_P(ClipboardContract, ScreenshotOfAn8KScreenIsReadWhole) {
 
 TEST_P(ClipboardContract, BitmapWrittenIsReadByAnotherApplication) {
     const QImage picture = testPicture(13, 9);
-    const QByteArray file = bitmapToBmp(picture);
-    driver->clipboard().setBitmap(file);
-    // The stored file itself, and a picture made from it in other formats.
-    EXPECT_TRUE(driver->otherAppReadsBmp() == file);
+    driver->clipboard().setBitmap(picture);
     EXPECT_EQ(pixelDifference(picture, driver->otherAppReadsPng()), "");
     EXPECT_TRUE(driver->clipboard().hasBitmap());
     EXPECT_FALSE(driver->clipboard().hasText());

@@ -2,7 +2,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
-#include "platform/Bmp.h"
 #include "tests/fake/FakePlatform.h"
 #include "tests/platform/Contract.h"
 
@@ -50,7 +49,6 @@ class FakeClipboardDriver : public ClipboardDriver {
 
     std::string otherAppReadsText() override { return cb_.content().text.value_or(std::string()); }
     QImage otherAppReadsPng() override { return cb_.content().image; }
-    QByteArray otherAppReadsBmp() override { return bitmapToBmp(cb_.content().image); }
     std::string otherAppExecutable() override { return "/usr/bin/xclip"; }
 
     void waitForNotifications(int count) override {

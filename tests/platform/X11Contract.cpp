@@ -127,13 +127,6 @@ class X11ClipboardDriver : public ClipboardDriver {
         return QImage::fromData(p.readAllStandardOutput(), "PNG");
     }
 
-    QByteArray otherAppReadsBmp() override {
-        QProcess p;
-        p.start("xclip", {"-o", "-selection", "clipboard", "-t", "image/bmp"});
-        EXPECT_TRUE(finishWhileServing(p)) << "xclip -o did not end";
-        return p.readAllStandardOutput();
-    }
-
     std::string otherAppExecutable() override {
         return std::filesystem::canonical("/usr/bin/xclip").string();
     }
