@@ -1,6 +1,9 @@
 #include "platform/Bmp.h"
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -67,6 +70,44 @@ bool pixelRowsComplete(const char* data, std::size_t size, std::uint32_t pixelOf
     return rowsBytes <= std::int64_t(size) - std::int64_t(pixelOffset);
 }
 
+// The kind of file the program itself stores (every picture it captures):
+// uncompressed 24-bit rows, blue-green-red, without a colour table. Its rows
+// are the rows of a QImage in Format_BGR888 as they are; copying them is many
+// times faster than the general decoder, which converts every pixel. Other
+// kinds, and such files beyond the decoder's memory limit, go to the decoder.
+std::optional<QImage> plainBgrRows(const char* data, std::size_t size, std::uint32_t pixelOffset) {
+    // The Windows info headers (version 1, 4 and 5), with the rows after them.
+    const std::uint32_t infoSize = readLe32(data + 14);
+    if (infoSize != 40 && infoSize != 108 && infoSize != 124) return std::nullopt;
+    if (size < 14 + infoSize || pixelOffset < 14 + infoSize) return std::nullopt;
+    const auto width = static_cast<std::int32_t>(readLe32(data + 18));
+    const auto height = static_cast<std::int32_t>(readLe32(data + 22));
+    if (readLe16(data + 26) != 1 || readLe16(data + 28) != 24 || readLe32(data + 30) != 0)
+        return std::nullopt;
+    // Checked by pixelRowsComplete: width > 0, height != 0, all rows present.
+    const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
+    if (rows > std::numeric_limits<int>::max()) return std::nullopt;
+    const std::int64_t limitBytes = std::int64_t{QImageReader::allocationLimit()} * 1024 * 1024;
+    const std::int64_t lineBytes = std::int64_t{width} * 3;
+    if (limitBytes > 0 && lineBytes * rows > limitBytes) return std::nullopt;
+    QImage image(width, static_cast<int>(rows), QImage::Format_BGR888);
+    if (image.isNull()) return std::nullopt;
+    const std::int64_t stride = (lineBytes + 3) / 4 * 4;
+    const char* pixels = data + pixelOffset;
+    for (std::int64_t y = 0; y < rows; ++y) {
+        // Bottom-up unless the height is negative.
+        const std::int64_t fileRow = height > 0 ? rows - 1 - y : y;
+        std::memcpy(image.scanLine(static_cast<int>(y)), pixels + fileRow * stride,
+                    static_cast<std::size_t>(lineBytes));
+    }
+    // The resolution the decoder would have read from the header.
+    const auto xPerMetre = static_cast<std::int32_t>(readLe32(data + 38));
+    const auto yPerMetre = static_cast<std::int32_t>(readLe32(data + 42));
+    if (xPerMetre > 0) image.setDotsPerMeterX(xPerMetre);
+    if (yPerMetre > 0) image.setDotsPerMeterY(yPerMetre);
+    return image;
+}
+
 }  // namespace
 
 QByteArray bitmapToBmp(const QImage& image) {
@@ -90,6 +131,7 @@ QImage bmpToBitmap(const char* data, std::size_t size) {
     const std::uint32_t pixelOffset = readLe32(data + 10);
     if (pixelOffset < kMinBmpSize || pixelOffset > size) throw AppError(kInvalidBitmap);
     if (!pixelRowsComplete(data, size, pixelOffset)) throw AppError(kInvalidBitmap);
+    if (std::optional<QImage> image = plainBgrRows(data, size, pixelOffset)) return std::move(*image);
 
     QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);

@@ -3,7 +3,8 @@
 //
 // Property: bytes that load as a picture are written as a BMP file that loads
 // again as the same picture (size and every pixel's colour); bytes that do not
-// load raise the program's error, nothing else.
+// load raise the program's error, nothing else; what loads, loads as the
+// toolkit's decoder reads it.
 #include <string>
 
 #include <QByteArray>
@@ -41,6 +42,15 @@ int bmpTarget(const std::uint8_t* data, std::size_t size) {
         return 0;
     }
     FUZZ_CHECK(!first.isNull(), "a null picture was loaded without an error");
+    // Read the way the toolkit's decoder reads the file (the program takes a
+    // shortcut for its own kind of file): refusing more is allowed, reading
+    // otherwise is not.
+    const QImage general = QImage::fromData(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), "BMP");
+    FUZZ_CHECK(!general.isNull(), "a picture " + describe(first) + " loads that the decoder refuses");
+    FUZZ_CHECK(general.size() == first.size() && general.convertToFormat(QImage::Format_ARGB32) ==
+                                                     first.convertToFormat(QImage::Format_ARGB32),
+               "a picture " + describe(first) + " reads otherwise than the decoder reads it");
 
     if (!replayOpenFindings) {
         // Open finding: pixel indices past the colour table load, and the writer
@@ -66,14 +76,16 @@ int bmpTarget(const std::uint8_t* data, std::size_t size) {
     } catch (const AppError& e) {
         fail("the file written for " + describe(first) + " does not load: " + e.what());
     }
-    FUZZ_CHECK(second.size() == first.size(), "size " + describe(first) + " came back as " + describe(second));
+    FUZZ_CHECK(second.size() == first.size(),
+               "size " + describe(first) + " came back as " + describe(second));
     const QImage a = first.convertToFormat(QImage::Format_RGB32);
     const QImage b = second.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < a.height(); ++y) {
         const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            FUZZ_CHECK(qRgb(qRed(ra[x]), qGreen(ra[x]), qBlue(ra[x])) == qRgb(qRed(rb[x]), qGreen(rb[x]), qBlue(rb[x])),
+            FUZZ_CHECK(qRgb(qRed(ra[x]), qGreen(ra[x]), qBlue(ra[x])) ==
+                           qRgb(qRed(rb[x]), qGreen(rb[x]), qBlue(rb[x])),
                        "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") of " + describe(first) +
                            " changed in the round trip");
         }

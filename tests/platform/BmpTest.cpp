@@ -68,6 +68,53 @@ TEST(Bmp, RoundTripKeepsEveryPixel) {
     }
 }
 
+// The program reads its own kind of file, 24-bit rows without a colour table,
+// by copying rows; the result must be what the general decoder makes of it.
+TEST(Bmp, PlainRowsReadAsTheDecoderReadsThem) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool topDown;
+        int gap;            // bytes between the headers and the rows
+        std::uint32_t dpm;  // pixels per metre in both directions
+    };
+    const Case cases[] = {
+        {"bottom-up", 7, 5, false, 0, 2835},  {"width 1 pads rows", 1, 3, false, 0, 2835},
+        {"width 2", 2, 2, false, 0, 2835},    {"width 5", 5, 1, false, 0, 2835},
+        {"top-down", 6, 4, true, 0, 2835},    {"rows after a gap", 3, 3, false, 10, 2835},
+        {"no resolution", 4, 4, false, 0, 0}, {"another resolution", 4, 4, false, 0, 11811},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray b = bitmapToBmp(testPicture(c.width, c.height));
+        ASSERT_EQ(le32(b, 28) & 0xFFFF, 24u);
+        const int offset = static_cast<int>(le32(b, 10));
+        if (c.topDown) {
+            const int stride = (c.width * 3 + 3) / 4 * 4;
+            QByteArray rows;
+            for (int y = c.height - 1; y >= 0; --y) rows += b.mid(offset + y * stride, stride);
+            b = b.left(offset) + rows;
+            putLe32(b, 22, static_cast<std::uint32_t>(-c.height));
+        }
+        if (c.gap > 0) {
+            b.insert(offset, QByteArray(c.gap, '\x5A'));
+            putLe32(b, 10, static_cast<std::uint32_t>(offset + c.gap));
+            putLe32(b, 2, static_cast<std::uint32_t>(b.size()));
+        }
+        putLe32(b, 38, c.dpm);
+        putLe32(b, 42, c.dpm);
+        const QImage general = QImage::fromData(b, "BMP");
+        ASSERT_FALSE(general.isNull());
+        const QImage ours = decode(b);
+        EXPECT_EQ(pixelDifference(general, ours), "");
+        EXPECT_EQ(pixelDifference(testPicture(c.width, c.height), ours), "");
+        EXPECT_EQ(ours.dotsPerMeterX(), general.dotsPerMeterX());
+        EXPECT_EQ(ours.dotsPerMeterY(), general.dotsPerMeterY());
+        // Written again, it is the same file as the general decoder's picture gives.
+        EXPECT_TRUE(bitmapToBmp(ours) == bitmapToBmp(general));
+    }
+}
+
 TEST(Bmp, BytesThatAreNoBitmapRaiseInsteadOfCrashing) {
     const QByteArray good = bitmapToBmp(testPicture(40, 30));
     QByteArray hugeHeader = good;
