@@ -15,6 +15,7 @@
 #include "app/option.h"
 #include "app/quit.h"
 #include "cliplist/ClipGrid.h"
+#include "cliplist/ClipPreload.h"
 #include "cliplist/DeleteAll.h"
 #include "properties/ClipItem.h"
 #include "properties/ClipItemFind.h"
@@ -90,6 +91,8 @@ int runProgram(int argc, char** argv) {
 
     int rc = 0;
     {
+        // The clip list is read while the toolkit starts and the windows are built.
+        auto preload = std::make_unique<ClipPreload>(appDir + "ClipsData.db");
         NorvessaApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
         app.setApplicationName("Norvessa");
@@ -99,7 +102,8 @@ int runProgram(int argc, char** argv) {
         app.setErrorBox(services.errors);
 
         Forms forms;
-        auto form1 = std::make_unique<TForm1>(services, forms);
+        auto form1 = std::make_unique<TForm1>(services, forms, preload.get());
+        preload.reset();
         forms.Form1 = form1.get();
         form1->show();
         forms.Form2 = new TForm2(form1.get());

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include "dock/Docking.h"
 #include "store/Backup.h"
 #include "cliplist/ClipGrid.h"
+#include "cliplist/ClipPreload.h"
 #include "cliplist/Commands.h"
 #include "cliplist/DeleteAll.h"
 #include "platform/skin/SaveDialog.h"
@@ -61,10 +64,11 @@ constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 
 }  // namespace
 
-TForm1::TForm1(const Services& services, Forms& forms)
+TForm1::TForm1(const Services& services, Forms& forms, ClipPreload* preload)
     : SkinForm(nullptr, "Norvessa", QSize(kClientWidth, kClientHeight), SystemMenu | MinimizeButton | CloseButton),
       services_(services),
-      forms_(forms) {
+      forms_(forms),
+      preload_(preload) {
     setObjectName("TForm1");
     setAccessibleName("Norvessa");
     makeDockWindow(this);
@@ -336,16 +340,23 @@ void TForm1::buildTray() {
 // ----------------------------------------------------------------------------
 
 void TForm1::FormCreate() {
+    // Taken here or never: an error before the load leaves it to be closed unread.
+    ClipPreload* preload = std::exchange(preload_, nullptr);
     skin::setHintTiming(100, 10);
     AppDir = services_.paths->appDir();
     for (auto* dialog : {bsSkinSaveDialog1.get(), bsSkinSaveDialog2.get(), bsSkinSaveDialog3.get(),
                          bsSkinSaveDialog4.get()})
         dialog->setInitialDir(QString::fromStdString(AppDir));
     loadSettings(AppDir, settings);
-    ClipDatabase = std::make_unique<TClipDatabase>();
-    ClipDatabase->setFileName(AppDir + "ClipsData.db");
-    ClipDatabase->open();
-    clips.loadFromDatabase(*ClipDatabase);
+    const std::string path = AppDir + "ClipsData.db";
+    if (preload && preload->path() == path) {
+        preload->take(ClipDatabase, clips);
+    } else {
+        ClipDatabase = std::make_unique<TClipDatabase>();
+        ClipDatabase->setFileName(path);
+        ClipDatabase->open();
+        clips.loadFromDatabase(*ClipDatabase);
+    }
     clips.finishLoading(*ClipDatabase);
     // The load's temporaries (statement buffers, text conversions) are freed by
     // now; give the pages back instead of keeping them for the rest of the day.

@@ -27,6 +27,7 @@ class QToolButton;
 namespace norvessa {
 
 class ClipGrid;
+class ClipPreload;
 class SkinSaveDialog;
 struct PropertiesHost;
 struct SearchTabView;
@@ -38,7 +39,9 @@ class TForm1 : public SkinForm {
     Q_OBJECT
 
 public:
-    TForm1(const Services& services, Forms& forms);
+    // `preload`, when given, is the clip list read ahead of the window; it is
+    // taken in FormCreate when it read the window's own database file.
+    TForm1(const Services& services, Forms& forms, ClipPreload* preload = nullptr);
     ~TForm1() override;
 
     // --- run-time state -------------------------------------------------------
@@ -183,6 +186,7 @@ private:
 
     Services services_;
     Forms& forms_;
+    ClipPreload* preload_ = nullptr;
     WindowHandle handle_ = 0;
     bool quitting_ = false;
     bool inChain_ = false;

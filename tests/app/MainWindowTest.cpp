@@ -121,6 +121,45 @@ TEST_F(MainWindow, DatabaseWithoutTheTableShowsTheErrorAndStillOpens) {
     EXPECT_TRUE(form->StopCapture1->isVisible());
 }
 
+TEST_F(MainWindow, AListReadAheadOfItsOwnFileIsTheOneShown) {
+    dir.writeOptions("[Capture]\nEnableCapture=0\n");
+    dir.addText(1, "A", "a text");
+    dir.addText(7, "B", "b text");
+    ClipPreload preload(dir.dbPath());
+    start(&preload);
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(row(0), "B");
+    EXPECT_EQ(panel(1), "Clips: 2");
+    EXPECT_EQ(form->clips.LastClipText, "b text");
+    ASSERT_TRUE(form->ClipDatabase && form->ClipDatabase->isOpen());
+    EXPECT_EQ(form->ClipDatabase->fileName(), dir.dbPath());
+}
+
+TEST_F(MainWindow, AListReadAheadOfAnotherFileIsLeftAlone) {
+    dir.writeOptions("[Capture]\nEnableCapture=0\n");
+    dir.addText(1, "own", "own text");
+    TestAppDir other;
+    other.addText(1, "other", "other text");
+    other.addText(2, "other 2", "other text 2");
+    ClipPreload preload(other.dbPath());
+    start(&preload);
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(row(0), "own");
+    EXPECT_EQ(form->ClipDatabase->fileName(), dir.dbPath());
+}
+
+TEST_F(MainWindow, AReadAheadThatFailedShowsItsErrorAndTheWindowStillOpens) {
+    dir.exec("drop table ClipsData");
+    ClipPreload preload(dir.dbPath());
+    start(&preload);
+    ASSERT_EQ(fake.errors.shown.size(), 1u);
+    EXPECT_EQ(fake.errors.shown[0], "SQLite Error 1 - no such table: ClipsData");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(panel(1), "Clips: 0");
+    EXPECT_TRUE(form->Capture1->isVisible());
+    EXPECT_TRUE(form->StopCapture1->isVisible());
+}
+
 TEST_F(MainWindow, MinimiseHidesAndTheTrayBringsItBackOnScreen) {
     start();
     form->move(-500, 9000);
