@@ -25,6 +25,7 @@
 #include "platform/System.h"
 #include "platform/WindowRole.h"
 #include "platform/skin/Skin.h"
+#include "platform/x11/FontConfigWarmup.h"
 #include "store/Library.h"
 
 namespace norvessa {
@@ -91,8 +92,10 @@ int runProgram(int argc, char** argv) {
 
     int rc = 0;
     {
-        // The clip list is read while the toolkit starts and the windows are built.
+        // The clip list is read, and the font configuration loaded, while the
+        // toolkit starts and the windows are built.
         auto preload = std::make_unique<ClipPreload>(appDir + "ClipsData.db");
+        FontConfigWarmup fonts;
         NorvessaApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
         app.setApplicationName("Norvessa");
