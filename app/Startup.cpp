@@ -9,18 +9,9 @@
 #include "app/Application.h"
 #include "app/DatabaseNotFound.h"
 #include "app/Forms.h"
-#include "app/about.h"
 #include "app/alreayrun.h"
 #include "app/main.h"
-#include "app/option.h"
-#include "app/quit.h"
-#include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
-#include "cliplist/DeleteAll.h"
-#include "properties/ClipItem.h"
-#include "properties/ClipItemFind.h"
-#include "search/DeleteAllFind.h"
-#include "search/find.h"
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
@@ -108,19 +99,8 @@ int runProgram(int argc, char** argv) {
         auto form1 = std::make_unique<TForm1>(services, forms, preload.get());
         preload.reset();
         forms.Form1 = form1.get();
+        forms.makeOnFirstUse = true;
         form1->show();
-        forms.Form2 = new TForm2(form1.get());
-        forms.Form3 = new TForm3(form1.get());
-        forms.Form4 = new TForm4(form1.get());
-        forms.Form8 = new TForm8(form1.get());
-        forms.ClipItemDetail = new TClipItemDetail(form1.get(), *form1->propertiesHost);
-        TForm1* f1 = form1.get();
-        forms.Form9 = new TForm9(f1, FindHost{[f1] { return f1->ClipDatabase.get(); }, f1->SearchResults,
-                                              [f1](std::int32_t n) { f1->showSearched(n); },
-                                              [f1] { f1->bsSkinStringGrid1->refresh(); }});
-        forms.Form10 = new TForm10(f1);
-        forms.ClipItemDetailFind = new TClipItemDetailFind(form1.get(), *form1->propertiesHost);
-
         rc = app.exec();
         form1.reset();
     }

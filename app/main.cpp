@@ -396,7 +396,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    auto* confirm = forms_.Form3;
+    auto* confirm = forms_.quitConfirmation();
     if (!confirm) return false;
     confirm->exec();
     if (!confirm->QuitConfirmed) return false;
@@ -455,12 +455,12 @@ void TForm1::Quit1Click() { close(); }
 void TForm1::Quit2Click() { close(); }
 
 void TForm1::Option1Click() {
-    if (forms_.Form4) forms_.Form4->exec();
+    if (TForm4* options = forms_.options()) options->exec();
 }
 void TForm1::Option2Click() { Option1Click(); }
 
 void TForm1::About2Click() {
-    if (forms_.Form2) forms_.Form2->exec();
+    if (TForm2* about = forms_.about()) about->exec();
 }
 
 void TForm1::HelpFile1Click() { services_.urls->open(AppDir + "norvessa.chm"); }
@@ -668,9 +668,10 @@ void TForm1::bsSkinXFormButton1Click() {
 }
 
 void TForm1::bsSkinXFormButton2Click() {
-    if (!forms_.Form8) return;
-    forms_.Form8->onConfirmed = [this] { TForm8Confirmed(); };
-    forms_.Form8->exec();
+    TForm8* confirm = forms_.deleteAllConfirmation();
+    if (!confirm) return;
+    confirm->onConfirmed = [this] { TForm8Confirmed(); };
+    confirm->exec();
 }
 
 void TForm1::TForm8Confirmed() {
@@ -700,7 +701,7 @@ void TForm1::Restoreclipsfrom1Click() {
 
 void TForm1::StringGrid1MouseMove(int x, int y) {
     HoverWindow window;
-    if (TClipItemDetail* detail = forms_.ClipItemDetail) {
+    if (TClipItemDetail* detail = forms_.clipDetail()) {
         window.isVisible = [detail] { return detail->isVisible(); };
         window.close = [detail] { detail->Close(); };
         window.showFor = [detail](int row) { detail->showForRow(row); };
@@ -712,7 +713,7 @@ void TForm1::StringGrid1MouseLeave() { hoverMouseLeave(hover); }
 
 void TForm1::bsSkinStringGrid1MouseMove(int x, int y) {
     HoverWindow window;
-    if (TClipItemDetailFind* detail = forms_.ClipItemDetailFind) {
+    if (TClipItemDetailFind* detail = forms_.searchedClipDetail()) {
         window.isVisible = [detail] { return detail->isVisible(); };
         window.close = [detail] { detail->Close(); };
         window.showFor = [detail](int row) { detail->showForRow(row); };
@@ -733,7 +734,7 @@ void TForm1::bsSkinTabSheet1Exit() { ActiveList = 2; }
 
 void TForm1::bsSkinTabSheet2Show() {
     ActiveList = 2;
-    if (forms_.Form9) forms_.Form9->exec();
+    if (TForm9* search = forms_.search()) search->exec();
 }
 
 void TForm1::bsSkinTabSheet2Exit() { ActiveList = 1; }
@@ -744,8 +745,8 @@ void TForm1::Find1Click() {
     if (bsSkinPageControl1->currentWidget() != bsSkinTabSheet2) {
         // Showing the tab opens the criteria window.
         bsSkinPageControl1->setCurrentWidget(bsSkinTabSheet2);
-    } else if (forms_.Form9) {
-        forms_.Form9->exec();
+    } else if (TForm9* search = forms_.search()) {
+        search->exec();
     }
 }
 
@@ -770,11 +771,12 @@ void TForm1::bsSkinXFormButton3Click() {
 }
 
 void TForm1::bsSkinXFormButton4Click() {
-    if (!forms_.Form10) return;
-    forms_.Form10->onConfirmed = [this] {
+    TForm10* confirm = forms_.deleteAllSearchedConfirmation();
+    if (!confirm) return;
+    confirm->onConfirmed = [this] {
         if (ClipDatabase) deleteAllSearched(*ClipDatabase, SearchResults, clips, searchTabView());
     };
-    forms_.Form10->exec();
+    confirm->exec();
 }
 
 }  // namespace norvessa

@@ -6,6 +6,11 @@
 #include <QTimer>
 
 #include "app/Application.h"
+#include "app/option.h"
+#include "properties/ClipItem.h"
+#include "properties/ClipItemFind.h"
+#include "search/DeleteAllFind.h"
+#include "search/find.h"
 #include "store/ClipDatabase.h"
 #include "tests/app/Fixture.h"
 
@@ -158,6 +163,39 @@ TEST_F(MainWindow, AReadAheadThatFailedShowsItsErrorAndTheWindowStillOpens) {
     EXPECT_EQ(panel(1), "Clips: 0");
     EXPECT_TRUE(form->Capture1->isVisible());
     EXPECT_TRUE(form->StopCapture1->isVisible());
+}
+
+TEST_F(MainWindow, TheOtherWindowsAreMadeOnFirstUseOnceOwnedByTheMainWindow) {
+    forms.makeOnFirstUse = true;
+    start();
+    EXPECT_EQ(forms.Form2, nullptr);
+    EXPECT_EQ(forms.Form4, nullptr);
+    EXPECT_EQ(forms.ClipItemDetail, nullptr);
+    EXPECT_EQ(forms.Form9, nullptr);
+    const std::pair<QWidget*, QWidget*> made[] = {
+        {forms.about(), forms.Form2},
+        {forms.options(), forms.Form4},
+        {forms.clipDetail(), forms.ClipItemDetail},
+        {forms.search(), forms.Form9},
+        {forms.deleteAllSearchedConfirmation(), forms.Form10},
+        {forms.searchedClipDetail(), forms.ClipItemDetailFind},
+        {forms.quitConfirmation(), forms.Form3},
+    };
+    for (auto [window, field] : made) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window, field);
+        EXPECT_EQ(window->parentWidget(), form.get());
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_EQ(forms.about(), forms.Form2);
+    EXPECT_EQ(forms.search(), forms.Form9);
+}
+
+TEST_F(MainWindow, WithoutMakingOnFirstUseTheTableHandsOutWhatWasSet) {
+    start();
+    EXPECT_EQ(forms.about(), nullptr);
+    EXPECT_EQ(forms.clipDetail(), nullptr);
+    EXPECT_EQ(forms.quitConfirmation(), forms.Form3);
 }
 
 TEST_F(MainWindow, MinimiseHidesAndTheTrayBringsItBackOnScreen) {
