@@ -106,6 +106,9 @@ TForm1::TForm1(const Services& services, Forms& forms, ClipPreload* preload)
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
 
+    // The style is applied to every control now, while the clip list may still
+    // be being read, rather than when the window is first shown.
+    ensurePolished();
     try {
         FormCreate();
     } catch (const std::exception& e) {
