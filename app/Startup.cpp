@@ -9,21 +9,14 @@
 #include "app/Application.h"
 #include "app/DatabaseNotFound.h"
 #include "app/Forms.h"
-#include "app/about.h"
 #include "app/alreayrun.h"
 #include "app/main.h"
-#include "app/option.h"
-#include "app/quit.h"
-#include "cliplist/ClipGrid.h"
-#include "cliplist/DeleteAll.h"
-#include "properties/ClipItem.h"
-#include "properties/ClipItemFind.h"
-#include "search/DeleteAllFind.h"
-#include "search/find.h"
+#include "cliplist/ClipPreload.h"
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
 #include "platform/skin/Skin.h"
+#include "platform/x11/FontConfigWarmup.h"
 #include "store/Library.h"
 
 namespace norvessa {
@@ -90,6 +83,10 @@ int runProgram(int argc, char** argv) {
 
     int rc = 0;
     {
+        // The clip list is read, and the font configuration loaded, while the
+        // toolkit starts and the windows are built.
+        auto preload = std::make_unique<ClipPreload>(appDir + "ClipsData.db");
+        FontConfigWarmup fonts;
         NorvessaApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
         app.setApplicationName("Norvessa");
@@ -99,21 +96,11 @@ int runProgram(int argc, char** argv) {
         app.setErrorBox(services.errors);
 
         Forms forms;
-        auto form1 = std::make_unique<TForm1>(services, forms);
+        auto form1 = std::make_unique<TForm1>(services, forms, preload.get());
+        preload.reset();
         forms.Form1 = form1.get();
+        forms.makeOnFirstUse = true;
         form1->show();
-        forms.Form2 = new TForm2(form1.get());
-        forms.Form3 = new TForm3(form1.get());
-        forms.Form4 = new TForm4(form1.get());
-        forms.Form8 = new TForm8(form1.get());
-        forms.ClipItemDetail = new TClipItemDetail(form1.get(), *form1->propertiesHost);
-        TForm1* f1 = form1.get();
-        forms.Form9 = new TForm9(f1, FindHost{[f1] { return f1->ClipDatabase.get(); }, f1->SearchResults,
-                                              [f1](std::int32_t n) { f1->showSearched(n); },
-                                              [f1] { f1->bsSkinStringGrid1->refresh(); }});
-        forms.Form10 = new TForm10(f1);
-        forms.ClipItemDetailFind = new TClipItemDetailFind(form1.get(), *form1->propertiesHost);
-
         rc = app.exec();
         form1.reset();
     }

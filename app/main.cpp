@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include "dock/Docking.h"
 #include "store/Backup.h"
 #include "cliplist/ClipGrid.h"
+#include "cliplist/ClipPreload.h"
 #include "cliplist/Commands.h"
 #include "cliplist/DeleteAll.h"
 #include "platform/skin/SaveDialog.h"
@@ -62,10 +65,11 @@ constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 
 }  // namespace
 
-TForm1::TForm1(const Services& services, Forms& forms)
+TForm1::TForm1(const Services& services, Forms& forms, ClipPreload* preload)
     : SkinForm(nullptr, "Norvessa", QSize(kClientWidth, kClientHeight), SystemMenu | MinimizeButton | CloseButton),
       services_(services),
-      forms_(forms) {
+      forms_(forms),
+      preload_(preload) {
     setObjectName("TForm1");
     setAccessibleName("Norvessa");
     makeDockWindow(this);
@@ -103,6 +107,9 @@ TForm1::TForm1(const Services& services, Forms& forms)
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
 
+    // The style is applied to every control now, while the clip list may still
+    // be being read, rather than when the window is first shown.
+    ensurePolished();
     try {
         FormCreate();
     } catch (const std::exception& e) {
@@ -337,16 +344,23 @@ void TForm1::buildTray() {
 // ----------------------------------------------------------------------------
 
 void TForm1::FormCreate() {
+    // Taken here or never: an error before the load leaves it to be closed unread.
+    ClipPreload* preload = std::exchange(preload_, nullptr);
     skin::setHintTiming(100, 10);
     AppDir = services_.paths->appDir();
     for (auto* dialog : {bsSkinSaveDialog1.get(), bsSkinSaveDialog2.get(), bsSkinSaveDialog3.get(),
                          bsSkinSaveDialog4.get()})
         dialog->setInitialDir(QString::fromStdString(AppDir));
     loadSettings(AppDir, settings);
-    ClipDatabase = std::make_unique<TClipDatabase>();
-    ClipDatabase->setFileName(AppDir + "ClipsData.db");
-    ClipDatabase->open();
-    clips.loadFromDatabase(*ClipDatabase);
+    const std::string path = AppDir + "ClipsData.db";
+    if (preload && preload->path() == path) {
+        preload->take(ClipDatabase, clips);
+    } else {
+        ClipDatabase = std::make_unique<TClipDatabase>();
+        ClipDatabase->setFileName(path);
+        ClipDatabase->open();
+        clips.loadFromDatabase(*ClipDatabase);
+    }
     clips.finishLoading(*ClipDatabase);
     // The load's temporaries (statement buffers, text conversions) are freed by
     // now; give the pages back instead of keeping them for the rest of the day.
@@ -386,7 +400,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::FormClose() {
-    auto* confirm = forms_.Form3;
+    auto* confirm = forms_.quitConfirmation();
     if (!confirm) return false;
     confirm->exec();
     if (!confirm->QuitConfirmed) return false;
@@ -445,12 +459,12 @@ void TForm1::Quit1Click() { close(); }
 void TForm1::Quit2Click() { close(); }
 
 void TForm1::Option1Click() {
-    if (forms_.Form4) forms_.Form4->exec();
+    if (TForm4* options = forms_.options()) options->exec();
 }
 void TForm1::Option2Click() { Option1Click(); }
 
 void TForm1::About2Click() {
-    if (forms_.Form2) forms_.Form2->exec();
+    if (TForm2* about = forms_.about()) about->exec();
 }
 
 void TForm1::HelpFile1Click() { services_.urls->open(AppDir + "norvessa.chm"); }
@@ -678,9 +692,10 @@ void TForm1::bsSkinXFormButton1Click() {
 }
 
 void TForm1::bsSkinXFormButton2Click() {
-    if (!forms_.Form8) return;
-    forms_.Form8->onConfirmed = [this] { TForm8Confirmed(); };
-    forms_.Form8->exec();
+    TForm8* confirm = forms_.deleteAllConfirmation();
+    if (!confirm) return;
+    confirm->onConfirmed = [this] { TForm8Confirmed(); };
+    confirm->exec();
 }
 
 void TForm1::TForm8Confirmed() {
@@ -710,7 +725,7 @@ void TForm1::Restoreclipsfrom1Click() {
 
 void TForm1::StringGrid1MouseMove(int x, int y) {
     HoverWindow window;
-    if (TClipItemDetail* detail = forms_.ClipItemDetail) {
+    if (TClipItemDetail* detail = forms_.clipDetail()) {
         window.isVisible = [detail] { return detail->isVisible(); };
         window.close = [detail] { detail->Close(); };
         window.showFor = [detail](int row) { detail->showForRow(row); };
@@ -722,7 +737,7 @@ void TForm1::StringGrid1MouseLeave() { hoverMouseLeave(hover); }
 
 void TForm1::bsSkinStringGrid1MouseMove(int x, int y) {
     HoverWindow window;
-    if (TClipItemDetailFind* detail = forms_.ClipItemDetailFind) {
+    if (TClipItemDetailFind* detail = forms_.searchedClipDetail()) {
         window.isVisible = [detail] { return detail->isVisible(); };
         window.close = [detail] { detail->Close(); };
         window.showFor = [detail](int row) { detail->showForRow(row); };
@@ -743,7 +758,7 @@ void TForm1::bsSkinTabSheet1Exit() { ActiveList = 2; }
 
 void TForm1::bsSkinTabSheet2Show() {
     ActiveList = 2;
-    if (forms_.Form9) forms_.Form9->exec();
+    if (TForm9* search = forms_.search()) search->exec();
 }
 
 void TForm1::bsSkinTabSheet2Exit() { ActiveList = 1; }
@@ -754,8 +769,8 @@ void TForm1::Find1Click() {
     if (bsSkinPageControl1->currentWidget() != bsSkinTabSheet2) {
         // Showing the tab opens the criteria window.
         bsSkinPageControl1->setCurrentWidget(bsSkinTabSheet2);
-    } else if (forms_.Form9) {
-        forms_.Form9->exec();
+    } else if (TForm9* search = forms_.search()) {
+        search->exec();
     }
 }
 
@@ -780,11 +795,12 @@ void TForm1::bsSkinXFormButton3Click() {
 }
 
 void TForm1::bsSkinXFormButton4Click() {
-    if (!forms_.Form10) return;
-    forms_.Form10->onConfirmed = [this] {
+    TForm10* confirm = forms_.deleteAllSearchedConfirmation();
+    if (!confirm) return;
+    confirm->onConfirmed = [this] {
         if (ClipDatabase) deleteAllSearched(*ClipDatabase, SearchResults, clips, searchTabView());
     };
-    forms_.Form10->exec();
+    confirm->exec();
 }
 
 }  // namespace norvessa

@@ -28,6 +28,7 @@ namespace norvessa {
 
 class CaptureScheduler;
 class ClipGrid;
+class ClipPreload;
 class SkinSaveDialog;
 struct PropertiesHost;
 struct SearchTabView;
@@ -39,7 +40,9 @@ class TForm1 : public SkinForm {
     Q_OBJECT
 
 public:
-    TForm1(const Services& services, Forms& forms);
+    // `preload`, when given, is the clip list read ahead of the window; it is
+    // taken in FormCreate when it read the window's own database file.
+    TForm1(const Services& services, Forms& forms, ClipPreload* preload = nullptr);
     ~TForm1() override;
 
     // --- run-time state -------------------------------------------------------
@@ -186,6 +189,7 @@ private:
 
     Services services_;
     Forms& forms_;
+    ClipPreload* preload_ = nullptr;
     WindowHandle handle_ = 0;
     bool quitting_ = false;
     bool inChain_ = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvessa {
@@ -64,6 +65,12 @@ public:
     // Appends an entry as found (search results); no count, no ID rule.
     void appendFound(const ClipListEntry& entry) { entries_.push_back(entry); }
     void clearEntries() { entries_.clear(); }
+    // Takes over the entries of a list loaded elsewhere, leaving that one empty;
+    // no count, no repaint.
+    void adoptEntries(ClipList& other) {
+        entries_ = std::move(other.entries_);
+        other.entries_.clear();
+    }
     void removeEntry(std::int32_t position);
 
 private:

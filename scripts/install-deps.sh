@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
-  libsqlite3-dev libpng-dev libx11-dev libxres-dev libxcb1-dev libcanberra-dev
+  libsqlite3-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev libxres-dev libxcb1-dev libcanberra-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxtst-dev libxfixes-dev
   xvfb xauth openbox trayer xclip xdotool x11-utils x11-xserver-utils sqlite3
   at-spi2-core python3-pyatspi python3-gi dbus dbus-x11

@@ -151,6 +151,9 @@ void setHintTiming(int pauseMs, int shortPauseMs) {
 }
 
 void apply(QApplication& app) {
+    // The menu bars are drawn in their windows on every desktop; without this the
+    // toolkit asks the session bus for a global menu bar at each one it makes.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     hintStyle = new HintTimingStyle(QStyleFactory::create("Fusion"));
     app.setStyle(hintStyle);
     app.setStyleSheet(styleSheet());
@@ -158,15 +161,24 @@ void apply(QApplication& app) {
 }
 
 QIcon programIcon() {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pm = canvas(size, size);
-        QPainter p(&pm);
-        drawClipboard(p, size);
-        p.end();
-        icon.addPixmap(pm);
+    // Drawn once: every window's caption, the tray and the application show it.
+    // The pixmaps go with the application object.
+    static QIcon* icon = nullptr;
+    if (!icon) {
+        icon = new QIcon;
+        for (int size : {16, 22, 24, 32, 48, 64}) {
+            QPixmap pm = canvas(size, size);
+            QPainter p(&pm);
+            drawClipboard(p, size);
+            p.end();
+            icon->addPixmap(pm);
+        }
+        qAddPostRoutine([] {
+            delete icon;
+            icon = nullptr;
+        });
     }
-    return icon;
+    return *icon;
 }
 
 QPixmap toolImage(ToolImage which) {

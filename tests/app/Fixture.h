@@ -12,6 +12,7 @@
 #include "app/main.h"
 #include "app/quit.h"
 #include "cliplist/ClipGrid.h"
+#include "cliplist/ClipPreload.h"
 #include "cliplist/DeleteAll.h"
 #include "fake/FakePlatform.h"
 #include "platform/Bmp.h"
@@ -34,8 +35,8 @@ protected:
     }
 
     // Creates and shows the main window with its confirmations, as the program does.
-    TForm1& start() {
-        form = std::make_unique<TForm1>(fake.services(), forms);
+    TForm1& start(ClipPreload* preload = nullptr) {
+        form = std::make_unique<TForm1>(fake.services(), forms, preload);
         forms.Form1 = form.get();
         form->show();
         forms.Form3 = new TForm3(form.get());

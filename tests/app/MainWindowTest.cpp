@@ -6,6 +6,11 @@
 #include <QTimer>
 
 #include "app/Application.h"
+#include "app/option.h"
+#include "properties/ClipItem.h"
+#include "properties/ClipItemFind.h"
+#include "search/DeleteAllFind.h"
+#include "search/find.h"
 #include "store/ClipDatabase.h"
 #include "tests/app/Fixture.h"
 
@@ -119,6 +124,78 @@ TEST_F(MainWindow, DatabaseWithoutTheTableShowsTheErrorAndStillOpens) {
     // Creation stopped before joining the chain: both switch items stay offered.
     EXPECT_TRUE(form->Capture1->isVisible());
     EXPECT_TRUE(form->StopCapture1->isVisible());
+}
+
+TEST_F(MainWindow, AListReadAheadOfItsOwnFileIsTheOneShown) {
+    dir.writeOptions("[Capture]\nEnableCapture=0\n");
+    dir.addText(1, "A", "a text");
+    dir.addText(7, "B", "b text");
+    ClipPreload preload(dir.dbPath());
+    start(&preload);
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(row(0), "B");
+    EXPECT_EQ(panel(1), "Clips: 2");
+    EXPECT_EQ(form->clips.LastClipText, "b text");
+    ASSERT_TRUE(form->ClipDatabase && form->ClipDatabase->isOpen());
+    EXPECT_EQ(form->ClipDatabase->fileName(), dir.dbPath());
+}
+
+TEST_F(MainWindow, AListReadAheadOfAnotherFileIsLeftAlone) {
+    dir.writeOptions("[Capture]\nEnableCapture=0\n");
+    dir.addText(1, "own", "own text");
+    TestAppDir other;
+    other.addText(1, "other", "other text");
+    other.addText(2, "other 2", "other text 2");
+    ClipPreload preload(other.dbPath());
+    start(&preload);
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(row(0), "own");
+    EXPECT_EQ(form->ClipDatabase->fileName(), dir.dbPath());
+}
+
+TEST_F(MainWindow, AReadAheadThatFailedShowsItsErrorAndTheWindowStillOpens) {
+    dir.exec("drop table ClipsData");
+    ClipPreload preload(dir.dbPath());
+    start(&preload);
+    ASSERT_EQ(fake.errors.shown.size(), 1u);
+    EXPECT_EQ(fake.errors.shown[0], "SQLite Error 1 - no such table: ClipsData");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(panel(1), "Clips: 0");
+    EXPECT_TRUE(form->Capture1->isVisible());
+    EXPECT_TRUE(form->StopCapture1->isVisible());
+}
+
+TEST_F(MainWindow, TheOtherWindowsAreMadeOnFirstUseOnceOwnedByTheMainWindow) {
+    forms.makeOnFirstUse = true;
+    start();
+    EXPECT_EQ(forms.Form2, nullptr);
+    EXPECT_EQ(forms.Form4, nullptr);
+    EXPECT_EQ(forms.ClipItemDetail, nullptr);
+    EXPECT_EQ(forms.Form9, nullptr);
+    const std::pair<QWidget*, QWidget*> made[] = {
+        {forms.about(), forms.Form2},
+        {forms.options(), forms.Form4},
+        {forms.clipDetail(), forms.ClipItemDetail},
+        {forms.search(), forms.Form9},
+        {forms.deleteAllSearchedConfirmation(), forms.Form10},
+        {forms.searchedClipDetail(), forms.ClipItemDetailFind},
+        {forms.quitConfirmation(), forms.Form3},
+    };
+    for (auto [window, field] : made) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window, field);
+        EXPECT_EQ(window->parentWidget(), form.get());
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_EQ(forms.about(), forms.Form2);
+    EXPECT_EQ(forms.search(), forms.Form9);
+}
+
+TEST_F(MainWindow, WithoutMakingOnFirstUseTheTableHandsOutWhatWasSet) {
+    start();
+    EXPECT_EQ(forms.about(), nullptr);
+    EXPECT_EQ(forms.clipDetail(), nullptr);
+    EXPECT_EQ(forms.quitConfirmation(), forms.Form3);
 }
 
 TEST_F(MainWindow, MinimiseHidesAndTheTrayBringsItBackOnScreen) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "cliplist/ClipList.h"
+#include "cliplist/ClipPreload.h"
 #include "platform/Error.h"
 #include "store/ClipDatabase.h"
 #include "support/TestDatabase.h"
@@ -105,6 +106,67 @@ TEST(ClipList, AFailedLoadLeavesTheListAsItWas) {
     list.append("kept", 1);
     EXPECT_THROW(list.loadFromDatabase(db), SqliteError);
     EXPECT_EQ(list.count(), 1);
+}
+
+TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
+    TestAppDir dir;
+    dir.addText(3, std::string(60, 't'), "three");
+    dir.addText(9, "nine", "nine text");
+    ClipPreload preload(dir.dbPath());
+    std::unique_ptr<TClipDatabase> db;
+    ClipList list;
+    int repaints = 0;
+    int counts = 0;
+    list.repaint = [&] { ++repaints; };
+    list.showCount = [&](std::int32_t) { ++counts; };
+    preload.take(db, list);
+    ASSERT_TRUE(db && db->isOpen());
+    EXPECT_EQ(db->openStatements(), 0u);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.entries()[0].Title, std::string(40, 't'));
+    EXPECT_EQ(list.entries()[1].ID, 9);
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(counts, 0);
+    // The connection works on the taking thread.
+    list.finishLoading(*db);
+    EXPECT_EQ(list.LastClipText, "nine text");
+
+    TClipDatabase* first = db.get();
+    preload.take(db, list);
+    EXPECT_EQ(db.get(), first);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(repaints, 1);
+}
+
+TEST(ClipPreload, AFailedOpenHandsOverTheClosedConnectionAndRaisesItsError) {
+    TestAppDir dir;
+    const std::string missing = dir.appDir() + "missing.db";
+    ClipPreload preload(missing);
+    std::unique_ptr<TClipDatabase> db;
+    ClipList list;
+    int repaints = 0;
+    list.repaint = [&] { ++repaints; };
+    list.append("kept", 1);
+    EXPECT_THROW(preload.take(db, list), SqliteError);
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_EQ(db->fileName(), missing);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(repaints, 0);
+}
+
+TEST(ClipPreload, AFailedReadRaisesItsErrorWithoutARepaint) {
+    TestAppDir dir;
+    dir.exec("drop table ClipsData");
+    ClipPreload preload(dir.dbPath());
+    std::unique_ptr<TClipDatabase> db;
+    ClipList list;
+    int repaints = 0;
+    list.repaint = [&] { ++repaints; };
+    EXPECT_THROW(preload.take(db, list), SqliteError);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->isOpen());
+    EXPECT_EQ(repaints, 0);
 }
 
 }  // namespace

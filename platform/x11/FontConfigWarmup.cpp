@@ -1,0 +1,11 @@
+#include "platform/x11/FontConfigWarmup.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace norvessa {
+
+FontConfigWarmup::FontConfigWarmup() : thread_([] { FcInit(); }) {}
+
+FontConfigWarmup::~FontConfigWarmup() { thread_.join(); }
+
+}  // namespace norvessa
