@@ -19,7 +19,7 @@ namespace norvessa::test {
 
 namespace {
 
-struct PngSpec {
+struct PngRecipe {
     int width = 7;
     int height = 5;
     int colorType = PNG_COLOR_TYPE_RGB;
@@ -51,7 +51,7 @@ int channelsOf(int colorType) {
 }
 
 // Varied values in every channel, so a swapped or dropped channel shows.
-std::vector<png_byte> pixelsFor(const PngSpec& s, std::size_t rowBytes) {
+std::vector<png_byte> pixelsFor(const PngRecipe& s, std::size_t rowBytes) {
     std::vector<png_byte> pixels(rowBytes * s.height, 0);
     const int channels = channelsOf(s.colorType);
     const int maxValue = s.colorType == PNG_COLOR_TYPE_PALETTE ? (1 << s.bitDepth) - 1 : 255;
@@ -82,7 +82,7 @@ std::vector<png_byte> pixelsFor(const PngSpec& s, std::size_t rowBytes) {
 }
 
 // Only libpng calls after the jump target: a jump back skips no destructor.
-bool encode(png_structp png, png_infop info, const PngSpec& s, png_colorp palette, int paletteSize,
+bool encode(png_structp png, png_infop info, const PngRecipe& s, png_colorp palette, int paletteSize,
             png_bytepp rows, QByteArray* out) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, out, appendToBuffer, noFlush);
@@ -105,7 +105,7 @@ bool encode(png_structp png, png_infop info, const PngSpec& s, png_colorp palett
 
 // A PNG as other programs write them, with libpng itself: every colour type
 // and depth, which Qt's own writer does not all produce.
-QByteArray writePng(const PngSpec& s) {
+QByteArray writePng(const PngRecipe& s) {
     const std::size_t rowBytes = std::size_t(s.width) * channelsOf(s.colorType) * (s.bitDepth == 16 ? 2 : 1);
     const std::size_t packedRowBytes =
         s.bitDepth < 8 ? (std::size_t(s.width) * s.bitDepth + 7) / 8 : rowBytes;
@@ -160,7 +160,7 @@ std::string firstDifference(const QByteArray& a, const QByteArray& b) {
 TEST(PngToBmp, GivesTheSameFileAsQtsDecoderAndBmpWriter) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngRecipe recipe;
         bool direct;  // decoded here; otherwise left to Qt's decoder
     };
     const Case cases[] = {
@@ -187,7 +187,7 @@ TEST(PngToBmp, GivesTheSameFileAsQtsDecoderAndBmpWriter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray png = writePng(c.spec);
+        const QByteArray png = writePng(c.recipe);
         const QByteArray expected = throughQt(png);
         ASSERT_FALSE(expected.isEmpty());
         const std::optional<QByteArray> bmp = convert(png);
