@@ -123,31 +123,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* mode = argv[1];
-    if (std::strcmp(mode, "decode") == 0 && argc == 4) {
+    const bool decode = std::strcmp(mode, "decode") == 0;
+    if ((decode || std::strcmp(mode, "png-to-bmp") == 0) && argc == 4) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         const QByteArray png = readFile(argv[2]);
         for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
             QElapsedTimer timer;
             timer.start();
-            const QImage image = QImage::fromData(png, "PNG");
+            const bool ok = decode ? !QImage::fromData(png, "PNG").isNull()
+                                   : norvessa::pngToBmp(png.constData(), static_cast<std::size_t>(png.size()))
+                                         .has_value();
             const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-            if (image.isNull()) return 1;
-            std::printf("%.3f\n", ms);
-        }
-        return 0;
-    }
-    if (std::strcmp(mode, "png-to-bmp") == 0 && argc == 4) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        const QByteArray png = readFile(argv[2]);
-        for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            const std::optional<QByteArray> bmp =
-                norvessa::pngToBmp(png.constData(), static_cast<std::size_t>(png.size()));
-            const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-            if (!bmp) return 1;
+            if (!ok) return 1;
             std::printf("%.3f\n", ms);
         }
         return 0;
