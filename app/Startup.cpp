@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QScreen>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,13 @@ int runProgram(int argc, char** argv) {
         forms.Form1 = form1.get();
         forms.makeOnFirstUse = true;
         form1->show();
+        // The properties windows open from a pointer resting on a row; made in
+        // the middle of that pointer's handling, a window could miss the rest
+        // that opens it. They are made as soon as the main window is up.
+        QTimer::singleShot(0, form1.get(), [&forms] {
+            forms.clipDetail();
+            forms.searchedClipDetail();
+        });
         rc = app.exec();
         form1.reset();
     }
