@@ -51,6 +51,15 @@ void CaptureScheduler::captureChange() {
     withContext_([this](CaptureContext& c) {
         c.reportError = showError_;
         queue_.read(c);
+        // Changes that never stop can keep the event loop from ever turning to
+        // the timer: what is overdue is completed here, one for each change read.
+        if (queue_.overdue(std::chrono::steady_clock::now())) {
+            try {
+                queue_.storeNext(c);
+            } catch (const std::exception& e) {
+                showError_(e);
+            }
+        }
     });
 }
 

@@ -34,6 +34,9 @@ constexpr std::size_t kWaitingTextMaxBytes = 1 << 20;
 // are stored one per turn of the event loop instead, between the reads.
 constexpr auto kWaitingMaxAge = std::chrono::seconds(1);
 constexpr std::size_t kWaitingMaxBytes = 16 << 20;
+// Every waiting capture is completed before the user's next input; this many,
+// at a few milliseconds of commit each, keep that wait short.
+constexpr std::size_t kWaitingMaxCount = 100;
 
 // Everything of a text capture after the read, at once.
 void captureTextNow(CaptureContext& c, std::string text, std::string creator) {
@@ -174,7 +177,8 @@ bool CaptureQueue::storeNext(CaptureContext& c) {
 
 bool CaptureQueue::overdue(std::chrono::steady_clock::time_point now) const {
     return !waiting_.empty() &&
-           (now - waiting_.front().readAt >= kWaitingMaxAge || bytesWaiting_ >= kWaitingMaxBytes);
+           (now - waiting_.front().readAt >= kWaitingMaxAge || bytesWaiting_ >= kWaitingMaxBytes ||
+            waiting_.size() >= kWaitingMaxCount);
 }
 
 void CaptureQueue::storeAll(CaptureContext& c) {

@@ -63,8 +63,8 @@ class CaptureQueue {
     void storeAll(CaptureContext& context);
     bool empty() const { return waiting_.empty(); }
     std::size_t size() const { return waiting_.size(); }
-    // Held back long enough, or holding enough memory, that the oldest must be
-    // completed even while changes keep coming.
+    // Held back long enough, or holding enough memory or captures, that the
+    // oldest must be completed even while changes keep coming.
     bool overdue(std::chrono::steady_clock::time_point now) const;
 
   private:
