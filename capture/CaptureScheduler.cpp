@@ -1,5 +1,6 @@
 #include "capture/CaptureScheduler.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -13,6 +14,9 @@ namespace {
 // handled after all (the owner can change without one, e.g. back to a window
 // that owned the clipboard before).
 constexpr int kRecheckMs = 2;
+// Busy this long without the event loop waiting once, the program is behind
+// the changes; a burst of a few hundred is read one by one well within it.
+constexpr auto kBusyBeforeMerging = std::chrono::milliseconds(250);
 
 bool isUserInput(QEvent::Type type) {
     switch (type) {
@@ -36,6 +40,9 @@ CaptureScheduler::CaptureScheduler(Clipboard& clipboard, WithContext withContext
     : clipboard_(clipboard), withContext_(std::move(withContext)), showError_(std::move(showError)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { storeSome(); });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { lastPause_ = std::chrono::steady_clock::now(); });
 }
 
 CaptureScheduler::~CaptureScheduler() {
@@ -44,13 +51,35 @@ CaptureScheduler::~CaptureScheduler() {
 }
 
 void CaptureScheduler::captureChange() {
+    readPending_ = true;
+    if (std::chrono::steady_clock::now() - lastPause_ < kBusyBeforeMerging) return readPending();
+    scheduled();
+    if (readPosted_) return;
+    readPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readPosted_ = false;
+            readPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void CaptureScheduler::readPending() {
+    if (!readPending_) return;
+    readPending_ = false;
     struct Reschedule {
         CaptureScheduler& s;
         ~Reschedule() { s.scheduled(); }
     } reschedule{*this};
     withContext_([this](CaptureContext& c) {
         c.reportError = showError_;
-        queue_.read(c);
+        try {
+            queue_.read(c);
+        } catch (const std::exception& e) {
+            showError_(e);
+            return;
+        }
         // Changes that never stop can keep the event loop from ever turning to
         // the timer: what is overdue is completed here, one for each change read.
         if (queue_.overdue(std::chrono::steady_clock::now())) {
@@ -64,6 +93,7 @@ void CaptureScheduler::captureChange() {
 }
 
 void CaptureScheduler::storeAll() {
+    readPending();
     while (!queue_.empty()) {
         const bool stored = withContext_([this](CaptureContext& c) {
             c.reportError = showError_;
@@ -94,7 +124,7 @@ void CaptureScheduler::storeSome() {
 // Keeps the timer and the input filter in step with the queue.
 void CaptureScheduler::scheduled() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (queue_.empty()) {
+    if (!waiting()) {
         timer_.stop();
         if (filtering_ && app != nullptr) app->removeEventFilter(this);
         filtering_ = false;
@@ -104,11 +134,11 @@ void CaptureScheduler::scheduled() {
         app->installEventFilter(this);
         filtering_ = true;
     }
-    timer_.start(0);
+    if (!queue_.empty()) timer_.start(0);
 }
 
 bool CaptureScheduler::eventFilter(QObject* watched, QEvent* event) {
-    if (isUserInput(event->type()) && !queue_.empty()) storeAll();
+    if (isUserInput(event->type()) && waiting()) storeAll();
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 
@@ -27,17 +28,23 @@ class CaptureScheduler : public QObject {
                      std::function<void(const std::exception&)> showError);
     ~CaptureScheduler() override;
 
-    // The clipboard changed (not by us): read it now. Errors of the read are
-    // raised; those of completing earlier captures go to showError.
+    // The clipboard changed (not by us): it is read now. Once the program has
+    // been busy without a pause for a while, changes come faster than it reads
+    // them, and read one by one they would pile up in the event queue without
+    // end, holding up the user's input behind them: then the read waits for the
+    // event loop's next turn, once for every notification that came meanwhile,
+    // and the newest wins. Errors go to showError.
     void captureChange();
-    // Completes every held-back capture now; each error goes to showError.
+    // Reads a change still to be read, then completes every held-back capture;
+    // each error goes to showError.
     void storeAll();
-    bool waiting() const { return !queue_.empty(); }
+    bool waiting() const { return readPending_ || !queue_.empty(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void readPending();
     void storeSome();
     void scheduled();
 
@@ -47,6 +54,10 @@ class CaptureScheduler : public QObject {
     CaptureQueue queue_;
     QTimer timer_;
     bool filtering_ = false;
+    bool readPending_ = false;
+    bool readPosted_ = false;
+    // When the event loop last waited for events: a pause in the work.
+    std::chrono::steady_clock::time_point lastPause_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace norvessa
