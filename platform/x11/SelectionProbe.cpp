@@ -176,9 +176,12 @@ bool SelectionProbe::request(Display* d, unsigned long target, unsigned long pro
                              unsigned long owner, unsigned long& answeredProperty) {
     const Window w = window(d);
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    // Drop what an earlier, abandoned request may have left behind.
+    // Drop what earlier requests left behind: an abandoned answer, and the notices
+    // of every property change on this window, which only a large transfer reads.
     XEvent stale;
     while (XCheckTypedWindowEvent(d, w, SelectionNotify, &stale)) {
+    }
+    while (XCheckTypedWindowEvent(d, w, PropertyNotify, &stale)) {
     }
     XDeleteProperty(d, w, property);
     XConvertSelection(d, clipboard, target, property, w, CurrentTime);
