@@ -20,14 +20,14 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+}  // namespace
+
 std::string directoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
-
-}  // namespace
 
 bool replaceFile(const std::string& target, std::string_view data, unsigned mode, const FileOwner* keepOwner) {
     const std::string dir = directoryOf(target);

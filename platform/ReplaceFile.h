@@ -17,4 +17,7 @@ struct FileOwner {
 bool replaceFile(const std::string& target, std::string_view data, unsigned mode,
                  const FileOwner* keepOwner = nullptr);
 
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+std::string directoryOf(const std::string& path);
+
 }  // namespace norvessa

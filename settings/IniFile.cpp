@@ -174,13 +174,6 @@ bool readWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
-std::string directoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Follows symbolic links, so a write replaces the file the link points to and
 // the link itself stays.
 std::string resolveLinks(std::string path) {

@@ -12,37 +12,23 @@ import shutil
 import signal
 import sqlite3
 import subprocess
+import sys
 import tempfile
 import time
 
-POLL = 0.05
 TIMEOUT = 30.0
 
 
-class WaitTimeout(AssertionError):
-    pass
+# One polling wait for every whole-program test: the end-to-end harness's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+
+WaitTimeout = harness.WaitTimeout
 
 
 def wait_for(predicate, what, timeout=TIMEOUT, context=None):
     """Polls predicate until it returns a true value and returns that value."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while True:
-        try:
-            last = predicate()
-        except WaitTimeout:
-            raise
-        except Exception as e:  # a query that fails now may succeed on the next poll
-            last = e
-        else:
-            if last:
-                return last
-        if time.monotonic() > deadline:
-            message = "timed out after %.0f s waiting for %s (last: %r)" % (timeout, what, last)
-            if context is not None:
-                message += "\n" + context()
-            raise WaitTimeout(message)
-        time.sleep(POLL)
+    return harness.wait_for(predicate, what, timeout, context)
 
 
 def sha256_file(path):
