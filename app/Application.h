@@ -12,7 +12,7 @@ class ErrorBox;
 class NorvessaApplication : public QApplication {
     Q_OBJECT
 
-public:
+  public:
     NorvessaApplication(int& argc, char** argv);
     void setErrorBox(ErrorBox* box) { errorBox_ = box; }
     bool notify(QObject* receiver, QEvent* event) override;
@@ -20,7 +20,7 @@ public:
     // Shows an error text as notify() does (for code outside event dispatch).
     void showError(const char* text);
 
-private:
+  private:
     ErrorBox* errorBox_ = nullptr;
 };
 

@@ -25,9 +25,13 @@ TForm7::TForm7() : SkinForm(nullptr, "lk ", QSize(389, 132), NoButtons) {
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
-void TForm7::bsSkinXFormButton1Click() { QApplication::quit(); }
+void TForm7::bsSkinXFormButton1Click() {
+    QApplication::quit();
+}
 
-void TForm7::FormClose() { QApplication::quit(); }
+void TForm7::FormClose() {
+    QApplication::quit();
+}
 
 void TForm7::closeEvent(QCloseEvent* event) {
     event->accept();

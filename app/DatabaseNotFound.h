@@ -8,12 +8,12 @@ namespace norvessa {
 class TForm7 : public SkinForm {
     Q_OBJECT
 
-public:
+  public:
     TForm7();
     void bsSkinXFormButton1Click();
     void FormClose();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };
 

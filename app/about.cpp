@@ -1,7 +1,7 @@
 #include "app/about.h"
 
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
@@ -37,6 +37,8 @@ TForm2::TForm2(QWidget* owner) : SkinForm(owner, "About", QSize(383, 191), Close
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
-void TForm2::bsSkinXFormButton1Click() { close(); }
+void TForm2::bsSkinXFormButton1Click() {
+    close();
+}
 
 }  // namespace norvessa

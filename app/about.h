@@ -8,7 +8,7 @@ namespace norvessa {
 class TForm2 : public SkinForm {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm2(QWidget* owner);
     void bsSkinXFormButton1Click();
 };

@@ -27,7 +27,9 @@ TForm6::TForm6() : SkinForm(nullptr, "Warning", QSize(358, 99), NoButtons) {
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
-void TForm6::bsSkinXFormButton1Click() { QApplication::quit(); }
+void TForm6::bsSkinXFormButton1Click() {
+    QApplication::quit();
+}
 
 void TForm6::closeEvent(QCloseEvent* event) {
     event->accept();

@@ -8,11 +8,11 @@ namespace norvessa {
 class TForm6 : public SkinForm {
     Q_OBJECT
 
-public:
+  public:
     TForm6();
     void bsSkinXFormButton1Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };
 

@@ -23,26 +23,26 @@
 #include "app/quit.h"
 #include "capture/CaptureScheduler.h"
 #include "capture/Pipeline.h"
-#include "dock/Docking.h"
-#include "store/Backup.h"
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
 #include "cliplist/Commands.h"
 #include "cliplist/DeleteAll.h"
+#include "dock/Docking.h"
+#include "platform/Clipboard.h"
+#include "platform/Error.h"
+#include "platform/System.h"
+#include "platform/ViewerChain.h"
+#include "platform/WindowRole.h"
 #include "platform/skin/SaveDialog.h"
+#include "platform/skin/Skin.h"
 #include "properties/ClipItem.h"
 #include "properties/ClipItemFind.h"
 #include "properties/PropertiesHost.h"
 #include "search/DeleteAllFind.h"
 #include "search/SearchTab.h"
 #include "search/find.h"
-#include "platform/Clipboard.h"
-#include "platform/Error.h"
-#include "platform/System.h"
-#include "platform/ViewerChain.h"
-#include "platform/WindowRole.h"
-#include "platform/skin/Skin.h"
 #include "settings/Settings.h"
+#include "store/Backup.h"
 #include "store/ClipDatabase.h"
 #include "store/Statements.h"
 
@@ -66,7 +66,8 @@ constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 }  // namespace
 
 TForm1::TForm1(const Services& services, Forms& forms, ClipPreload* preload)
-    : SkinForm(nullptr, "Norvessa", QSize(kClientWidth, kClientHeight), SystemMenu | MinimizeButton | CloseButton),
+    : SkinForm(nullptr, "Norvessa", QSize(kClientWidth, kClientHeight),
+               SystemMenu | MinimizeButton | CloseButton),
       services_(services),
       forms_(forms),
       preload_(preload) {
@@ -84,10 +85,10 @@ TForm1::TForm1(const Services& services, Forms& forms, ClipPreload* preload)
 
     bsSkinSaveDialog1 = std::make_unique<SkinSaveDialog>("Backup Clips", "Database files (*.db *.DB)", "db",
                                                          "Database_backup.db");
-    bsSkinSaveDialog2 = std::make_unique<SkinSaveDialog>("Save Clip To File", "Image files (*.bmp *.BMP)", "bmp",
-                                                         "Clips.bmp");
-    bsSkinSaveDialog3 = std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt",
-                                                         "Clips.txt");
+    bsSkinSaveDialog2 = std::make_unique<SkinSaveDialog>("Save Clip To File", "Image files (*.bmp *.BMP)",
+                                                         "bmp", "Clips.bmp");
+    bsSkinSaveDialog3 =
+        std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt", "Clips.txt");
     bsSkinSaveDialog4 =
         std::make_unique<SkinSaveDialog>("Restore Clips From Backup", "Database files (*.db *.DB)", "db");
 
@@ -120,9 +121,10 @@ TForm1::TForm1(const Services& services, Forms& forms, ClipPreload* preload)
 
     propertiesHost = std::make_unique<PropertiesHost>(PropertiesHost{
         clips, SearchResults, [this] { return ClipDatabase.get(); }, *services_.clipboard, *services_.desktop,
-        *services_.clock, chain.OwnChangePending, hover, searchHover, [this] { return StringGrid1->selectedRow(); },
-        [this] { return bsSkinStringGrid1->selectedRow(); }, [this] { StringGrid1->refresh(); },
-        [this] { bsSkinStringGrid1->refresh(); }, [this] { reloadClipList(); }, AppDir});
+        *services_.clock, chain.OwnChangePending, hover, searchHover,
+        [this] { return StringGrid1->selectedRow(); }, [this] { return bsSkinStringGrid1->selectedRow(); },
+        [this] { StringGrid1->refresh(); }, [this] { bsSkinStringGrid1->refresh(); },
+        [this] { reloadClipList(); }, AppDir});
 }
 
 TForm1::~TForm1() {
@@ -173,14 +175,19 @@ void TForm1::buildMenus() {
     help->addSeparator();
     About2 = help->addAction("About");
 
-    const std::pair<QAction*, const char*> names[] = {
-        {CreateEmptyClip1, "CreateEmptyClip1"}, {SaveClipTo1, "SaveClipTo1"},
-        {ClearSelected1, "ClearSelected1"},     {ClearAll1, "ClearAll1"},
-        {BackupClips1, "BackupClips1"},         {Restoreclipsfrom1, "Restoreclipsfrom1"},
-        {Option1, "Option1"},                   {Quit1, "Quit1"},
-        {Find1, "Find1"},                       {HelpFile1, "HelpFile1"},
-        {HomePage1, "HomePage1"},               {EmailUs1, "EmailUs1"},
-        {About2, "About2"}};
+    const std::pair<QAction*, const char*> names[] = {{CreateEmptyClip1, "CreateEmptyClip1"},
+                                                      {SaveClipTo1, "SaveClipTo1"},
+                                                      {ClearSelected1, "ClearSelected1"},
+                                                      {ClearAll1, "ClearAll1"},
+                                                      {BackupClips1, "BackupClips1"},
+                                                      {Restoreclipsfrom1, "Restoreclipsfrom1"},
+                                                      {Option1, "Option1"},
+                                                      {Quit1, "Quit1"},
+                                                      {Find1, "Find1"},
+                                                      {HelpFile1, "HelpFile1"},
+                                                      {HomePage1, "HomePage1"},
+                                                      {EmailUs1, "EmailUs1"},
+                                                      {About2, "About2"}};
     for (auto [action, name] : names) action->setObjectName(name);
 
     connect(CreateEmptyClip1, &QAction::triggered, this, &TForm1::CreateEmptyClip1Click);
@@ -216,7 +223,8 @@ void TForm1::buildToolBar() {
         bsSkinToolBar1->addWidget(b);
         return b;
     };
-    bsSkinSpeedButton1 = makeButton("bsSkinSpeedButton1", "Create Empty Clip", skin::ToolImage::CreateEmptyClip);
+    bsSkinSpeedButton1 =
+        makeButton("bsSkinSpeedButton1", "Create Empty Clip", skin::ToolImage::CreateEmptyClip);
     bsSkinToolBar1->addSeparator();
     bsSkinSpeedButton2 = makeButton("bsSkinSpeedButton2", "Save Clip To", skin::ToolImage::SaveClipTo);
     bsSkinToolBar1->addSeparator();
@@ -233,8 +241,9 @@ void TForm1::buildPages() {
     bsSkinPageControl1->setGeometry(0, 57, kClientWidth, 520);
     bsSkinPageControl1->setDocumentMode(false);
 
-    auto makePage = [this](const char* name, ClipList& list, bool textOnly, ClipGrid*& grid, QPushButton*& del,
-                           QPushButton*& delAll, const char* delName, const char* delAllName) {
+    auto makePage = [this](const char* name, ClipList& list, bool textOnly, ClipGrid*& grid,
+                           QPushButton*& del, QPushButton*& delAll, const char* delName,
+                           const char* delAllName) {
         auto* page = new QWidget;
         page->setObjectName(name);
         auto* caption = new QLabel("Click to retrieve it", page);
@@ -252,8 +261,8 @@ void TForm1::buildPages() {
         delAll->setAutoDefault(false);
         return page;
     };
-    bsSkinTabSheet1 = makePage("bsSkinTabSheet1", clips, false, StringGrid1, bsSkinXFormButton1, bsSkinXFormButton2,
-                               "bsSkinXFormButton1", "bsSkinXFormButton2");
+    bsSkinTabSheet1 = makePage("bsSkinTabSheet1", clips, false, StringGrid1, bsSkinXFormButton1,
+                               bsSkinXFormButton2, "bsSkinXFormButton1", "bsSkinXFormButton2");
     StringGrid1->setObjectName("StringGrid1");
     StringGrid1->setAccessibleName("Clips");
     bsSkinTabSheet2 = makePage("bsSkinTabSheet2", SearchResults, true, bsSkinStringGrid1, bsSkinXFormButton3,
@@ -335,9 +344,10 @@ void TForm1::buildTray() {
     CoolTrayIcon1->setObjectName("CoolTrayIcon1");
     CoolTrayIcon1->setToolTip("Norvessa");
     CoolTrayIcon1->setContextMenu(bsSkinPopupMenu1);
-    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick) CoolTrayIcon1DblClick();
-    });
+    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) CoolTrayIcon1DblClick();
+            });
     CoolTrayIcon1->show();
 }
 
@@ -348,8 +358,8 @@ void TForm1::FormCreate() {
     ClipPreload* preload = std::exchange(preload_, nullptr);
     skin::setHintTiming(100, 10);
     AppDir = services_.paths->appDir();
-    for (auto* dialog : {bsSkinSaveDialog1.get(), bsSkinSaveDialog2.get(), bsSkinSaveDialog3.get(),
-                         bsSkinSaveDialog4.get()})
+    for (auto* dialog :
+         {bsSkinSaveDialog1.get(), bsSkinSaveDialog2.get(), bsSkinSaveDialog3.get(), bsSkinSaveDialog4.get()})
         dialog->setInitialDir(QString::fromStdString(AppDir));
     loadSettings(AppDir, settings);
     const std::string path = AppDir + "ClipsData.db";
@@ -378,7 +388,8 @@ void TForm1::FormShow() {
         const ScreenSize screen = services_.desktop->screenSize();
         const QSize outer = size();
         if (settings.FirstUse) {
-            const ScreenPoint centre = centredPosition(screen.width, screen.height, outer.width(), outer.height());
+            const ScreenPoint centre =
+                centredPosition(screen.width, screen.height, outer.width(), outer.height());
             settings.PositionX = centre.x;
             settings.PositionY = centre.y;
         } else {
@@ -392,7 +403,9 @@ void TForm1::FormShow() {
     applyOpacity(settings.EnableTransparent, settings.TransparentValue);
 }
 
-void TForm1::applyOpacity(bool on, int value) { setWindowOpacity(on ? (value & 0xff) / 255.0 : 1.0); }
+void TForm1::applyOpacity(bool on, int value) {
+    setWindowOpacity(on ? (value & 0xff) / 255.0 : 1.0);
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
@@ -453,23 +466,37 @@ bool TForm1::canResize(QSize proposed) {
     return true;
 }
 
-void TForm1::bsBusinessSkinForm1Minimize() { hide(); }
+void TForm1::bsBusinessSkinForm1Minimize() {
+    hide();
+}
 
-void TForm1::Quit1Click() { close(); }
-void TForm1::Quit2Click() { close(); }
+void TForm1::Quit1Click() {
+    close();
+}
+void TForm1::Quit2Click() {
+    close();
+}
 
 void TForm1::Option1Click() {
     if (TForm4* options = forms_.options()) options->exec();
 }
-void TForm1::Option2Click() { Option1Click(); }
+void TForm1::Option2Click() {
+    Option1Click();
+}
 
 void TForm1::About2Click() {
     if (TForm2* about = forms_.about()) about->exec();
 }
 
-void TForm1::HelpFile1Click() { services_.urls->open(AppDir + "norvessa.chm"); }
-void TForm1::HomePage1Click() { services_.urls->open(kHomePage); }
-void TForm1::EmailUs1Click() { services_.urls->open(kSupportMail); }
+void TForm1::HelpFile1Click() {
+    services_.urls->open(AppDir + "norvessa.chm");
+}
+void TForm1::HomePage1Click() {
+    services_.urls->open(kHomePage);
+}
+void TForm1::EmailUs1Click() {
+    services_.urls->open(kSupportMail);
+}
 
 // --- the viewer chain and the capture switch ------------------------------------
 
@@ -517,7 +544,9 @@ std::intptr_t TForm1::chainMessage(unsigned msg, std::intptr_t wParam, std::intp
     return 0;
 }
 
-void TForm1::ClipboardChanged() { chainMessage(WM_DRAWCLIPBOARD, 0, 0); }
+void TForm1::ClipboardChanged() {
+    chainMessage(WM_DRAWCLIPBOARD, 0, 0);
+}
 
 void TForm1::runCapture() {
     if (!captureScheduler_) {
@@ -581,9 +610,13 @@ void TForm1::showClipCount(std::int32_t count) {
     bsSkinStatusPanel1->setText(QString("Clips: %1").arg(count));
 }
 
-void TForm1::setCaptureState(const std::string& text) { bsSkinStatusPanel2->setText(QString::fromStdString(text)); }
+void TForm1::setCaptureState(const std::string& text) {
+    bsSkinStatusPanel2->setText(QString::fromStdString(text));
+}
 
-void TForm1::showSearched(std::int32_t count) { bsSkinStatusPanel3->setText(QString("Searched: %1").arg(count)); }
+void TForm1::showSearched(std::int32_t count) {
+    bsSkinStatusPanel3->setText(QString("Searched: %1").arg(count));
+}
 
 // --- docking (the tick comes with the docking rules) -----------------------------
 
@@ -598,10 +631,9 @@ void TForm1::Timer1Timer() {
         return;
     }
     const PointerState pointer = services_.desktop->pointer();
-    const DockTickResult result =
-        dockTick(dockInput(L, T, width(), height(), screen.width, screen.height, pointer.x, pointer.y,
-                           pointer.leftButton, settings),
-                 DockEdge);
+    const DockTickResult result = dockTick(dockInput(L, T, width(), height(), screen.width, screen.height,
+                                                     pointer.x, pointer.y, pointer.leftButton, settings),
+                                           DockEdge);
     const bool sliding = result.L != L || result.T != T;
     const bool near = QRect(L, T, width(), height())
                           .adjusted(-kPointerNear, -kPointerNear, kPointerNear, kPointerNear)
@@ -683,8 +715,12 @@ void TForm1::SaveClipTo1Click() {
     }
 }
 
-void TForm1::ClearSelected1Click() { bsSkinXFormButton1Click(); }
-void TForm1::ClearAll1Click() { bsSkinXFormButton2Click(); }
+void TForm1::ClearSelected1Click() {
+    bsSkinXFormButton1Click();
+}
+void TForm1::ClearAll1Click() {
+    bsSkinXFormButton2Click();
+}
 
 void TForm1::bsSkinXFormButton1Click() {
     if (!ClipDatabase) return;
@@ -733,7 +769,9 @@ void TForm1::StringGrid1MouseMove(int x, int y) {
     hoverMouseMove(clips, *StringGrid1, hover, x, y, window, *services_.clock);
 }
 
-void TForm1::StringGrid1MouseLeave() { hoverMouseLeave(hover); }
+void TForm1::StringGrid1MouseLeave() {
+    hoverMouseLeave(hover);
+}
 
 void TForm1::bsSkinStringGrid1MouseMove(int x, int y) {
     HoverWindow window;
@@ -745,7 +783,9 @@ void TForm1::bsSkinStringGrid1MouseMove(int x, int y) {
     hoverMouseMove(SearchResults, *bsSkinStringGrid1, searchHover, x, y, window, *services_.clock);
 }
 
-void TForm1::bsSkinStringGrid1MouseLeave() { hoverMouseLeave(searchHover); }
+void TForm1::bsSkinStringGrid1MouseLeave() {
+    hoverMouseLeave(searchHover);
+}
 
 void TForm1::bsSkinTabSheet1Show() {
     bsSkinStatusPanel3->setText(QString());
@@ -754,14 +794,18 @@ void TForm1::bsSkinTabSheet1Show() {
     ActiveList = 1;
 }
 
-void TForm1::bsSkinTabSheet1Exit() { ActiveList = 2; }
+void TForm1::bsSkinTabSheet1Exit() {
+    ActiveList = 2;
+}
 
 void TForm1::bsSkinTabSheet2Show() {
     ActiveList = 2;
     if (TForm9* search = forms_.search()) search->exec();
 }
 
-void TForm1::bsSkinTabSheet2Exit() { ActiveList = 1; }
+void TForm1::bsSkinTabSheet2Exit() {
+    ActiveList = 1;
+}
 
 // --- search ---------------------------------------------------------------------
 
@@ -774,14 +818,16 @@ void TForm1::Find1Click() {
     }
 }
 
-void TForm1::bsSkinSpeedButton5Click() { Find1Click(); }
+void TForm1::bsSkinSpeedButton5Click() {
+    Find1Click();
+}
 
 void TForm1::bsSkinStringGrid1Click() {
     if (SearchResults.empty() || !ClipDatabase) return;
     const int position = SearchResults.positionForRow(bsSkinStringGrid1->selectedRow());
     if (position < 0) return;
-    retrieveText(*ClipDatabase, *services_.clipboard, SearchResults.entries()[static_cast<std::size_t>(position)].ID,
-                 chain.OwnChangePending);
+    retrieveText(*ClipDatabase, *services_.clipboard,
+                 SearchResults.entries()[static_cast<std::size_t>(position)].ID, chain.OwnChangePending);
 }
 
 SearchTabView TForm1::searchTabView() {
@@ -791,7 +837,8 @@ SearchTabView TForm1::searchTabView() {
 
 void TForm1::bsSkinXFormButton3Click() {
     if (!ClipDatabase) return;
-    deleteSelectedSearched(*ClipDatabase, SearchResults, clips, bsSkinStringGrid1->selectedRow(), searchTabView());
+    deleteSelectedSearched(*ClipDatabase, SearchResults, clips, bsSkinStringGrid1->selectedRow(),
+                           searchTabView());
 }
 
 void TForm1::bsSkinXFormButton4Click() {

@@ -39,7 +39,7 @@ struct Forms;
 class TForm1 : public SkinForm {
     Q_OBJECT
 
-public:
+  public:
     // `preload`, when given, is the clip list read ahead of the window; it is
     // taken in FormCreate when it read the window's own database file.
     TForm1(const Services& services, Forms& forms, ClipPreload* preload = nullptr);
@@ -50,12 +50,12 @@ public:
     bool FirstShowPending = true;
     std::string AppDir;
     Settings settings;
-    ClipList clips;           // the clip list; carries LastClipID and LastClipText
-    ClipList SearchResults;   // the found text clips
+    ClipList clips;          // the clip list; carries LastClipID and LastClipText
+    ClipList SearchResults;  // the found text clips
     std::int32_t ActiveList = 1;
-    HoverState hover;         // HoverRow, HoverActive, HoverAnchor
-    HoverState searchHover;   // SearchHoverRow, SearchHoverActive, SearchHoverAnchor
-    ChainState chain;         // NextViewer, OwnChangePending
+    HoverState hover;        // HoverRow, HoverActive, HoverAnchor
+    HoverState searchHover;  // SearchHoverRow, SearchHoverActive, SearchHoverAnchor
+    ChainState chain;        // NextViewer, OwnChangePending
     std::uint8_t DockEdge = 0;
     WindowHandle handle() const { return handle_; }
 
@@ -169,14 +169,14 @@ public:
     // Opacity on with the low 8 bits of value, or off.
     void applyOpacity(bool on, int value);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool canResize(QSize proposed) override;
 
-private:
+  private:
     void buildMenus();
     void buildToolBar();
     void buildPages();

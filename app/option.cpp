@@ -68,7 +68,9 @@ TForm4::TForm4(TForm1* owner)
     FormCreate();
 }
 
-TForm4::~TForm4() { chain_->destroyWindow(handle_); }
+TForm4::~TForm4() {
+    chain_->destroyWindow(handle_);
+}
 
 void TForm4::buildCapturePage() {
     bsSkinTabSheet1 = new QWidget;
@@ -86,12 +88,12 @@ void TForm4::buildAutoHidePage() {
     bsSkinTabSheet4 = new QWidget;
     bsSkinTabSheet4->setObjectName("bsSkinTabSheet4");
     bsSkinPageControl1->addTab(bsSkinTabSheet4, "Auto-Hide");
-    bsSkinCheckRadioBox7 = checkBox(bsSkinTabSheet4, "bsSkinCheckRadioBox7",
-                                    "Auto-Hide when reach left edge of screen", 20, 16);
+    bsSkinCheckRadioBox7 =
+        checkBox(bsSkinTabSheet4, "bsSkinCheckRadioBox7", "Auto-Hide when reach left edge of screen", 20, 16);
     bsSkinCheckRadioBox8 = checkBox(bsSkinTabSheet4, "bsSkinCheckRadioBox8",
                                     "Auto-Hide when reach right edge of screen", 20, 46);
-    bsSkinCheckRadioBox9 = checkBox(bsSkinTabSheet4, "bsSkinCheckRadioBox9",
-                                    "Auto-Hide when reach top edge of screen", 20, 76);
+    bsSkinCheckRadioBox9 =
+        checkBox(bsSkinTabSheet4, "bsSkinCheckRadioBox9", "Auto-Hide when reach top edge of screen", 20, 76);
     bsSkinCheckRadioBox10 = checkBox(bsSkinTabSheet4, "bsSkinCheckRadioBox10",
                                      "Auto-Hide when reach bottom edge of screen", 20, 106);
 }
@@ -100,8 +102,8 @@ void TForm4::buildSoundPage() {
     bsSkinTabSheet2 = new QWidget;
     bsSkinTabSheet2->setObjectName("bsSkinTabSheet2");
     bsSkinPageControl1->addTab(bsSkinTabSheet2, "Sound");
-    bsSkinCheckRadioBox3 = checkBox(bsSkinTabSheet2, "bsSkinCheckRadioBox3", "Enable play sound when capturing",
-                                    20, 16);
+    bsSkinCheckRadioBox3 =
+        checkBox(bsSkinTabSheet2, "bsSkinCheckRadioBox3", "Enable play sound when capturing", 20, 16);
 }
 
 void TForm4::buildOthersPage() {
@@ -144,7 +146,9 @@ void TForm4::buildOthersPage() {
     connect(bsSkinSlider1, &QSlider::sliderReleased, this, &TForm4::bsSkinSlider1Changed);
 }
 
-void TForm4::FormCreate() { makeToolWindow(this, form1_); }
+void TForm4::FormCreate() {
+    makeToolWindow(this, form1_);
+}
 
 void TForm4::setVisible(bool visible) {
     if (visible && !isVisible()) {

@@ -21,7 +21,7 @@ struct Settings;
 class TForm4 : public SkinForm {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm4(TForm1* owner);
     ~TForm4() override;
 
@@ -31,20 +31,20 @@ public:
 
     // --- controls -------------------------------------------------------------
     QTabWidget* bsSkinPageControl1 = nullptr;
-    QWidget* bsSkinTabSheet1 = nullptr;         // "Capture"
-    QWidget* bsSkinTabSheet4 = nullptr;         // "Auto-Hide"
-    QWidget* bsSkinTabSheet2 = nullptr;         // "Sound"
-    QWidget* bsSkinTabSheet3 = nullptr;         // "Others"
-    QCheckBox* bsSkinCheckRadioBox4 = nullptr;  // "Stop Capture"
-    QGroupBox* bsSkinRadioGroup1 = nullptr;     // "Capture Filter"
-    QCheckBox* bsSkinCheckRadioBox5 = nullptr;  // "Text"
-    QCheckBox* bsSkinCheckRadioBox6 = nullptr;  // "Image"
-    QCheckBox* bsSkinCheckRadioBox7 = nullptr;  // left edge
-    QCheckBox* bsSkinCheckRadioBox8 = nullptr;  // right edge
-    QCheckBox* bsSkinCheckRadioBox9 = nullptr;  // top edge
-    QCheckBox* bsSkinCheckRadioBox10 = nullptr; // bottom edge
-    QCheckBox* bsSkinCheckRadioBox3 = nullptr;  // sound
-    QCheckBox* bsSkinCheckRadioBox2 = nullptr;  // transparency
+    QWidget* bsSkinTabSheet1 = nullptr;          // "Capture"
+    QWidget* bsSkinTabSheet4 = nullptr;          // "Auto-Hide"
+    QWidget* bsSkinTabSheet2 = nullptr;          // "Sound"
+    QWidget* bsSkinTabSheet3 = nullptr;          // "Others"
+    QCheckBox* bsSkinCheckRadioBox4 = nullptr;   // "Stop Capture"
+    QGroupBox* bsSkinRadioGroup1 = nullptr;      // "Capture Filter"
+    QCheckBox* bsSkinCheckRadioBox5 = nullptr;   // "Text"
+    QCheckBox* bsSkinCheckRadioBox6 = nullptr;   // "Image"
+    QCheckBox* bsSkinCheckRadioBox7 = nullptr;   // left edge
+    QCheckBox* bsSkinCheckRadioBox8 = nullptr;   // right edge
+    QCheckBox* bsSkinCheckRadioBox9 = nullptr;   // top edge
+    QCheckBox* bsSkinCheckRadioBox10 = nullptr;  // bottom edge
+    QCheckBox* bsSkinCheckRadioBox3 = nullptr;   // sound
+    QCheckBox* bsSkinCheckRadioBox2 = nullptr;   // transparency
     QSlider* bsSkinSlider1 = nullptr;
     QLabel* Label1 = nullptr;                   // "0"
     QLabel* Label2 = nullptr;                   // "255"
@@ -61,17 +61,16 @@ public:
     void bsSkinXFormButton1Click();  // "OK"
     void bsSkinXFormButton2Click();  // "Cancel"
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-public:
+  public:
     // Centred on the screen before each showing (a move while the window manager
     // maps the window can leave Qt with a stale position).
     void setVisible(bool visible) override;
 
-protected:
-
-private:
+  protected:
+  private:
     void buildCapturePage();
     void buildAutoHidePage();
     void buildSoundPage();

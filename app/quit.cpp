@@ -3,9 +3,10 @@
 namespace norvessa {
 
 TForm3::TForm3(QWidget* owner)
-    : SkinConfirmForm(owner, "TForm3",
-                      {"Quit?", QSize(220, 112), "You are about to quit Norvessa.", QPoint(20, 16), "Are you sure?",
-                       QPoint(20, 38), QRect(26, 74, 75, 25), QRect(119, 74, 75, 25), SkinForm::CloseButton}) {}
+    : SkinConfirmForm(
+          owner, "TForm3",
+          {"Quit?", QSize(220, 112), "You are about to quit Norvessa.", QPoint(20, 16), "Are you sure?",
+           QPoint(20, 38), QRect(26, 74, 75, 25), QRect(119, 74, 75, 25), SkinForm::CloseButton}) {}
 
 void TForm3::showEvent(QShowEvent* event) {
     QuitConfirmed = false;

@@ -8,14 +8,14 @@ namespace norvessa {
 class TForm3 : public SkinConfirmForm {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm3(QWidget* owner);
     // The answer: true after "OK", false after "Cancel" or a close without a button.
     bool QuitConfirmed = false;
     void bsSkinXFormButton1Click() override;
     void bsSkinXFormButton2Click() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 };
 

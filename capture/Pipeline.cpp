@@ -176,9 +176,8 @@ bool CaptureQueue::storeNext(CaptureContext& c) {
 }
 
 bool CaptureQueue::overdue(std::chrono::steady_clock::time_point now) const {
-    return !waiting_.empty() &&
-           (now - waiting_.front().readAt >= kWaitingMaxAge || bytesWaiting_ >= kWaitingMaxBytes ||
-            waiting_.size() >= kWaitingMaxCount);
+    return !waiting_.empty() && (now - waiting_.front().readAt >= kWaitingMaxAge ||
+                                 bytesWaiting_ >= kWaitingMaxBytes || waiting_.size() >= kWaitingMaxCount);
 }
 
 void CaptureQueue::storeAll(CaptureContext& c) {

@@ -35,7 +35,9 @@ int ClipGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : list_.rowCount();
 }
 
-int ClipGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int ClipGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant ClipGridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};
@@ -45,7 +47,8 @@ QVariant ClipGridModel::data(const QModelIndex& index, int role) const {
     const bool text = textOnly_ || entry.DataFormat == kTextClip;
     const bool picture = !textOnly_ && entry.DataFormat == kBitmapClip;
     if (!text && !picture) return {};
-    if (index.column() == 0) return role == Qt::ToolTipRole ? QVariant() : QVariant(text ? "Text" : "Picture");
+    if (index.column() == 0)
+        return role == Qt::ToolTipRole ? QVariant() : QVariant(text ? "Text" : "Picture");
     if (role == Qt::ToolTipRole) return {};
     return displayTitle(entry.Title);
 }
@@ -58,7 +61,8 @@ void ClipGridModel::refresh() {
 ClipGridDelegate::ClipGridDelegate(ClipGridModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
-void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     // The background and the selection highlight come from the view's style.
     QStyleOptionViewItem panel = option;
     initStyleOption(&panel, index);
@@ -82,11 +86,12 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const bool picture = !model_.textOnly() && entry.DataFormat == kBitmapClip;
         painter->drawPixmap(r.left() + 4, r.top() + 7, picture ? pictureIcon : textIcon);
         auto clamp16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-        entry.iconRect = {clamp16(r.left()), clamp16(r.top()), clamp16(r.right() + 1), clamp16(r.bottom() + 1)};
+        entry.iconRect = {clamp16(r.left()), clamp16(r.top()), clamp16(r.right() + 1),
+                          clamp16(r.bottom() + 1)};
     } else {
         painter->save();
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
-                                                                : option.palette.text().color());
+                                                              : option.palette.text().color());
         painter->setFont(option.font);
         const QRect textRect(r.left() + 4, r.top() + 7, r.width() - 4, r.height() - 7);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

@@ -16,7 +16,7 @@ class ClipList;
 class ClipGridModel : public QAbstractTableModel {
     Q_OBJECT
 
-public:
+  public:
     ClipGridModel(ClipList& list, bool textOnly, QObject* parent);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,7 +25,7 @@ public:
     ClipList& list() const { return list_; }
     bool textOnly() const { return textOnly_; }
 
-private:
+  private:
     ClipList& list_;
     bool textOnly_;
 };
@@ -36,11 +36,12 @@ private:
 class ClipGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
-public:
+  public:
     explicit ClipGridDelegate(ClipGridModel& model, QObject* parent);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
-private:
+  private:
     ClipGridModel& model_;
 };
 
@@ -49,7 +50,7 @@ private:
 class ClipGrid : public QTableView {
     Q_OBJECT
 
-public:
+  public:
     ClipGrid(ClipList& list, bool textOnly, QWidget* parent);
 
     // The row index the grid keeps selected (it stays a row index when entries
@@ -66,21 +67,21 @@ public:
     void placeWithScrollBar(int x, int y, int width, int height);
     ClipGridModel& gridModel() const { return *model_; }
 
-signals:
+  signals:
     // A click on the grid (after the selection moved) or a keyboard move of the
     // selection.
     void gridClick();
     void gridMouseMove(int x, int y);
     void gridMouseLeave();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
-private:
+  private:
     void syncSideBar();
 
     ClipGridModel* model_;

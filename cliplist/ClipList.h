@@ -28,7 +28,7 @@ struct ClipListEntry {
 // entry at position N-1-r. The clip list also carries LastClipID and
 // LastClipText, which its operations read and set.
 class ClipList {
-public:
+  public:
     // Called after every change of N that the operations show ("Clips: " + N).
     std::function<void(std::int32_t)> showCount;
     // Called where an operation asks the grid to repaint.
@@ -73,7 +73,7 @@ public:
     }
     void removeEntry(std::int32_t position);
 
-private:
+  private:
     std::vector<ClipListEntry> entries_;
 };
 

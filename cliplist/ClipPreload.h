@@ -16,7 +16,7 @@ class TClipDatabase;
 // The thread uses its own connection and list; both are handed over once, to the
 // thread that shows the list, after the read has ended.
 class ClipPreload {
-public:
+  public:
     // Opens the database file at `path` and reads every clip as
     // ClipList::loadFromDatabase does.
     explicit ClipPreload(std::string path);
@@ -34,7 +34,7 @@ public:
     // error of the open or of the read, if any. Only the first call hands over.
     void take(std::unique_ptr<TClipDatabase>& db, ClipList& list);
 
-private:
+  private:
     void read();
 
     std::string path_;

@@ -33,11 +33,14 @@ void ownWrite(bool& ownChangePending, Write write) {
     }
 }
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 }  // namespace
 
-void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry, bool& ownChangePending) {
+void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
+                  bool& ownChangePending) {
     if (entry.DataFormat == kTextClip) {
         auto statement = db.prepare(sql::SelectClipContent);
         statement->bindInt64(1, entry.ID);

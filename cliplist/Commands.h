@@ -18,7 +18,8 @@ struct Settings;
 // a bitmap. `ownChangePending` is set right before the write, so the notification
 // the write causes is not captured; a write that fails clears it again, so the
 // user's next copy is not skipped.
-void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry, bool& ownChangePending);
+void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
+                  bool& ownChangePending);
 // The same for a search result: always as text.
 void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, bool& ownChangePending);
 

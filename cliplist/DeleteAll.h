@@ -8,7 +8,7 @@ namespace norvessa {
 class TForm8 : public SkinConfirmForm {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm8(QWidget* owner);
 };
 

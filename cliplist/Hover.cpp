@@ -22,8 +22,8 @@ void waitDispatching(Clock& clock, std::uint32_t ms) {
     loop.exec();
 }
 
-void hoverMouseMove(ClipList& list, ClipGrid& grid, HoverState& state, int x, int y, const HoverWindow& window,
-                    Clock& clock) {
+void hoverMouseMove(ClipList& list, ClipGrid& grid, HoverState& state, int x, int y,
+                    const HoverWindow& window, Clock& clock) {
     if (list.empty()) return;
     int column = -1;
     int row = -1;

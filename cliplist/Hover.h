@@ -24,15 +24,15 @@ constexpr std::uint32_t HoverDelay = 300;
 // What the hover does with its properties window.
 struct HoverWindow {
     std::function<bool()> isVisible;
-    std::function<void()> close;         // writes back edits, hides
+    std::function<void()> close;           // writes back edits, hides
     std::function<void(int row)> showFor;  // shows it for a row, or raises it when shown
 };
 
 // The pointer moved to (x, y) of the grid's client area. Resting on a row's icon
 // cell shows the window for that row HoverDelay ms later; events go on being
 // dispatched while it waits (so this runs re-entrantly).
-void hoverMouseMove(ClipList& list, ClipGrid& grid, HoverState& state, int x, int y, const HoverWindow& window,
-                    Clock& clock);
+void hoverMouseMove(ClipList& list, ClipGrid& grid, HoverState& state, int x, int y,
+                    const HoverWindow& window, Clock& clock);
 void hoverMouseLeave(HoverState& state);
 
 // Waits at least `ms` milliseconds of the tick counter (or until it reads lower

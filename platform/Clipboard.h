@@ -11,7 +11,7 @@ namespace norvessa {
 // The system clipboard as the program uses it. Texts are UTF-8. Reads and writes
 // that cannot reach the clipboard raise AppError("Cannot open clipboard").
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
 
     // Plain text is offered. Asks only for the list of formats, never the data.

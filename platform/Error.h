@@ -9,7 +9,7 @@ namespace norvessa {
 // that raises it ends there; the application's notify() shows the text in a
 // message box and the program runs on.
 class AppError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -11,7 +11,7 @@ namespace norvessa {
 // executable's own path, QMessageBox and the monotonic clock. The
 // clipboard-backed parts need a QGuiApplication to exist first.
 class RealPlatform {
-public:
+  public:
     RealPlatform();
     ~RealPlatform();
     RealPlatform(const RealPlatform&) = delete;
@@ -24,7 +24,7 @@ public:
     // and the viewer chain.
     Services services();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

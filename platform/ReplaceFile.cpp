@@ -29,7 +29,8 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool replaceFile(const std::string& target, std::string_view data, unsigned mode, const FileOwner* keepOwner) {
+bool replaceFile(const std::string& target, std::string_view data, unsigned mode,
+                 const FileOwner* keepOwner) {
     const std::string dir = directoryOf(target);
     const std::string name = target.substr(target.rfind('/') + 1);
     std::string temp = dir + "/." + name + ".XXXXXX";

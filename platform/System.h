@@ -20,7 +20,7 @@ struct ScreenSize {
 
 // Pointer and primary screen.
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
     // One query for position and button state.
     virtual PointerState pointer() = 0;
@@ -31,21 +31,21 @@ public:
 // Event sounds: plays a WAV file by a path relative to the working directory,
 // asynchronously; silent where there is no sound server.
 class SoundPlayer {
-public:
+  public:
     virtual ~SoundPlayer() = default;
     virtual void play(const std::string& relativePath) = 0;
 };
 
 // Hands a document or URL to the desktop; the result is not looked at.
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     virtual void open(const std::string& fileOrUrl) = 0;
 };
 
 // The entry that starts the program at logon.
 class AutostartEntry {
-public:
+  public:
     virtual ~AutostartEntry() = default;
     // Writes (replacing) the entry for this executable; false when the place for
     // it cannot be made or written (the caller says nothing then).
@@ -59,14 +59,14 @@ enum class LockResult { Acquired, AlreadyHeld, Failed };
 // One copy per user: held from start until the message loop has ended, dropped
 // by the kernel with the process.
 class InstanceLock {
-public:
+  public:
     virtual ~InstanceLock() = default;
     virtual LockResult acquire(const std::string& name) = 0;
     virtual void release() = 0;
 };
 
 class AppPaths {
-public:
+  public:
     virtual ~AppPaths() = default;
     // The running executable's own full path (not argv[0], not the working directory).
     virtual std::string executablePath() = 0;
@@ -76,13 +76,13 @@ public:
 
 // The standard error box of the user-interface loop.
 class ErrorBox {
-public:
+  public:
     virtual ~ErrorBox() = default;
     virtual void show(const std::string& text) = 0;
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic milliseconds (wraps like a 32-bit tick counter).
     virtual std::uint32_t tickCount() = 0;

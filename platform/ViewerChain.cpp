@@ -8,7 +8,9 @@ WindowHandle ViewerChain::createWindow(MessageHandler handler) {
     return nextHandle_;
 }
 
-void ViewerChain::destroyWindow(WindowHandle window) { windows_.erase(window); }
+void ViewerChain::destroyWindow(WindowHandle window) {
+    windows_.erase(window);
+}
 
 WindowHandle ViewerChain::SetClipboardViewer(WindowHandle viewer) {
     const WindowHandle previous = first_;

@@ -16,8 +16,9 @@ constexpr unsigned WM_CHANGECBCHAIN = 0x30D;
 // next one itself and passes messages on. Each clipboard change is delivered as
 // WM_DRAWCLIPBOARD to the first viewer.
 class ViewerChain {
-public:
-    using MessageHandler = std::function<std::intptr_t(unsigned msg, std::intptr_t wParam, std::intptr_t lParam)>;
+  public:
+    using MessageHandler =
+        std::function<std::intptr_t(unsigned msg, std::intptr_t wParam, std::intptr_t lParam)>;
 
     // Gives a window a handle; the handler receives what is sent to it.
     WindowHandle createWindow(MessageHandler handler);
@@ -37,7 +38,7 @@ public:
 
     WindowHandle firstViewer() const { return first_; }
 
-private:
+  private:
     std::map<WindowHandle, MessageHandler> windows_;
     WindowHandle nextHandle_ = 0x1000;
     WindowHandle first_ = 0;

@@ -15,15 +15,15 @@ struct HoverState;
 // What the two clip properties windows use of the main window. The main window
 // owns all of it; the windows keep only their own state.
 struct PropertiesHost {
-    ClipList& clips;          // the clip list (main grid)
-    ClipList& searchResults;  // the search results (search grid)
+    ClipList& clips;                           // the clip list (main grid)
+    ClipList& searchResults;                   // the search results (search grid)
     std::function<TClipDatabase*()> database;  // the open connection, or null
     Clipboard& clipboard;
     Desktop& desktop;
     Clock& clock;
     bool& ownChangePending;
-    HoverState& hover;        // HoverRow, HoverActive, HoverAnchor
-    HoverState& searchHover;  // SearchHoverRow, SearchHoverActive, SearchHoverAnchor
+    HoverState& hover;                       // HoverRow, HoverActive, HoverAnchor
+    HoverState& searchHover;                 // SearchHoverRow, SearchHoverActive, SearchHoverAnchor
     std::function<int()> mainSelectedRow;    // the main grid's selected row, -1 none
     std::function<int()> searchSelectedRow;  // the search grid's selected row, -1 none
     std::function<void()> repaintMain;

@@ -70,7 +70,6 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent) {
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setAutoRaise(true);
     connect(button_, &QToolButton::clicked, this, [this] { droppedDown() ? closeUp() : dropDown(); });
-
 }
 
 // The drop-down is made the first time it is needed: a calendar is costly to

@@ -9,7 +9,7 @@ namespace norvessa {
 class TForm10 : public SkinConfirmForm {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm10(QWidget* owner);
 };
 

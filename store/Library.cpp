@@ -8,9 +8,13 @@
 
 namespace norvessa {
 
-void initializeDatabaseLibrary() { sqlite3_initialize(); }
+void initializeDatabaseLibrary() {
+    sqlite3_initialize();
+}
 
-void shutdownDatabaseLibrary() { sqlite3_shutdown(); }
+void shutdownDatabaseLibrary() {
+    sqlite3_shutdown();
+}
 
 bool probeDatabase(const std::string& path) {
     try {

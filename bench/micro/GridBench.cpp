@@ -25,10 +25,10 @@ namespace {
 // Counts the paints a widget really gets, so a frame that painted nothing (a
 // window not exposed yet) cannot pass for a fast one.
 class PaintCounter : public QObject {
-public:
+  public:
     int paints = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++paints;
         return QObject::eventFilter(watched, event);

@@ -77,8 +77,9 @@ void BM_SearchFloor(benchmark::State& state) {
     sqlite3_open_v2(textDatabase(kClips, kClipBytes).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "Select Title, Creator, Timestamp, Content, ID, DataFormat, Size, Hotkey from ClipsData ;",
-                           -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            db, "Select Title, Creator, Timestamp, Content, ID, DataFormat, Size, Hotkey from ClipsData ;",
+            -1, &st, nullptr);
         std::int64_t units = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             if (sqlite3_column_int(st, 5) != 1) continue;

@@ -28,9 +28,10 @@ std::string readAll(const char* path) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: norvessa-bench-fixture texts DB COUNT BYTES | textfile FILE BYTES | text-clip DB FILE |\n"
-                 "       picture PNG BMP W H | bitmap-clip DB BMP\n");
+    std::fprintf(
+        stderr,
+        "usage: norvessa-bench-fixture texts DB COUNT BYTES | textfile FILE BYTES | text-clip DB FILE |\n"
+        "       picture PNG BMP W H | bitmap-clip DB BMP\n");
     return 2;
 }
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     try {
         if (mode == "texts" && argc == 5) {
-            makeTextDatabase(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+            makeTextDatabase(argv[2], std::strtoull(argv[3], nullptr, 10),
+                             std::strtoull(argv[4], nullptr, 10));
         } else if (mode == "textfile" && argc == 4) {
             const std::size_t bytes = std::strtoull(argv[3], nullptr, 10);
             std::ofstream out(argv[2], std::ios::binary);
@@ -61,10 +63,12 @@ int main(int argc, char** argv) {
             int qargc = 1;
             QGuiApplication app(qargc, argv);
             const QImage image = screenshotLikeImage(std::atoi(argv[4]), std::atoi(argv[5]));
-            if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) throw std::runtime_error("cannot write PNG");
+            if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG"))
+                throw std::runtime_error("cannot write PNG");
             const QByteArray bmp = norvessa::bitmapToBmp(image);
             QFile f(QString::fromLocal8Bit(argv[3]));
-            if (!f.open(QIODevice::WriteOnly) || f.write(bmp) != bmp.size()) throw std::runtime_error("cannot write BMP");
+            if (!f.open(QIODevice::WriteOnly) || f.write(bmp) != bmp.size())
+                throw std::runtime_error("cannot write BMP");
         } else if (mode == "bitmap-clip" && argc == 4) {
             const std::string bmp = readAll(argv[3]);
             makeOneBitmapClipDatabase(argv[2], norvessa::bmpToBitmap(bmp.data(), bmp.size()));

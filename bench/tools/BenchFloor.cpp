@@ -76,8 +76,9 @@ double insertRow(sqlite3* db, std::int64_t id, const char* data, std::size_t siz
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "insert into ClipsData (ID, Title, DataFormat, Size, Content) Values(?, 'x', ?, ?, ?);", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(
+        db, "insert into ClipsData (ID, Title, DataFormat, Size, Content) Values(?, 'x', ?, ?, ?);", -1, &st,
+        nullptr);
     sqlite3_bind_int64(st, 1, id);
     sqlite3_bind_int(st, 2, text ? 1 : 2);
     sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(size));
@@ -105,10 +106,10 @@ sqlite3* openDb(const char* path) {
 
 // The window a click on which sets the clipboard, as a click on a grid row does.
 class Setter : public QWidget {
-public:
+  public:
     std::function<void()> onClick;
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         QWidget::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton && onClick) onClick();
@@ -131,9 +132,10 @@ int main(int argc, char** argv) {
         for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
             QElapsedTimer timer;
             timer.start();
-            const bool ok = decode ? !QImage::fromData(png, "PNG").isNull()
-                                   : norvessa::pngToBmp(png.constData(), static_cast<std::size_t>(png.size()))
-                                         .has_value();
+            const bool ok =
+                decode
+                    ? !QImage::fromData(png, "PNG").isNull()
+                    : norvessa::pngToBmp(png.constData(), static_cast<std::size_t>(png.size())).has_value();
             const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             if (!ok) return 1;
             std::printf("%.3f\n", ms);
@@ -144,7 +146,8 @@ int main(int argc, char** argv) {
         const QByteArray text = readFile(argv[3]);
         sqlite3* db = openDb(argv[2]);
         for (int i = 0, n = std::atoi(argv[4]); i < n; ++i)
-            std::printf("%.3f\n", insertRow(db, 1000000 + i, text.constData(), static_cast<std::size_t>(text.size()), true));
+            std::printf("%.3f\n", insertRow(db, 1000000 + i, text.constData(),
+                                            static_cast<std::size_t>(text.size()), true));
         sqlite3_close(db);
         return 0;
     }

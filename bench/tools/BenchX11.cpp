@@ -55,7 +55,8 @@ std::string windowName(Display* d, Window w) {
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     std::string name;
-    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
+            Success &&
         data != nullptr && type == utf8) {
         name.assign(reinterpret_cast<char*>(data), n);
     }
@@ -163,8 +164,8 @@ int click(int x, int y, const char* targetName, int settleMs) {
         int format = 0;
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, self, prop, 0, 0x1fffffff, True, AnyPropertyType, &type, &format, &n, &after,
-                               &data) != Success)
+        if (XGetWindowProperty(d, self, prop, 0, 0x1fffffff, True, AnyPropertyType, &type, &format, &n,
+                               &after, &data) != Success)
             fail("property read failed");
         got = static_cast<long long>(n) * (format / 8);
         if (data) XFree(data);
@@ -191,8 +192,8 @@ int click(int x, int y, const char* targetName, int settleMs) {
         }
     }
     const long long done = nowNs();
-    std::printf("{\"owned_ms\": %.3f, \"data_ms\": %.3f, \"bytes\": %lld}\n", static_cast<double>(owned - t0) / 1e6,
-                static_cast<double>(done - t0) / 1e6, bytes);
+    std::printf("{\"owned_ms\": %.3f, \"data_ms\": %.3f, \"bytes\": %lld}\n",
+                static_cast<double>(owned - t0) / 1e6, static_cast<double>(done - t0) / 1e6, bytes);
     return 0;
 }
 
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "click") == 0)
         return click(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], std::atoi(argv[5]));
     if (argc == 2 && std::strcmp(argv[1], "disown") == 0) return disown();
-    std::fprintf(stderr, "usage: norvessa-bench-x11 mapwatch NAME TIMEOUT_MS | click X Y TARGET SETTLE_MS | disown\n");
+    std::fprintf(
+        stderr, "usage: norvessa-bench-x11 mapwatch NAME TIMEOUT_MS | click X Y TARGET SETTLE_MS | disown\n");
     return 2;
 }

@@ -37,7 +37,9 @@ void SkinConfirmForm::bsSkinXFormButton1Click() {
     close();
 }
 
-void SkinConfirmForm::bsSkinXFormButton2Click() { close(); }
+void SkinConfirmForm::bsSkinXFormButton2Click() {
+    close();
+}
 
 void SkinConfirmForm::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);

@@ -29,7 +29,7 @@ struct ConfirmLayout {
 class SkinConfirmForm : public SkinForm {
     Q_OBJECT
 
-public:
+  public:
     SkinConfirmForm(QWidget* owner, const char* objectName, const ConfirmLayout& layout);
 
     // What "OK" does before the window closes; an error it raises leaves it open.
@@ -41,7 +41,7 @@ public:
     virtual void bsSkinXFormButton1Click();
     virtual void bsSkinXFormButton2Click();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 };
 

@@ -11,7 +11,7 @@ namespace norvessa {
 // typed without one, and opens in the folder chosen with it last time (the
 // program's folder the first time).
 class SkinSaveDialog {
-public:
+  public:
     SkinSaveDialog(QString title, QString filter, QString defaultExt, QString fileName = {});
 
     void setInitialDir(const QString& dir) { lastDir_ = dir; }
@@ -23,7 +23,7 @@ public:
     // The object name the dialog window carries while shown (for automation).
     static constexpr const char* kObjectName = "skinSaveDialog";
 
-private:
+  private:
     QString title_;
     QString filter_;
     QString defaultExt_;

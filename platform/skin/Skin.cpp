@@ -13,7 +13,9 @@ namespace norvessa::skin {
 
 namespace {
 
-QColor rgb(unsigned v) { return QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff); }
+QColor rgb(unsigned v) {
+    return QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
+}
 
 QPixmap canvas(int w, int h) {
     QPixmap pm(w, h);
@@ -52,7 +54,8 @@ void drawClipboard(QPainter& p, int size) {
     p.setPen(QPen(rgb(0x8aa4c0), 0.8 * s));
     p.drawRect(QRectF(8 * s, 8 * s, 16 * s, 19 * s));
     p.setPen(QPen(rgb(0x6b8fb5), 1.4 * s));
-    for (int i = 0; i < 4; ++i) p.drawLine(QPointF(10.5 * s, (12 + 3.6 * i) * s), QPointF(21.5 * s, (12 + 3.6 * i) * s));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(10.5 * s, (12 + 3.6 * i) * s), QPointF(21.5 * s, (12 + 3.6 * i) * s));
     p.setPen(QPen(rgb(0x17324f), 1.0 * s));
     p.setBrush(rgb(0xf2b233));
     p.drawRoundedRect(QRectF(11 * s, 2 * s, 10 * s, 5 * s), 1.5 * s, 1.5 * s);
@@ -128,7 +131,7 @@ QToolTip { background: #fffbe6; color: #1b2d44; border: 1px solid #b8a86a; }
 namespace {
 
 class HintTimingStyle : public QProxyStyle {
-public:
+  public:
     explicit HintTimingStyle(QStyle* base) : QProxyStyle(base) {}
     int pause = 700;
     int shortPause = 2000;

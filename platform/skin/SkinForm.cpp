@@ -1,12 +1,12 @@
 #include "platform/skin/SkinForm.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
@@ -18,7 +18,9 @@ namespace norvessa {
 
 namespace {
 
-QColor rgb(unsigned v) { return QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff); }
+QColor rgb(unsigned v) {
+    return QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
+}
 
 QToolButton* captionButton(QWidget* parent, const QString& name, const QString& glyph) {
     auto* b = new QToolButton(parent);
@@ -57,9 +59,8 @@ SkinForm::SkinForm(QWidget* parent, const QString& caption, QSize clientSize, in
         if (captionButtons & MinimizeButton)
             systemMenu_->addAction("Minimize", this, [this] { emit minimizeRequested(); });
         systemMenu_->addAction("Close", this, [this] { close(); });
-        connect(menuButton_, &QToolButton::clicked, this, [this] {
-            systemMenu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
-        });
+        connect(menuButton_, &QToolButton::clicked, this,
+                [this] { systemMenu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
     }
     title_ = new QLabel(caption, caption_);
     title_->setObjectName("skinCaptionTitle");
@@ -85,10 +86,13 @@ SkinForm::SkinForm(QWidget* parent, const QString& caption, QSize clientSize, in
 }
 
 QSize SkinForm::outerSizeFor(QSize clientSize) {
-    return QSize(clientSize.width() + 2 * kFrameWidth, clientSize.height() + 2 * kFrameWidth + kCaptionHeight);
+    return QSize(clientSize.width() + 2 * kFrameWidth,
+                 clientSize.height() + 2 * kFrameWidth + kCaptionHeight);
 }
 
-QSize SkinForm::clientSize() const { return client_->size(); }
+QSize SkinForm::clientSize() const {
+    return client_->size();
+}
 
 void SkinForm::setClientSize(QSize size) {
     const QSize outer = outerSizeFor(size);
@@ -106,9 +110,13 @@ void SkinForm::setCaption(const QString& caption) {
     title_->setText(caption);
 }
 
-QString SkinForm::caption() const { return windowTitle(); }
+QString SkinForm::caption() const {
+    return windowTitle();
+}
 
-bool SkinForm::canResize(QSize) { return true; }
+bool SkinForm::canResize(QSize) {
+    return true;
+}
 
 void SkinForm::setVisible(bool visible) {
     if (visible && !isVisible() && centredOnShow_) {

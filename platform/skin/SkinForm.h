@@ -17,7 +17,7 @@ namespace norvessa {
 class SkinForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     enum CaptionButton { NoButtons = 0, SystemMenu = 1, MinimizeButton = 2, CloseButton = 4 };
 
     static constexpr int kFrameWidth = 4;
@@ -42,14 +42,14 @@ public:
     void setCentredOnShow(bool centred) { centredOnShow_ = centred; }
     void setVisible(bool visible) override;
 
-signals:
+  signals:
     // The caption bar's minimise button.
     void minimizeRequested();
     // Sent for each step of a drag by the caption bar, before the window moves:
     // `from` is the top-left before the move, `to` where it goes.
     void moving(QPoint from, QPoint to);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -62,7 +62,7 @@ protected:
     // Whether a proposed outer size may be taken (a resize rule); default yes.
     virtual bool canResize(QSize proposed);
 
-private:
+  private:
     void layoutCaption();
 
     QWidget* caption_ = nullptr;

@@ -6,6 +6,8 @@ namespace norvessa {
 
 FontConfigWarmup::FontConfigWarmup() : thread_([] { FcInit(); }) {}
 
-FontConfigWarmup::~FontConfigWarmup() { thread_.join(); }
+FontConfigWarmup::~FontConfigWarmup() {
+    thread_.join();
+}
 
 }  // namespace norvessa

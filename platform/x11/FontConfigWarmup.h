@@ -9,14 +9,14 @@ namespace norvessa {
 // first text it measures, which otherwise waits for the whole load; fontconfig
 // makes the configuration once, whichever thread asks first.
 class FontConfigWarmup {
-public:
+  public:
     FontConfigWarmup();
     // Waits for the load.
     ~FontConfigWarmup();
     FontConfigWarmup(const FontConfigWarmup&) = delete;
     FontConfigWarmup& operator=(const FontConfigWarmup&) = delete;
 
-private:
+  private:
     std::thread thread_;
 };
 

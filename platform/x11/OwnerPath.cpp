@@ -108,7 +108,9 @@ _XDisplay* OwnerPath::display() {
     return display_;
 }
 
-bool OwnerPath::hasOwner() { return ownerWindow() != 0; }
+bool OwnerPath::hasOwner() {
+    return ownerWindow() != 0;
+}
 
 unsigned long OwnerPath::ownerWindow() {
     Display* d = display();

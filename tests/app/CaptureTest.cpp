@@ -14,7 +14,7 @@ namespace norvessa::testing {
 namespace {
 
 class Capture : public MainWindowFixture {
-protected:
+  protected:
     void settle() { QTest::qWait(15); }
     void copyText(const std::string& text) {
         fake.clipboard.otherAppWritesText(text, "/usr/bin/xclip");

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <sys/stat.h>
 
 #include "app/Application.h"
 #include "cliplist/ClipGrid.h"
@@ -43,7 +43,7 @@ void answerSaveDialog(const QString& path) {
 }
 
 class Commands : public MainWindowFixture {
-protected:
+  protected:
     void settle() { QTest::qWait(15); }
     void copyText(const std::string& text) {
         fake.clipboard.otherAppWritesText(text);
@@ -79,7 +79,8 @@ TEST_F(Commands, ABackupRightAfterACaptureHoldsEveryRowAndStaysPrivate) {
     EXPECT_EQ(rows, 3);
     struct stat st {};
     ASSERT_EQ(::stat(backup.toStdString().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(::stat(dir.dbPath().c_str(), &st) == 0 ? st.st_mode & 0777 : 0));
+    EXPECT_EQ(st.st_mode & 0777,
+              static_cast<mode_t>(::stat(dir.dbPath().c_str(), &st) == 0 ? st.st_mode & 0777 : 0));
 }
 
 TEST_F(Commands, RestoreListsTheBackupAndLaterClipsGoIntoIt) {

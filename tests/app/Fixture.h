@@ -22,7 +22,7 @@ namespace norvessa::testing {
 
 // The main window over a real database file and the fake platform.
 class MainWindowFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fake.paths.path = dir.executable();
         static_cast<NorvessaApplication*>(qApp)->setErrorBox(&fake.errors);
@@ -45,7 +45,9 @@ protected:
     }
 
     std::string panel(int n) const {
-        QLabel* label = n == 1 ? form->bsSkinStatusPanel1 : n == 2 ? form->bsSkinStatusPanel2 : form->bsSkinStatusPanel3;
+        QLabel* label = n == 1   ? form->bsSkinStatusPanel1
+                        : n == 2 ? form->bsSkinStatusPanel2
+                                 : form->bsSkinStatusPanel3;
         return label->text().toStdString();
     }
     std::string row(int r) const {

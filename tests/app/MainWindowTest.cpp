@@ -1,7 +1,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QPushButton>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -217,7 +216,8 @@ TEST_F(MainWindow, EnterInTheQuitConfirmationCancels) {
     dir.writeOptions("[Others]\nFirstUse=0\n");
     start();
     const std::string before = dir.readOptions();
-    whenShown<TForm3>([](TForm3* q) { QTest::keyClick(q->focusWidget() ? q->focusWidget() : q, Qt::Key_Return); });
+    whenShown<TForm3>(
+        [](TForm3* q) { QTest::keyClick(q->focusWidget() ? q->focusWidget() : q, Qt::Key_Return); });
     form->close();
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(forms.Form3->QuitConfirmed);

@@ -18,7 +18,10 @@ TEST(TextFile, EveryLineBreakBecomesCrLfAndNothingIsAdded) {
         {"\n\n", "\r\n\r\n"},
         {"\r\r\n", "\r\n\r\n"},
         {"", ""},
-        {"gr\xc3\xbc\xc3\x9f" "e", "gr\xc3\xbc\xc3\x9f" "e"},
+        {"gr\xc3\xbc\xc3\x9f"
+         "e",
+         "gr\xc3\xbc\xc3\x9f"
+         "e"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(crlfText(in), out) << in;
 }

@@ -50,11 +50,11 @@ int dateTimeTarget(const std::uint8_t* data, std::size_t size) {
     if (year < 1 || year > 9999) return 0;
     const std::string again = dateTimeText(*read, locale);
     const std::optional<QDateTime> reread = readDateTimeText(again, locale);
-    FUZZ_CHECK(reread.has_value(), locale.name().toStdString() + ": '" + text + "' reads, its rewrite '" + again +
-                                       "' does not");
+    FUZZ_CHECK(reread.has_value(),
+               locale.name().toStdString() + ": '" + text + "' reads, its rewrite '" + again + "' does not");
     FUZZ_CHECK(*reread == *read, locale.name().toStdString() + ": '" + text + "' reads as " +
-                                     read->toString(Qt::ISODateWithMs).toStdString() + ", its rewrite '" + again +
-                                     "' as " + reread->toString(Qt::ISODateWithMs).toStdString());
+                                     read->toString(Qt::ISODateWithMs).toStdString() + ", its rewrite '" +
+                                     again + "' as " + reread->toString(Qt::ISODateWithMs).toStdString());
     return 0;
 }
 

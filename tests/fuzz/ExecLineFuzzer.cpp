@@ -28,7 +28,8 @@ int execLineTarget(const std::uint8_t* data, std::size_t size) {
         if (!program || program->find('\0') != std::string::npos) return 0;
         if (!replayOpenFindings && *program == "/usr/bin/env") return 0;  // the open finding above
         const std::optional<std::string> again = programOfExecLine(execLineFor(*program));
-        FUZZ_CHECK(again == program, "the program '" + *program + "' of '" + rest + "' does not survive a rewrite");
+        FUZZ_CHECK(again == program,
+                   "the program '" + *program + "' of '" + rest + "' does not survive a rewrite");
     }
     return 0;
 }

@@ -26,9 +26,9 @@ int bmpTarget(const std::uint8_t* data, std::size_t size);
 
 }  // namespace norvessa::fuzz
 
-#define FUZZ_CHECK(condition, what)                                         \
-    do {                                                                    \
-        if (!(condition)) ::norvessa::fuzz::fail(std::string(what));        \
+#define FUZZ_CHECK(condition, what)                                  \
+    do {                                                             \
+        if (!(condition)) ::norvessa::fuzz::fail(std::string(what)); \
     } while (false)
 
 // One libFuzzer entry point per binary: run-fuzzers.sh defines

@@ -41,7 +41,9 @@ constexpr std::array<Key, 14> kKeys{{
 // Never a value the file can hold: it has a line break.
 const std::string kMissing = "\n<missing>";
 
-std::string describe(const Key& k) { return std::string("[") + k.section + "] " + k.key; }
+std::string describe(const Key& k) {
+    return std::string("[") + k.section + "] " + k.key;
+}
 
 }  // namespace
 
@@ -53,11 +55,13 @@ int iniTarget(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         const Key& k = kKeys[i];
         before[i] = file.readString(k.section, k.key, kMissing);
-        FUZZ_CHECK(before[i] == kMissing || before[i].size() <= 2047, "value over 2047 bytes: " + describe(k));
+        FUZZ_CHECK(before[i] == kMissing || before[i].size() <= 2047,
+                   "value over 2047 bytes: " + describe(k));
         std::int32_t parsed = 0;
         const bool converts = before[i] != kMissing && parseIniInteger(before[i], parsed);
         const std::int32_t expected = converts ? parsed : 12345;
-        FUZZ_CHECK(file.readInteger(k.section, k.key, 12345) == expected, "integer read disagrees: " + describe(k));
+        FUZZ_CHECK(file.readInteger(k.section, k.key, 12345) == expected,
+                   "integer read disagrees: " + describe(k));
         FUZZ_CHECK(file.readBool(k.section, k.key, true) == (converts ? parsed != 0 : true),
                    "boolean read disagrees: " + describe(k));
     }

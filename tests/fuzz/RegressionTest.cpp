@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, Replay, ::testing::ValuesIn(kTargets),
 
 }  // namespace
 
-[[noreturn]] void fail(const std::string& what) { throw CheckFailed{what}; }
+[[noreturn]] void fail(const std::string& what) {
+    throw CheckFailed{what};
+}
 
 }  // namespace norvessa::fuzz
 

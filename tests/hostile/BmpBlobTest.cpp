@@ -4,8 +4,8 @@
 #include <QImage>
 
 #include "platform/Bmp.h"
-#include "tests/hostile/BmpCraft.h"
 #include "platform/Error.h"
+#include "tests/hostile/BmpCraft.h"
 
 namespace norvessa::testing {
 namespace {

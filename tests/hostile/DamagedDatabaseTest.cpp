@@ -49,9 +49,24 @@ const BlobCase kBrokenPictures[] = {
     {"CutInsideTheInfoHeader", [] { return validBmp().left(30); }},
     {"CutInsideThePixelRows", [] { return validBmp().left(validBmp().size() / 2); }},
     {"CutOneByteShort", [] { return validBmp().chopped(1); }},
-    {"WidthIntMax", [] { auto b = small24(); b.width = std::numeric_limits<std::int32_t>::max(); return b.bytes(); }},
-    {"HeightIntMax", [] { auto b = small24(); b.height = std::numeric_limits<std::int32_t>::max(); return b.bytes(); }},
-    {"HeightIntMin", [] { auto b = small24(); b.height = std::numeric_limits<std::int32_t>::min(); return b.bytes(); }},
+    {"WidthIntMax",
+     [] {
+         auto b = small24();
+         b.width = std::numeric_limits<std::int32_t>::max();
+         return b.bytes();
+     }},
+    {"HeightIntMax",
+     [] {
+         auto b = small24();
+         b.height = std::numeric_limits<std::int32_t>::max();
+         return b.bytes();
+     }},
+    {"HeightIntMin",
+     [] {
+         auto b = small24();
+         b.height = std::numeric_limits<std::int32_t>::min();
+         return b.bytes();
+     }},
     {"BothIntMaxRunLength",
      [] {
          CraftedBmp b;
@@ -62,13 +77,48 @@ const BlobCase kBrokenPictures[] = {
          b.pixels = QByteArray("\x00\x01", 2);  // end of bitmap
          return b.bytes();
      }},
-    {"ZeroWidth", [] { auto b = small24(); b.width = 0; return b.bytes(); }},
-    {"PixelOffsetPastTheEnd", [] { auto b = small24(); b.pixelOffset = 0xFFFFFFF0u; return b.bytes(); }},
-    {"PixelOffsetInsideTheHeader", [] { auto b = small24(); b.pixelOffset = 4; return b.bytes(); }},
-    {"InfoHeaderSizeAbsurd", [] { auto b = small24(); b.infoSize = 0xFFFFFFFFu; return b.bytes(); }},
-    {"ZeroBitsPerPixel", [] { auto b = small24(); b.bitsPerPixel = 0; return b.bytes(); }},
-    {"AbsurdBitsPerPixel", [] { auto b = small24(); b.bitsPerPixel = 0xFFFF; return b.bytes(); }},
-    {"UnknownCompression", [] { auto b = small24(); b.compression = 0x7FFFFFFF; return b.bytes(); }},
+    {"ZeroWidth",
+     [] {
+         auto b = small24();
+         b.width = 0;
+         return b.bytes();
+     }},
+    {"PixelOffsetPastTheEnd",
+     [] {
+         auto b = small24();
+         b.pixelOffset = 0xFFFFFFF0u;
+         return b.bytes();
+     }},
+    {"PixelOffsetInsideTheHeader",
+     [] {
+         auto b = small24();
+         b.pixelOffset = 4;
+         return b.bytes();
+     }},
+    {"InfoHeaderSizeAbsurd",
+     [] {
+         auto b = small24();
+         b.infoSize = 0xFFFFFFFFu;
+         return b.bytes();
+     }},
+    {"ZeroBitsPerPixel",
+     [] {
+         auto b = small24();
+         b.bitsPerPixel = 0;
+         return b.bytes();
+     }},
+    {"AbsurdBitsPerPixel",
+     [] {
+         auto b = small24();
+         b.bitsPerPixel = 0xFFFF;
+         return b.bytes();
+     }},
+    {"UnknownCompression",
+     [] {
+         auto b = small24();
+         b.compression = 0x7FFFFFFF;
+         return b.bytes();
+     }},
     {"PaletteOfIntMaxColours",
      [] {
          CraftedBmp b;
@@ -88,9 +138,10 @@ TEST_P(BrokenPicture, RetrievalAndSaveReportTheErrorAndWriteNothing) {
     dir.writeOptions(kCaptureOff);
     const QByteArray blob = GetParam().blob();
     if (GetParam().storedAsText) {
-        dir.exec("insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) values (1, "
-                 "'Graphic: broken', '', '5 Mar 2024', 2, 3, '" +
-                 blob.toStdString() + "')");
+        dir.exec(
+            "insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) values (1, "
+            "'Graphic: broken', '', '5 Mar 2024', 2, 3, '" +
+            blob.toStdString() + "')");
         ASSERT_EQ(dir.query("select typeof(Content) from ClipsData"), "text");
     } else {
         dir.addBitmap(1, "Graphic: broken", blob);
@@ -128,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Blobs, BrokenPicture, ::testing::ValuesIn(kBrokenPictur
 TEST_F(Damaged, RunLengthDataOutsideThePictureLoadsWithinItsSizeOrNotAtAll) {
     dir.writeOptions(kCaptureOff);
     const QByteArray streams[] = {
-        QByteArray("\x40\x01\x00\x01", 4),              // a run of 64 in a row of 4
-        QByteArray("\x00\x02\xff\xff\x02\x01\x00\x01", 8),  // a delta far past the corner
-        QByteArray("\x00\xff\x01\x01", 4),              // an absolute run longer than the data
+        QByteArray("\x40\x01\x00\x01", 4),                           // a run of 64 in a row of 4
+        QByteArray("\x00\x02\xff\xff\x02\x01\x00\x01", 8),           // a delta far past the corner
+        QByteArray("\x00\xff\x01\x01", 4),                           // an absolute run longer than the data
         QByteArray("\x00\x00\x00\x00\x00\x00\x00\x00\x02\x01", 10),  // more line ends than rows
     };
     std::int64_t id = 0;
@@ -193,7 +244,8 @@ TEST_F(Damaged, InvalidUtf8IsReadAsValidTextAndTheRowIsLeftAsItWas) {
     EXPECT_TRUE(validUtf8(back)) << back;
     EXPECT_EQ(back.substr(0, 3), "caf");
     EXPECT_EQ(back.substr(back.size() - 3), " ok");
-    EXPECT_EQ(dir.query("select hex(Content) from ClipsData"), QByteArray::fromStdString(bytes).toHex().toUpper().toStdString());
+    EXPECT_EQ(dir.query("select hex(Content) from ClipsData"),
+              QByteArray::fromStdString(bytes).toHex().toUpper().toStdString());
     EXPECT_TRUE(fake.errors.shown.empty());
 }
 
@@ -267,9 +319,10 @@ TEST_F(Damaged, RowsOfAnUnknownKindAreBlankAndDoNothing) {
     dir.addText(1, "text clip", "text clip");
     // Kinds no version writes: 7, 0, -1, a NULL and a word.
     for (const char* kind : {"7", "0", "-1", "NULL", "'picture'"})
-        dir.exec(std::string("insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) "
-                             "select max(ID) + 1, 'should not show', '', '5 Mar 2024', ") +
-                 kind + ", 4, 'data' from ClipsData");
+        dir.exec(
+            std::string("insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) "
+                        "select max(ID) + 1, 'should not show', '', '5 Mar 2024', ") +
+            kind + ", 4, 'data' from ClipsData");
     start();
     fake.clipboard.otherAppWritesText("keep me");
     settle();
@@ -291,7 +344,8 @@ TEST_F(Damaged, RowsOfAnUnknownKindAreBlankAndDoNothing) {
 // --- database files that are not whole ----------------------------------------------------
 
 TEST_F(Damaged, ADatabaseCutShortShowsTheErrorAndTheProgramRunsOn) {
-    for (int i = 1; i <= 300; ++i) dir.addText(i, "clip " + std::to_string(i), std::string(2000, 'a' + i % 26));
+    for (int i = 1; i <= 300; ++i)
+        dir.addText(i, "clip " + std::to_string(i), std::string(2000, 'a' + i % 26));
     QFile file(QString::fromStdString(dir.dbPath()));
     const qint64 whole = file.size();
     ASSERT_GT(whole, 16 * 4096);

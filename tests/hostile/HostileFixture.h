@@ -18,7 +18,7 @@ namespace norvessa::testing {
 // The main window over a real database file and the fake platform, with the
 // user's ways in: clicks on rows and answers to the save dialogs.
 class HostileFixture : public MainWindowFixture {
-protected:
+  protected:
     void settle() { QTest::qWait(15); }
 
     void clickRow(int r) {
@@ -60,7 +60,8 @@ protected:
     // dispatch, as a user would, so errors reach the error box) and confirms
     // `path` if a save dialog opens.
     bool saveClipTo(const QString& path) {
-        return answerSaveDialog(path, [this] { QTest::mouseClick(form->bsSkinSpeedButton2, Qt::LeftButton); });
+        return answerSaveDialog(path,
+                                [this] { QTest::mouseClick(form->bsSkinSpeedButton2, Qt::LeftButton); });
     }
 
     // A folder of its own for saved files, so "nothing written" can be checked

@@ -41,15 +41,22 @@ struct Atoms {
 };
 
 Atoms internAtoms(Display* d) {
-    const char* names[] = {"CLIPBOARD", "TARGETS", "UTF8_STRING", "TEXT", "text/plain",
-                           "text/plain;charset=utf-8", "x-kde-passwordManagerHint", "TIMESTAMP"};
+    const char* names[] = {"CLIPBOARD",
+                           "TARGETS",
+                           "UTF8_STRING",
+                           "TEXT",
+                           "text/plain",
+                           "text/plain;charset=utf-8",
+                           "x-kde-passwordManagerHint",
+                           "TIMESTAMP"};
     Atom a[8];
     XInternAtoms(d, const_cast<char**>(names), 8, False, a);
     return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]};
 }
 
 // Answers one request with `text` (and the hint when `secret`).
-void answer(Display* d, const Atoms& a, const XSelectionRequestEvent& req, const std::string& text, bool secret) {
+void answer(Display* d, const Atoms& a, const XSelectionRequestEvent& req, const std::string& text,
+            bool secret) {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.display = d;
@@ -73,8 +80,9 @@ void answer(Display* d, const Atoms& a, const XSelectionRequestEvent& req, const
     } else {
         for (Atom t : textTargets) {
             if (req.target != t) continue;
-            XChangeProperty(d, req.requestor, property, t == XA_STRING ? XA_STRING : a.utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+            XChangeProperty(d, req.requestor, property, t == XA_STRING ? XA_STRING : a.utf8, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
             reply.property = property;
         }
     }

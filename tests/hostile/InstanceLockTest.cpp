@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr const char* kName = "Norvessa V4.0";
 
 class PlantedLock : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
         base = tmp.path().toStdString();
@@ -97,7 +97,8 @@ TEST_F(PlantedLock, ADirectoryOthersMayWriteIsNotUsed) {
 TEST_F(PlantedLock, ADirectoryOfAnotherUserIsNotUsed) {
     const std::string theirs = base + "/theirs";
     ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
-    if (::chown(theirs.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root can hand a directory to another user";
+    if (::chown(theirs.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "only root can hand a directory to another user";
     FlockInstanceLock lock(theirs);
     EXPECT_EQ(lock.acquire(kName), LockResult::Failed);
     EXPECT_TRUE(fs::is_empty(theirs));

@@ -12,7 +12,7 @@ namespace norvessa::testing {
 namespace {
 
 class OnDisk : public HostileFixture {
-protected:
+  protected:
     QByteArray fileBytes(const std::string& path) const {
         QFile f(QString::fromStdString(path));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -88,7 +88,8 @@ TEST_F(OnDisk, ABackupKeepsTheOwnerOnlyMode) {
     }
     ASSERT_EQ(::chmod(existing.toLocal8Bit().constData(), 0666), 0);
     for (const QString& target : {fresh, existing}) {
-        ASSERT_TRUE(answerSaveDialog(target, [this] { form->BackupClips1->trigger(); })) << target.toStdString();
+        ASSERT_TRUE(answerSaveDialog(target, [this] { form->BackupClips1->trigger(); }))
+            << target.toStdString();
         EXPECT_EQ(modeOf(target), 0600u) << target.toStdString();
         EXPECT_EQ(fileBytes(target.toStdString()), fileBytes(dir.dbPath())) << target.toStdString();
     }

@@ -1,8 +1,8 @@
 // The Options dialog over a real program folder (a clip database and option.ini)
 // and the fake platform, driven by widget events.
-#include "tools/Schema.h"
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include "tools/Schema.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,7 +34,9 @@ namespace {
 
 constexpr const char* kSchema = kClipsDataSchema;
 
-NorvessaApplication& app() { return *static_cast<NorvessaApplication*>(QCoreApplication::instance()); }
+NorvessaApplication& app() {
+    return *static_cast<NorvessaApplication*>(QCoreApplication::instance());
+}
 
 // A viewer that was in the chain before the main window joined: it records what
 // the chain sends it.
@@ -58,7 +60,7 @@ struct EarlierViewer {
 };
 
 class Options : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         appDir = dir.path().toStdString() + "/";
@@ -312,7 +314,8 @@ TEST_F(Options, TransparencyPreview) {
     // the track (a page step towards the click) and a drag of the thumb.
     QTest::keyClick(form4->bsSkinSlider1, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(105));
-    QTest::mouseClick(form4->bsSkinSlider1, Qt::LeftButton, {}, QPoint(form4->bsSkinSlider1->width() - 3, 11));
+    QTest::mouseClick(form4->bsSkinSlider1, Qt::LeftButton, {},
+                      QPoint(form4->bsSkinSlider1->width() - 3, 11));
     EXPECT_GT(form4->bsSkinSlider1->value(), 105);
     EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(form4->bsSkinSlider1->value()));
     // A value set by the program is not a change of the user's.
@@ -411,16 +414,21 @@ INSTANTIATE_TEST_SUITE_P(
     Edges, PullOffOnOk,
     ::testing::Values(
         PullOffCase{"SlidAwayAtTheTop", kTopOff, 768, {400, 3 - 653}, {400, 2}, false, true},
-        PullOffCase{"TopOnStaysHidden", "Auto-Hide Top=1\nAuto-Hide Bottom=1\n", 768, {400, 3 - 653},
-                    {400, 3 - 653}, false, false},
+        PullOffCase{"TopOnStaysHidden",
+                    "Auto-Hide Top=1\nAuto-Hide Bottom=1\n",
+                    768,
+                    {400, 3 - 653},
+                    {400, 3 - 653},
+                    false,
+                    false},
         PullOffCase{"BelowTheBottomLine", "", 768, {400, 112}, {400, 768 - 653 - 4}, false, true},
         PullOffCase{"OnTheBottomLine", "", 768, {400, 111}, {400, 111}, false, false},
         PullOffCase{"LeftOff", "Auto-Hide Left=0\n", 768, {-226, 50}, {2, 50}, true, false},
         PullOffCase{"LeftAtTwoStays", "Auto-Hide Left=0\n", 768, {2, 50}, {2, 50}, false, false},
         PullOffCase{"RightOff", "Auto-Hide Right=0\n", 768, {1363, 50}, {1366 - 229 - 2, 50}, true, false},
         PullOffCase{"BothAxes", "Auto-Hide Top=0\nAuto-Hide Left=0\n", 768, {-100, -40}, {2, 2}, true, true},
-        PullOffCase{"TallerThanTheScreenBottomWins", kTopOff, 600, {400, -5}, {400, 600 - 653 - 4}, false,
-                    true}),
+        PullOffCase{
+            "TallerThanTheScreenBottomWins", kTopOff, 600, {400, -5}, {400, 600 - 653 - 4}, false, true}),
     [](const ::testing::TestParamInfo<PullOffCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Options, SwitchingTopAutoHideOffBringsASlidAwayWindowBack) {

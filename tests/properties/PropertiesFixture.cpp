@@ -1,5 +1,5 @@
-#include "tools/Schema.h"
 #include "tests/properties/PropertiesFixture.h"
+#include "tools/Schema.h"
 
 #include <sqlite3.h>
 

@@ -66,7 +66,8 @@ bool stdinClosed(int timeoutMs) {
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) std::_Exit(2);
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    const char* names[] = {"CLIPBOARD", "TARGETS", "UTF8_STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"};
+    const char* names[] = {"CLIPBOARD", "TARGETS",    "UTF8_STRING",
+                           "TEXT",      "text/plain", "text/plain;charset=utf-8"};
     Atom atoms[6];
     XInternAtoms(d, const_cast<char**>(names), 6, False, atoms);
     const Atom clipboard = atoms[0], targets = atoms[1];
@@ -99,13 +100,15 @@ bool stdinClosed(int timeoutMs) {
             std::vector<Atom> list{targets};
             list.insert(list.end(), std::begin(textTargets), std::end(textTargets));
             XChangeProperty(d, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                            reinterpret_cast<const unsigned char*>(list.data()),
+                            static_cast<int>(list.size()));
             reply.property = property;
         } else if (!mute) {
             for (Atom t : textTargets) {
                 if (req.target != t) continue;
                 XChangeProperty(d, req.requestor, property, t, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                                reinterpret_cast<const unsigned char*>(text.data()),
+                                static_cast<int>(text.size()));
                 reply.property = property;
             }
         }

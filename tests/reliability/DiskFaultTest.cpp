@@ -6,8 +6,8 @@
 // private mount namespace before anything else runs, so its mounts are seen by
 // no other process and go away with it even if it dies. Without the right to do
 // that (not root, or no CAP_SYS_ADMIN) these tests are skipped.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -65,7 +65,7 @@ std::set<std::string> namesIn(const fs::path& dir) {
 
 // A connection of the test's own to the program's database.
 class Db {
-public:
+  public:
     explicit Db(const std::string& path) {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + path);
@@ -98,7 +98,7 @@ public:
         if (rc != SQLITE_DONE) throw std::runtime_error("insert failed");
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
@@ -113,7 +113,7 @@ const std::string kOptions =
     "; a line of the user's own\n";
 
 class DiskFault : public MainWindowFixture {
-protected:
+  protected:
     void SetUp() override {
         if (!privateMounts.available) GTEST_SKIP() << "no private mounts here: " << privateMounts.why;
         MainWindowFixture::SetUp();
@@ -142,7 +142,9 @@ protected:
         if (!mountPoint.empty()) ::rmdir(mountPoint.c_str());
     }
 
-    static std::string earlier(int id) { return "earlier clip " + std::to_string(id) + " " + filler('0' + id, 20000); }
+    static std::string earlier(int id) {
+        return "earlier clip " + std::to_string(id) + " " + filler('0' + id, 20000);
+    }
     std::string dbPath() const { return (appDir / "ClipsData.db").string(); }
     int rows() { return std::stoi(Db(dbPath()).text("select count(*) from ClipsData")); }
 
@@ -170,7 +172,8 @@ protected:
             ASSERT_EQ(::mount(mountPoint.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr), 0)
                 << std::strerror(errno);
             readOnly = true;
-            ASSERT_EQ(::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            ASSERT_EQ(
+                ::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
                 << std::strerror(errno);
         } else {
             ASSERT_EQ(::umount2(mountPoint.c_str(), MNT_DETACH), 0) << std::strerror(errno);
@@ -202,11 +205,13 @@ protected:
     void click(QAction* action) {
         QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
         bool handled = false;
-        QMetaObject::invokeMethod(qApp, [&handled] { handled = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&handled] { handled = true; }, Qt::QueuedConnection);
         ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 10000));
     }
     bool stored(const std::string& text) {
-        return std::stoi(Db(dbPath()).text("select count(*) from ClipsData where Content = '" + text + "'")) == 1;
+        return std::stoi(
+                   Db(dbPath()).text("select count(*) from ClipsData where Content = '" + text + "'")) == 1;
     }
 
     fs::path mountPoint, appDir;
@@ -251,7 +256,7 @@ TEST_F(DiskFault, AReadOnlyFolderRefusesTheClipWithAnErrorAndKeepsTheEarlierRows
 // "Unable to write to <path>", the file keeps every key and line it had, nothing
 // is left beside it, and the program, still in the clipboard watch, captures on.
 class OptionsOnDiskFault : public DiskFault, public ::testing::WithParamInterface<bool> {
-protected:
+  protected:
     void fault(bool on) {
         const bool full = GetParam();
         if (full && on) fillTheDisk();

@@ -46,7 +46,7 @@ constexpr const char* kLocked = "SQLite Error 5 - database is locked";
 
 // Every refused try of the program's connection, with its time.
 class BusyLog {
-public:
+  public:
     void attach(sqlite3* db) {
         db_ = db;
         sqlite3_busy_handler(db, &BusyLog::onBusy, this);
@@ -66,7 +66,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static int onBusy(void* self, int) {
         auto* log = static_cast<BusyLog*>(self);
         {
@@ -88,11 +88,12 @@ enum class Kind { Exclusive, ImmediateWrite };
 // The other process: takes the lock at once, then on its own thread waits for
 // `release` to return and commits.
 class LockHolder {
-public:
+  public:
     LockHolder(const std::string& path, Kind kind, std::function<bool()> release) {
         std::promise<void> locked;
         auto lockedFuture = locked.get_future();
-        thread_ = std::thread([this, path, kind, release = std::move(release), locked = std::move(locked)]() mutable {
+        thread_ = std::thread([this, path, kind, release = std::move(release),
+                               locked = std::move(locked)]() mutable {
             sqlite3* db = nullptr;
             auto exec = [&](const char* sql) {
                 char* message = nullptr;
@@ -137,7 +138,7 @@ public:
     TimePoint releaseStart() const { return releaseStart_; }
     TimePoint releaseDone() const { return releaseDone_; }
 
-private:
+  private:
     std::thread thread_;
     std::atomic<bool> done_{false};
     std::string error_;
@@ -147,12 +148,14 @@ private:
 struct LockCase {
     const char* name;
     Kind kind;
-    int holdMs;          // after the first refused try; -1: see untilRefused
-    int untilRefused;    // release right after this many refused tries
+    int holdMs;        // after the first refused try; -1: see untilRefused
+    int untilRefused;  // release right after this many refused tries
     enum Expect { Stored, Locked, EitherWay } expect;
 };
 
-std::ostream& operator<<(std::ostream& out, const LockCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const LockCase& c) {
+    return out << c.name;
+}
 
 const LockCase kCases[] = {
     {"Exclusive0ms", Kind::Exclusive, 0, 0, LockCase::Stored},
@@ -173,10 +176,12 @@ const LockCase kCases[] = {
     {"WriteUntil8thTry", Kind::ImmediateWrite, -1, 8, LockCase::Locked},
 };
 
-double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(SteadyClock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 class LockedWhileCapturing : public MainWindowFixture, public ::testing::WithParamInterface<LockCase> {
-protected:
+  protected:
     int rowsWith(const std::string& content) const {
         return std::stoi(dir.query("select count(*) from ClipsData where Content = '" + content + "'"));
     }
@@ -251,14 +256,17 @@ TEST_P(LockedWhileCapturing, StoredWithinTheRetryWindowLockedErrorBeyondItAndThe
     // The program runs on: the next change is captured, with the next ID (a clip
     // whose insert failed keeps the ID it took).
     fake.clipboard.otherAppWritesText(std::string("after the lock: ") + c.name);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsWith(std::string("after the lock: ") + c.name) == 1; }, 5000));
-    EXPECT_EQ(dir.query(std::string("select ID from ClipsData where Content = 'after the lock: ") + c.name + "'"),
-              "3");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rowsWith(std::string("after the lock: ") + c.name) == 1; }, 5000));
+    EXPECT_EQ(
+        dir.query(std::string("select ID from ClipsData where Content = 'after the lock: ") + c.name + "'"),
+        "3");
     EXPECT_EQ(fake.errors.shown.size(), locked ? 1u : 0u);
     EXPECT_EQ(sqlite3_next_stmt(form->ClipDatabase->handle(), nullptr), nullptr);
-    EXPECT_EQ(dir.query("select group_concat(Content, '|') from (select Content from ClipsData where ID < 1000"
-                        " order by rowid)"),
-              "before|" + (stored ? text + "|" : std::string()) + "after the lock: " + c.name);
+    EXPECT_EQ(
+        dir.query("select group_concat(Content, '|') from (select Content from ClipsData where ID < 1000"
+                  " order by rowid)"),
+        "before|" + (stored ? text + "|" : std::string()) + "after the lock: " + c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LockedWhileCapturing, ::testing::ValuesIn(kCases),

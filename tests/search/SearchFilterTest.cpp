@@ -313,7 +313,8 @@ TEST_F(SearchFilter, ContentSearchAgreesWithAPlainSubstringSearch) {
         texts.push_back(randomText(rng() % 60));
         add("t", texts.back());
     }
-    std::vector<std::string> needles = {"A", "Ł", "😀", "AŁ", "ŁA", "AA", "😀😀", "a😀b", "䄀", "Ā", "xĀ", "A䄀x"};
+    std::vector<std::string> needles = {"A",  "Ł",   "😀",  "AŁ", "ŁA", "AA",
+                                        "😀😀", "a😀b", "䄀", "Ā",  "xĀ", "A䄀x"};
     for (int i = 0; i < 40; ++i) needles.push_back(randomText(1 + rng() % 5));
     needles.push_back(texts[7]);  // a whole text
 

@@ -21,7 +21,7 @@ using test::TempClips;
 // transaction of the given kind, writes a row, holds the lock for `hold` and
 // commits. The constructor returns once the lock is held.
 class LockHolder {
-public:
+  public:
     LockHolder(const std::string& path, const char* begin, std::chrono::milliseconds hold) {
         std::promise<void> locked;
         auto lockedFuture = locked.get_future();
@@ -54,7 +54,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     std::thread thread_;
     std::string error_;
 };
@@ -66,7 +66,7 @@ NewClip clip(std::int64_t id) {
 }
 
 class BusyRetry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db.setFileName(tmp.file());
         insertClip(db, clip(1));  // the connection has read the schema before any lock

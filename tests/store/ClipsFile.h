@@ -23,7 +23,7 @@ NewClip bitmapClip(std::int64_t id, const QByteArray& bmp);
 // A second, independent connection to a file, for looking at what the program
 // wrote and for holding locks against it. Fails the test on any error.
 class RawConnection {
-public:
+  public:
     explicit RawConnection(const std::string& path);
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
@@ -37,18 +37,18 @@ public:
     std::string bytes(const std::string& sql);
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
 // A temporary folder with a fresh clips file in it.
 class TempClips {
-public:
+  public:
     explicit TempClips(const std::string& encoding = "UTF-8");
     std::string path(const std::string& name) const;
     const std::string& file() const { return file_; }
 
-private:
+  private:
     QTemporaryDir dir_;
     std::string file_;
 };

@@ -52,7 +52,7 @@ std::vector<Row> selectAll(TClipDatabase& db) {
 }
 
 class Statements : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { db.setFileName(tmp.file()); }
     // Every helper prepares, runs and finalizes within its call.
     void TearDown() override {

@@ -112,17 +112,18 @@ TEST(ValidUtf8, AcceptsWellFormedTextAndRefusesEveryBrokenForm) {
         {longAscii, true},
         {longAscii + "\xc3\xa4" + longAscii, true},
         {std::string("nul\0inside", 10), true},
-        {"\xef\xbf\xbe \xef\xbf\xbf", true},        // non-characters are still characters
-        {"\xf4\x8f\xbf\xbf", true},                 // U+10FFFF
-        {longAscii + "\x80", false},                // a lone continuation byte after an ASCII run
-        {"\xc0\xaf", false},                        // overlong
-        {"\xe0\x80\xaf", false},                    // overlong
-        {"\xed\xa0\x80", false},                    // a surrogate
-        {"\xf4\x90\x80\x80", false},                // past U+10FFFF
-        {"\xe2\x82", false},                        // cut short
-        {std::string(7, 'a') + "\xff", false},      // the byte right after a short run
+        {"\xef\xbf\xbe \xef\xbf\xbf", true},    // non-characters are still characters
+        {"\xf4\x8f\xbf\xbf", true},             // U+10FFFF
+        {longAscii + "\x80", false},            // a lone continuation byte after an ASCII run
+        {"\xc0\xaf", false},                    // overlong
+        {"\xe0\x80\xaf", false},                // overlong
+        {"\xed\xa0\x80", false},                // a surrogate
+        {"\xf4\x90\x80\x80", false},            // past U+10FFFF
+        {"\xe2\x82", false},                    // cut short
+        {std::string(7, 'a') + "\xff", false},  // the byte right after a short run
     };
-    for (const auto& [text, valid] : cases) EXPECT_EQ(isValidUtf8(text), valid) << testing::PrintToString(text);
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(isValidUtf8(text), valid) << testing::PrintToString(text);
 }
 
 }  // namespace

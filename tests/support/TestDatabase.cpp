@@ -14,7 +14,8 @@ const char* kSchema = kClipsDataSchema;
 
 struct Connection {
     explicit Connection(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open test database");
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+            throw std::runtime_error("cannot open test database");
     }
     ~Connection() { sqlite3_close(db); }
     sqlite3* db = nullptr;
@@ -27,11 +28,14 @@ TestAppDir::TestAppDir() {
     exec(kSchema);
 }
 
-std::string TestAppDir::appDir() const { return dir_.path().toStdString() + "/"; }
+std::string TestAppDir::appDir() const {
+    return dir_.path().toStdString() + "/";
+}
 
 void TestAppDir::writeOptions(const std::string& text) const {
     QFile f(QString::fromStdString(appDir() + "option.ini"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write option.ini");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write option.ini");
     f.write(text.data(), static_cast<qint64>(text.size()));
 }
 

@@ -10,7 +10,7 @@ namespace norvessa::testing {
 // A program folder for one test: a ClipsData.db with the delivered schema and,
 // beside it, whatever option.ini the test writes.
 class TestAppDir {
-public:
+  public:
     TestAppDir();
     // The folder with a trailing separator, as the program's AppDir.
     std::string appDir() const;
@@ -27,7 +27,7 @@ public:
     std::string query(const std::string& sql) const;
     void exec(const std::string& sql) const;
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
