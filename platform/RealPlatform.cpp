@@ -9,6 +9,7 @@
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/QtClipboard.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Keyboard.h"
 #if __has_include("platform/x11/XdgAutostart.h")
 #include "platform/x11/XdgAutostart.h"
 #define NORVESSA_HAVE_XDG_AUTOSTART 1
@@ -33,6 +34,8 @@ struct RealPlatform::Impl {
     std::unique_ptr<CanberraSound> sound;
     std::unique_ptr<QtUrlOpener> urls;
     std::unique_ptr<MessageErrorBox> errors;
+    std::unique_ptr<X11GlobalShortcut> shortcut;
+    std::unique_ptr<X11KeyboardFocus> focus;
 };
 
 RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {}
@@ -44,7 +47,8 @@ void RealPlatform::startGui() {
     if (d.clipboard) return;
     // The owner lookup speaks X11 itself; on any other Qt platform the clipboard
     // is not the X one and has no owner process to find.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) d.ownerPath = std::make_unique<OwnerPath>();
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (x11) d.ownerPath = std::make_unique<OwnerPath>();
     d.clipboard = std::make_unique<QtClipboard>(d.ownerPath.get());
     ViewerChain* chain = &d.chain;
     d.clipboard->setChangeHandler([chain] { chain->clipboardChanged(); });
@@ -52,6 +56,10 @@ void RealPlatform::startGui() {
     d.sound = std::make_unique<CanberraSound>();
     d.urls = std::make_unique<QtUrlOpener>();
     d.errors = std::make_unique<MessageErrorBox>();
+    if (x11) {
+        d.shortcut = std::make_unique<X11GlobalShortcut>();
+        d.focus = std::make_unique<X11KeyboardFocus>();
+    }
 }
 
 Services RealPlatform::services() {
@@ -69,6 +77,8 @@ Services RealPlatform::services() {
     s.sound = d.sound.get();
     s.urls = d.urls.get();
     s.errors = d.errors.get();
+    s.shortcut = d.shortcut.get();
+    s.focus = d.focus.get();
     return s;
 }
 

@@ -12,6 +12,8 @@ class InstanceLock;
 class AppPaths;
 class ErrorBox;
 class Clock;
+class GlobalShortcut;
+class KeyboardFocus;
 
 // The one set of platform services the application is given at start. Real
 // ones come from RealPlatform; tests hand in fakes. Nothing reaches for a
@@ -27,6 +29,8 @@ struct Services {
     AppPaths* paths = nullptr;
     ErrorBox* errors = nullptr;
     Clock* clock = nullptr;
+    GlobalShortcut* shortcut = nullptr;  // none on a desktop without X11
+    KeyboardFocus* focus = nullptr;      // none on a desktop without X11
 };
 
 }  // namespace norvessa

@@ -192,6 +192,8 @@ Services FakePlatform::services() {
     s.paths = &paths;
     s.errors = &errors;
     s.clock = &clock;
+    s.shortcut = &shortcut;
+    s.focus = &focus;
     return s;
 }
 

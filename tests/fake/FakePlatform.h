@@ -15,6 +15,7 @@
 #include "platform/Services.h"
 #include "platform/System.h"
 #include "platform/ViewerChain.h"
+#include "tests/fake/FakeKeyboard.h"
 
 namespace norvessa {
 
@@ -204,6 +205,8 @@ struct FakePlatform {
     FakeAppPaths paths;
     FakeErrorBox errors;
     FakeClock clock;
+    FakeGlobalShortcut shortcut;
+    FakeKeyboardFocus focus{&clipboard};
 };
 
 }  // namespace norvessa

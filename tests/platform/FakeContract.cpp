@@ -4,6 +4,7 @@
 
 #include "tests/fake/FakePlatform.h"
 #include "tests/platform/Contract.h"
+#include "tests/platform/KeyboardContract.h"
 
 namespace norvessa::test {
 
@@ -82,7 +83,42 @@ class FakeLockDriver : public LockDriver {
     std::unique_ptr<FakeInstanceLock> other_;
 };
 
+class FakeShortcutDriver : public ShortcutDriver {
+  public:
+    std::unique_ptr<GlobalShortcut> makeShortcut() override {
+        return std::make_unique<FakeGlobalShortcut>(keyboard_.table());
+    }
+    void userPresses(const std::string& keys, bool) override { keyboard_.userPresses(keys); }
+    bool waitUntil(const std::function<bool()>& done) override { return done(); }
+    void settle() override {}
+
+  private:
+    FakeGlobalShortcut keyboard_;  // holds nothing: the user's keyboard on the shared desktop
+};
+
+class FakeFocusDriver : public FocusDriver {
+  public:
+    KeyboardFocus& focus() override { return focus_; }
+    std::uint64_t openTextField() override { return focus_.openWindow(); }
+    void closeTextField(std::uint64_t window) override { focus_.closeWindow(window); }
+    std::string fieldText(std::uint64_t window, const std::string&) override { return focus_.fields[window]; }
+    void ownClipboardText(const std::string& utf8) override { clipboard_.setText(utf8); }
+
+  private:
+    FakeClipboard clipboard_;
+    FakeKeyboardFocus focus_{&clipboard_};
+};
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Fake, ShortcutContract,
+                         testing::Values(ShortcutBackend{
+                             "fake", [] { return std::make_unique<FakeShortcutDriver>(); }}),
+                         shortcutBackendName);
+INSTANTIATE_TEST_SUITE_P(Fake, FocusContract,
+                         testing::Values(FocusBackend{"fake",
+                                                      [] { return std::make_unique<FakeFocusDriver>(); }}),
+                         focusBackendName);
 
 INSTANTIATE_TEST_SUITE_P(Fake, ClipboardContract,
                          testing::Values(ClipboardBackend{
