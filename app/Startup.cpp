@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/AlreadyRunningWindow.h"
+#include "app/AppWindows.h"
 #include "app/Application.h"
-#include "app/DatabaseNotFound.h"
-#include "app/Forms.h"
-#include "app/alreayrun.h"
-#include "app/main.h"
+#include "app/DatabaseNotFoundWindow.h"
+#include "app/MainWindow.h"
 #include "cliplist/ClipPreload.h"
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
@@ -42,7 +42,7 @@ bool chooseDisplay() {
 int runAlreadyRunning(int argc, char** argv) {
     NorvessaApplication app(argc, argv);
     skin::apply(app);
-    TForm6 form;
+    AlreadyRunningWindow form;
     form.show();
     return app.exec();
 }
@@ -50,7 +50,7 @@ int runAlreadyRunning(int argc, char** argv) {
 int runDatabaseNotFound(int argc, char** argv) {
     NorvessaApplication app(argc, argv);
     skin::apply(app);
-    TForm7 form;
+    DatabaseNotFoundWindow form;
     form.show();
     return app.exec();
 }
@@ -96,18 +96,18 @@ int runProgram(int argc, char** argv) {
         Services services = platform.services();
         app.setErrorBox(services.errors);
 
-        Forms forms;
-        auto form1 = std::make_unique<TForm1>(services, forms, preload.get());
+        AppWindows windows;
+        auto form1 = std::make_unique<MainWindow>(services, windows, preload.get());
         preload.reset();
-        forms.Form1 = form1.get();
-        forms.makeOnFirstUse = true;
+        windows.mainWindow = form1.get();
+        windows.makeOnFirstUse = true;
         form1->show();
         // The properties windows open from a pointer resting on a row; made in
         // the middle of that pointer's handling, a window could miss the rest
         // that opens it. They are made as soon as the main window is up.
-        QTimer::singleShot(0, form1.get(), [&forms] {
-            forms.clipDetail();
-            forms.searchedClipDetail();
+        QTimer::singleShot(0, form1.get(), [&windows] {
+            windows.clipPropertiesWindow();
+            windows.foundClipPropertiesWindow();
         });
         rc = app.exec();
         form1.reset();

@@ -53,7 +53,7 @@ void captureTextNow(CaptureContext& c, std::string text, std::string creator) {
     struct KeepReference {
         ClipList& clips;
         std::string& text;
-        ~KeepReference() { clips.LastClipText = std::move(text); }
+        ~KeepReference() { clips.lastClipText = std::move(text); }
     } keep{c.clips, clip.text};
     clip.creator = std::move(creator);
     clip.timeStamp = dateTimeText(c.clock.now());
@@ -65,7 +65,7 @@ void captureTextNow(CaptureContext& c, std::string text, std::string creator) {
 // `bmp` (or `readError`) and `creator` are what the clipboard gave at the read.
 void captureBitmap(CaptureContext& c, const QByteArray& bmp, const std::exception_ptr& readError,
                    std::string creator) {
-    c.clips.LastClipText.clear();
+    c.clips.lastClipText.clear();
     if (c.setCaptureState) c.setCaptureState("Capturing");
     if (c.settings.EnableSound) c.sound.play(kOkSound);
     NewClip clip;
@@ -98,7 +98,7 @@ void CaptureQueue::read(CaptureContext& c) {
         std::string text = c.clipboard.getText();
         Waiting w;
         w.readAt = std::chrono::steady_clock::now();
-        if (text == c.clips.LastClipText) {
+        if (text == c.clips.lastClipText) {
             w.duplicate = true;
             if (!c.firstShowPending && c.settings.EnableSound) w.sound = kFailSound;
             waiting_.push_back(std::move(w));
@@ -107,7 +107,7 @@ void CaptureQueue::read(CaptureContext& c) {
         // The list refuses an ID past the largest one, and then the text must not
         // become the reference: only the list itself can tell, when it gets there.
         const auto idsLeft =
-            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - c.clips.LastClipID);
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - c.clips.lastClipId);
         std::string creator = c.clipboard.ownerPath();
         if (text.size() > kWaitingTextMaxBytes || idsLeft <= textsWaiting_) {
             storeAll(c);
@@ -118,7 +118,7 @@ void CaptureQueue::read(CaptureContext& c) {
         w.creator = std::move(creator);
         w.timeStamp = dateTimeText(c.clock.now());
         w.text = text;
-        c.clips.LastClipText = std::move(text);
+        c.clips.lastClipText = std::move(text);
         ++textsWaiting_;
         bytesWaiting_ += w.text.size();
         waiting_.push_back(std::move(w));
@@ -141,7 +141,7 @@ void CaptureQueue::read(CaptureContext& c) {
         captureBitmap(c, bmp, readError, std::move(creator));
     } else {
         storeAll(c);
-        c.clips.LastClipText.clear();
+        c.clips.lastClipText.clear();
     }
 }
 

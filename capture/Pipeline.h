@@ -19,7 +19,7 @@ struct Settings;
 // Everything one run of the capture pipeline reads and changes.
 struct CaptureContext {
     Clipboard& clipboard;
-    ClipList& clips;  // also carries LastClipID and LastClipText
+    ClipList& clips;  // also carries lastClipId and lastClipText
     TClipDatabase& database;
     const Settings& settings;
     SoundPlayer& sound;
@@ -46,7 +46,7 @@ void runCapturePipeline(CaptureContext& context);
 // burst of changes the reads must not wait for the work after them (list entry,
 // insert with its fsync, repaint, sound). read() does what has to happen while
 // the owner is there: the secret hint, the formats, the text, the duplicate rule
-// (LastClipText moves on at once, as the next read compares with it) and the
+// (lastClipText moves on at once, as the next read compares with it) and the
 // owner's path. The rest of a text capture waits here until storeNext() or
 // storeAll(), oldest first, and comes out exactly as runCapturePipeline() would
 // have done it at the read: same IDs, rows, states and sounds, in the same order.

@@ -44,13 +44,13 @@ QVariant ClipGridModel::data(const QModelIndex& index, int role) const {
     const int position = list_.positionForRow(index.row());
     if (position < 0) return {};
     const ClipListEntry& entry = list_.entries()[static_cast<std::size_t>(position)];
-    const bool text = textOnly_ || entry.DataFormat == kTextClip;
-    const bool picture = !textOnly_ && entry.DataFormat == kBitmapClip;
+    const bool text = textOnly_ || entry.dataFormat == kTextClip;
+    const bool picture = !textOnly_ && entry.dataFormat == kBitmapClip;
     if (!text && !picture) return {};
     if (index.column() == 0)
         return role == Qt::ToolTipRole ? QVariant() : QVariant(text ? "Text" : "Picture");
     if (role == Qt::ToolTipRole) return {};
-    return displayTitle(entry.Title);
+    return displayTitle(entry.title);
 }
 
 void ClipGridModel::refresh() {
@@ -77,13 +77,13 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int position = list.positionForRow(index.row());
     if (position < 0) return;
     ClipListEntry& entry = list.at(position);
-    const bool known = model_.textOnly() || entry.DataFormat == kTextClip || entry.DataFormat == kBitmapClip;
+    const bool known = model_.textOnly() || entry.dataFormat == kTextClip || entry.dataFormat == kBitmapClip;
     if (!known) return;
     const QRect r = option.rect;
     if (index.column() == 0) {
         static const QPixmap textIcon = skin::kindImage(0);
         static const QPixmap pictureIcon = skin::kindImage(1);
-        const bool picture = !model_.textOnly() && entry.DataFormat == kBitmapClip;
+        const bool picture = !model_.textOnly() && entry.dataFormat == kBitmapClip;
         painter->drawPixmap(r.left() + 4, r.top() + 7, picture ? pictureIcon : textIcon);
         auto clamp16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
         entry.iconRect = {clamp16(r.left()), clamp16(r.top()), clamp16(r.right() + 1),
@@ -95,7 +95,7 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setFont(option.font);
         const QRect textRect(r.left() + 4, r.top() + 7, r.width() - 4, r.height() - 7);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          displayTitle(entry.Title));
+                          displayTitle(entry.title));
         painter->restore();
     }
 }

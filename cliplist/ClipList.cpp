@@ -24,11 +24,11 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
     entries_.clear();
     while (statement->step() == StepResult::Row) {
         ClipListEntry entry;
-        entry.ID = statement->columnInt64(0);
+        entry.id = statement->columnInt64(0);
         std::string title = statement->columnText(1);
         // Forty bytes are at most forty characters: only a longer title is cut.
-        entry.Title = title.size() <= kTitleChars ? std::move(title) : firstChars(title, kTitleChars);
-        entry.DataFormat = statement->columnInt(5);
+        entry.title = title.size() <= kTitleChars ? std::move(title) : firstChars(title, kTitleChars);
+        entry.dataFormat = statement->columnInt(5);
         entries_.push_back(std::move(entry));
     }
     // A long history stays for the whole run: keep no growth slack beside it.
@@ -39,29 +39,29 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
 void ClipList::finishLoading(TClipDatabase& db) {
     if (!entries_.empty()) {
         const ClipListEntry& newest = entries_.back();
-        LastClipID = newest.ID;
+        lastClipId = newest.id;
         // The content is read in any case, as the catalogue statement is run for
         // the newest row; only a text clip becomes the duplicate reference.
         auto statement = db.prepare(sql::SelectClipContent);
-        statement->bindInt64(1, newest.ID);
+        statement->bindInt64(1, newest.id);
         statement->step();
-        if (newest.DataFormat == kTextClip) LastClipText = statement->columnText(0);
+        if (newest.dataFormat == kTextClip) lastClipText = statement->columnText(0);
     }
     if (showCount) showCount(count());
 }
 
 std::int64_t ClipList::append(const std::string& title, std::int32_t dataFormat) {
     // A wrap to a negative or duplicate ID would corrupt the history; refuse it.
-    if (LastClipID == std::numeric_limits<std::int64_t>::max())
-        throw AppError("No clip ID is left after " + std::to_string(LastClipID));
-    ++LastClipID;
+    if (lastClipId == std::numeric_limits<std::int64_t>::max())
+        throw AppError("No clip ID is left after " + std::to_string(lastClipId));
+    ++lastClipId;
     ClipListEntry entry;
-    entry.ID = LastClipID;
-    entry.Title = firstChars(title, kTitleChars);
-    entry.DataFormat = dataFormat;
+    entry.id = lastClipId;
+    entry.title = firstChars(title, kTitleChars);
+    entry.dataFormat = dataFormat;
     entries_.push_back(std::move(entry));
     if (showCount) showCount(count());
-    return LastClipID;
+    return lastClipId;
 }
 
 void ClipList::removeEntry(std::int32_t position) {
@@ -78,8 +78,8 @@ void ClipList::removeAt(std::int32_t position) {
 void ClipList::clear() {
     entries_.clear();
     entries_.shrink_to_fit();
-    LastClipID = 0;
-    LastClipText.clear();
+    lastClipId = 0;
+    lastClipText.clear();
     if (repaint) repaint();
     if (showCount) showCount(0);
 }

@@ -18,15 +18,15 @@ struct IconRect {
 };
 
 struct ClipListEntry {
-    std::int64_t ID = 0;
-    std::string Title;  // at most 40 characters
-    std::int32_t DataFormat = 0;
+    std::int64_t id = 0;
+    std::string title;  // at most 40 characters
+    std::int32_t dataFormat = 0;
     IconRect iconRect;
 };
 
 // The in-memory list behind a grid: entries oldest first, grid row r shows the
-// entry at position N-1-r. The clip list also carries LastClipID and
-// LastClipText, which its operations read and set.
+// entry at position N-1-r. The clip list also carries lastClipId and
+// lastClipText, which its operations read and set.
 class ClipList {
   public:
     // Called after every change of N that the operations show ("Clips: " + N).
@@ -47,20 +47,20 @@ class ClipList {
     // Empties the list and reads every clip with SelectAllClips. On an error the
     // entries read so far stay. Does not show the count.
     void loadFromDatabase(TClipDatabase& db);
-    // LastClipID and LastClipText from the newest entry (when there is one), then
+    // lastClipId and lastClipText from the newest entry (when there is one), then
     // shows the count.
     void finishLoading(TClipDatabase& db);
-    // A new newest entry with ID LastClipID + 1; shows the count; returns the ID.
+    // A new newest entry with ID lastClipId + 1; shows the count; returns the ID.
     // Raises AppError instead of handing out an ID past the largest one.
     std::int64_t append(const std::string& title, std::int32_t dataFormat);
     // Removes the entry at 0 <= position < N; shows the count and repaints.
     void removeAt(std::int32_t position);
-    // Drops everything; LastClipID := 0, LastClipText := empty; shows "Clips: 0".
+    // Drops everything; lastClipId := 0, lastClipText := empty; shows "Clips: 0".
     void clear();
 
     // Search results use the same list without these two.
-    std::int64_t LastClipID = 0;
-    std::string LastClipText;
+    std::int64_t lastClipId = 0;
+    std::string lastClipText;
 
     // Appends an entry as found (search results); no count, no ID rule.
     void appendFound(const ClipListEntry& entry) { entries_.push_back(entry); }

@@ -41,15 +41,15 @@ QString qs(const std::string& s) {
 
 void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
                   bool& ownChangePending) {
-    if (entry.DataFormat == kTextClip) {
+    if (entry.dataFormat == kTextClip) {
         auto statement = db.prepare(sql::SelectClipContent);
-        statement->bindInt64(1, entry.ID);
+        statement->bindInt64(1, entry.id);
         statement->step();
         const std::string text = statement->columnText(0);
         ownWrite(ownChangePending, [&] { clipboard.setText(text); });
-    } else if (entry.DataFormat == kBitmapClip) {
+    } else if (entry.dataFormat == kBitmapClip) {
         auto statement = db.prepare(sql::SelectClipContent);
-        statement->bindInt64(1, entry.ID);
+        statement->bindInt64(1, entry.id);
         statement->step();
         const auto* data = static_cast<const char*>(statement->columnBlob(0));
         const int size = statement->columnBytes(0);
@@ -72,7 +72,7 @@ void createEmptyClip(EmptyClipContext& c) {
     if (c.setCaptureState) c.setCaptureState("Capturing");
     if (c.settings.EnableSound) c.sound.play("sound/ok.wav");
     const std::int64_t id = c.clips.append("Empty Clip", kTextClip);
-    c.clips.LastClipText.clear();
+    c.clips.lastClipText.clear();
     NewClip clip;
     clip.id = id;
     clip.title = "Empty Clip";
@@ -89,7 +89,7 @@ void deleteSelectedClip(ClipList& clips, TClipDatabase& db, int selectedRow) {
     if (clips.count() <= 0) return;
     const int position = clips.positionForRow(selectedRow);
     if (position < 0) return;
-    deleteClip(db, clips.entries()[static_cast<std::size_t>(position)].ID);
+    deleteClip(db, clips.entries()[static_cast<std::size_t>(position)].id);
     clips.removeAt(position);
 }
 

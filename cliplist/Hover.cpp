@@ -42,7 +42,7 @@ void hoverMouseMove(ClipList& list, ClipGrid& grid, HoverState& state, int x, in
         state.anchor = grid.viewport()->mapToGlobal(QPoint(r.left, r.top));
     }
     if (window.isVisible && window.isVisible() && window.close) window.close();
-    waitDispatching(clock, HoverDelay);
+    waitDispatching(clock, kHoverDelay);
     if (window.showFor) window.showFor(row);
 }
 

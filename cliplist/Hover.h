@@ -19,7 +19,7 @@ struct HoverState {
     QPoint anchor;
 };
 
-constexpr std::uint32_t HoverDelay = 300;
+constexpr std::uint32_t kHoverDelay = 300;
 
 // What the hover does with its properties window.
 struct HoverWindow {
@@ -29,7 +29,7 @@ struct HoverWindow {
 };
 
 // The pointer moved to (x, y) of the grid's client area. Resting on a row's icon
-// cell shows the window for that row HoverDelay ms later; events go on being
+// cell shows the window for that row kHoverDelay ms later; events go on being
 // dispatched while it waits (so this runs re-entrantly).
 void hoverMouseMove(ClipList& list, ClipGrid& grid, HoverState& state, int x, int y,
                     const HoverWindow& window, Clock& clock);

@@ -28,8 +28,8 @@ struct PropertiesHost {
     std::function<int()> searchSelectedRow;  // the search grid's selected row, -1 none
     std::function<void()> repaintMain;
     std::function<void()> repaintSearch;
-    // Loads the clip list again from the database (without seeding LastClipID or
-    // LastClipText, without showing the count) and repaints the main grid.
+    // Loads the clip list again from the database (without seeding lastClipId or
+    // lastClipText, without showing the count) and repaints the main grid.
     std::function<void()> reloadClipList;
     std::string appDir;  // where the save dialogs open first
 };

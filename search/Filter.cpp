@@ -156,9 +156,9 @@ std::string firstTitleChars(std::u16string_view title) {
 
 }  // namespace
 
-SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria, ClipList& SearchResults,
+SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria, ClipList& searchResults,
                               const std::function<void(std::int32_t)>& showSearched) {
-    SearchResults.clearEntries();
+    searchResults.clearEntries();
     if (!criteria.anyTicked()) return SearchOutcome::NothingTicked;
 
     const NeedleSearcher title(toUtf16(criteria.titleText));
@@ -169,7 +169,7 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
     BoundReader after(criteria.afterText, locale);
 
     auto show = [&] {
-        if (showSearched) showSearched(SearchResults.count());
+        if (showSearched) showSearched(searchResults.count());
     };
 
     auto statement = db.prepare(sql::SearchClips);
@@ -191,10 +191,10 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
 
         if (passes) {
             ClipListEntry entry;
-            entry.ID = statement->columnInt64(kId);
-            entry.Title = firstTitleChars(statement->columnText16(kTitle));
-            entry.DataFormat = kTextClip;
-            SearchResults.appendFound(entry);
+            entry.id = statement->columnInt64(kId);
+            entry.title = firstTitleChars(statement->columnText16(kTitle));
+            entry.dataFormat = kTextClip;
+            searchResults.appendFound(entry);
         }
         show();
     }

@@ -25,7 +25,7 @@ enum class SearchOutcome {
     Finished,       // the search grid is repainted and the window closes
 };
 
-// Empties SearchResults, then (when some box is ticked) reads every clip with
+// Empties searchResults, then (when some box is ticked) reads every clip with
 // SearchClips and appends the text clips that pass every ticked criterion, in the
 // order the database returns them. showSearched(N) is called after each text
 // clip examined and once more at the end.
@@ -38,7 +38,7 @@ enum class SearchOutcome {
 // input) raises AppError "'%s' is not a valid date and time"; database errors
 // raise SqliteError. Either stops the filter at that clip: the entries found
 // until then stay, and the last count shown is the one before that clip.
-SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria, ClipList& SearchResults,
+SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria, ClipList& searchResults,
                               const std::function<void(std::int32_t)>& showSearched);
 
 }  // namespace norvessa

@@ -28,14 +28,14 @@ std::size_t entriesBytes(const ClipList& list) {
     std::size_t bytes = list.entries().capacity() * sizeof(ClipListEntry);
     const std::size_t inPlace = std::string().capacity();
     for (const ClipListEntry& e : list.entries())
-        if (e.Title.capacity() > inPlace) bytes += e.Title.capacity() + 1;
+        if (e.title.capacity() > inPlace) bytes += e.title.capacity() + 1;
     return bytes;
 }
 
 // The payload the list must keep: ID, DataFormat and the title's UTF-8 bytes.
 std::size_t fieldBytes(const ClipList& list) {
     std::size_t bytes = 0;
-    for (const ClipListEntry& e : list.entries()) bytes += sizeof e.ID + sizeof e.DataFormat + e.Title.size();
+    for (const ClipListEntry& e : list.entries()) bytes += sizeof e.id + sizeof e.dataFormat + e.title.size();
     return bytes;
 }
 

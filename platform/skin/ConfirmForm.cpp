@@ -20,30 +20,30 @@ SkinConfirmForm::SkinConfirmForm(QWidget* owner, const char* objectName, const C
     second->setObjectName("bsSkinStdLabel2");
     second->move(layout.secondAt);
     second->adjustSize();
-    bsSkinXFormButton1 = new QPushButton("OK", client());
-    bsSkinXFormButton1->setObjectName("bsSkinXFormButton1");
-    bsSkinXFormButton1->setGeometry(layout.ok);
-    bsSkinXFormButton1->setAutoDefault(false);
-    bsSkinXFormButton2 = new QPushButton("Cancel", client());
-    bsSkinXFormButton2->setObjectName("bsSkinXFormButton2");
-    bsSkinXFormButton2->setGeometry(layout.cancel);
-    bsSkinXFormButton2->setDefault(true);
-    connect(bsSkinXFormButton1, &QPushButton::clicked, this, [this] { bsSkinXFormButton1Click(); });
-    connect(bsSkinXFormButton2, &QPushButton::clicked, this, [this] { bsSkinXFormButton2Click(); });
+    okButton = new QPushButton("OK", client());
+    okButton->setObjectName("bsSkinXFormButton1");
+    okButton->setGeometry(layout.ok);
+    okButton->setAutoDefault(false);
+    cancelButton = new QPushButton("Cancel", client());
+    cancelButton->setObjectName("bsSkinXFormButton2");
+    cancelButton->setGeometry(layout.cancel);
+    cancelButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 }
 
-void SkinConfirmForm::bsSkinXFormButton1Click() {
+void SkinConfirmForm::onOkClicked() {
     if (onConfirmed) onConfirmed();
     close();
 }
 
-void SkinConfirmForm::bsSkinXFormButton2Click() {
+void SkinConfirmForm::onCancelClicked() {
     close();
 }
 
 void SkinConfirmForm::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
-    bsSkinXFormButton2->setFocus();
+    cancelButton->setFocus();
 }
 
 }  // namespace norvessa

@@ -35,11 +35,11 @@ class SkinConfirmForm : public SkinForm {
     // What "OK" does before the window closes; an error it raises leaves it open.
     std::function<void()> onConfirmed;
 
-    QPushButton* bsSkinXFormButton1 = nullptr;  // OK
-    QPushButton* bsSkinXFormButton2 = nullptr;  // Cancel
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
-    virtual void bsSkinXFormButton1Click();
-    virtual void bsSkinXFormButton2Click();
+    virtual void onOkClicked();
+    virtual void onCancelClicked();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -26,8 +26,8 @@ class Capture : public MainWindowFixture {
     }
     // A click on a grid row, as the user makes it.
     void clickRow(int r) {
-        const QRect cell = form->StringGrid1->visualRect(form->StringGrid1->model()->index(r, 1));
-        QTest::mouseClick(form->StringGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = form->clipGrid->visualRect(form->clipGrid->model()->index(r, 1));
+        QTest::mouseClick(form->clipGrid->viewport(), Qt::LeftButton, {}, cell.center());
         settle();
     }
 };
@@ -103,8 +103,8 @@ TEST_F(Capture, TheCaptureFiltersDecideWhatIsKept) {
         FakePlatform platform;
         platform.paths.path = local.executable();
         local.writeOptions(std::string(c.options) + "[Others]\nFirstUse=0\n");
-        Forms localForms;
-        TForm1 window(platform.services(), localForms);
+        AppWindows localForms;
+        MainWindow window(platform.services(), localForms);
         window.show();
         FakeClipboard::Content content;
         if (c.withText) content.text = "both";
@@ -145,7 +145,7 @@ TEST_F(Capture, APasswordManagersSecretIsNeverKept) {
     fake.clipboard.otherAppWrites(secret);
     settle();
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(form->clips.LastClipText, "A");
+    EXPECT_EQ(form->clips.lastClipText, "A");
     EXPECT_EQ(count("Content = 'hunter2' or Title = 'hunter2'"), 0);
 }
 
@@ -159,8 +159,8 @@ TEST_F(Capture, AFailedInsertKeepsTheEntryAndShowsTheError) {
     EXPECT_EQ(fake.errors.shown[0].rfind("SQLite Error 19 - ", 0), 0u) << fake.errors.shown[0];
     EXPECT_EQ(form->clips.count(), 2);
     EXPECT_EQ(panel(1), "Clips: 2");
-    EXPECT_EQ(form->clips.LastClipID, 2);
-    EXPECT_EQ(form->clips.LastClipText, "second");
+    EXPECT_EQ(form->clips.lastClipId, 2);
+    EXPECT_EQ(form->clips.lastClipText, "second");
     EXPECT_EQ(dir.query("select Content from ClipsData where ID = 2"), "theirs");
 }
 
@@ -183,7 +183,7 @@ TEST_F(Capture, ClickingARowPutsTheClipBackWithoutStoringItAgain) {
     EXPECT_EQ(count(), 2);
     EXPECT_FALSE(form->chain.OwnChangePending);
     EXPECT_EQ(panel(1), "Clips: 2");
-    EXPECT_EQ(form->clips.LastClipText, "other");
+    EXPECT_EQ(form->clips.lastClipText, "other");
 }
 
 TEST_F(Capture, ABitmapComesBackWithItsSizeAndPixels) {
@@ -206,10 +206,10 @@ TEST_F(Capture, ArrowKeysRetrieveEachRowTheSelectionPasses) {
     copyText("two");
     copyText("three");
     clickRow(0);
-    QTest::keyClick(form->StringGrid1, Qt::Key_Down);
+    QTest::keyClick(form->clipGrid, Qt::Key_Down);
     settle();
     EXPECT_EQ(fake.clipboard.content().text.value_or(""), "two");
-    QTest::keyClick(form->StringGrid1, Qt::Key_Down);
+    QTest::keyClick(form->clipGrid, Qt::Key_Down);
     settle();
     EXPECT_EQ(fake.clipboard.content().text.value_or(""), "one");
     EXPECT_EQ(count(), 3);
@@ -223,7 +223,7 @@ TEST_F(Capture, ARetrievalWhileCaptureIsOffSkipsTheNotificationOfTheNextJoin) {
     EXPECT_TRUE(form->chain.OwnChangePending);
     fake.clipboard.otherAppWritesText("copied while stopped");
     settle();
-    form->Capture1->trigger();
+    form->captureAction->trigger();
     settle();
     EXPECT_FALSE(form->chain.OwnChangePending);
     EXPECT_EQ(count(), 1);
@@ -232,13 +232,13 @@ TEST_F(Capture, ARetrievalWhileCaptureIsOffSkipsTheNotificationOfTheNextJoin) {
 
 TEST_F(Capture, StopCaptureLeavesTheChainAndCaptureJoinsIt) {
     start();
-    form->StopCapture1->trigger();
+    form->stopCaptureAction->trigger();
     EXPECT_EQ(panel(2), "Capture Stopped");
-    EXPECT_TRUE(form->Capture1->isVisible());
+    EXPECT_TRUE(form->captureAction->isVisible());
     EXPECT_NE(dir.readOptions().find("EnableCapture=0"), std::string::npos);
     copyText("not seen");
     EXPECT_EQ(count(), 0);
-    form->Capture1->trigger();
+    form->captureAction->trigger();
     settle();
     // The content at the moment of joining is captured.
     EXPECT_EQ(count(), 1);
@@ -309,7 +309,7 @@ TEST_F(Capture, TheOnlyViewerSendsNothingOnwards) {
     start();
     EXPECT_EQ(form->chain.NextViewer, 0);
     copyText("alone");
-    form->StopCapture1->trigger();
+    form->stopCaptureAction->trigger();
     EXPECT_EQ(fake.chain.firstViewer(), 0);
     EXPECT_EQ(count(), 1);
 }
@@ -317,7 +317,7 @@ TEST_F(Capture, TheOnlyViewerSendsNothingOnwards) {
 TEST_F(Capture, CreateEmptyClipAddsAnEmptyTextClipAndPutsItOnTheClipboard) {
     start();
     copyText("before");
-    form->CreateEmptyClip1->trigger();
+    form->createEmptyClipAction->trigger();
     settle();
     ASSERT_EQ(count(), 2);
     EXPECT_EQ(dir.query("select Title || '|' || Creator || '|' || DataFormat || '|' || Size || '|' || "
@@ -325,7 +325,7 @@ TEST_F(Capture, CreateEmptyClipAddsAnEmptyTextClipAndPutsItOnTheClipboard) {
               "Empty Clip|Created by Norvessa|1|0|text|");
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "");
     EXPECT_EQ(row(0), "Empty Clip");
-    EXPECT_EQ(form->clips.LastClipText, "");
+    EXPECT_EQ(form->clips.lastClipText, "");
     // The text that was newest before is no duplicate any more.
     copyText("before");
     EXPECT_EQ(count(), 3);
@@ -337,12 +337,12 @@ TEST_F(Capture, DeleteSelectedRemovesTheClipTheRowShows) {
     copyText("two");
     copyText("three");
     clickRow(2);
-    form->bsSkinXFormButton1->click();
+    form->deleteSelectedButton->click();
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(count("Content = 'one'"), 0);
     EXPECT_EQ(panel(1), "Clips: 2");
     clickRow(0);
-    form->bsSkinXFormButton1->click();
+    form->deleteSelectedButton->click();
     EXPECT_EQ(count("Content = 'three'"), 0);
     EXPECT_EQ(row(0), "two");
     // Deleting the newest clip keeps the reference: the same text again is refused.
@@ -354,11 +354,11 @@ TEST_F(Capture, DeleteAllAsksFirstAndThenStartsTheIdsAgain) {
     start();
     copyText("one");
     copyText("two");
-    QTimer::singleShot(50, [this] { QTest::keyClick(forms.Form8, Qt::Key_Return); });
-    form->bsSkinXFormButton2->click();
+    QTimer::singleShot(50, [this] { QTest::keyClick(windows.deleteAllDialog, Qt::Key_Return); });
+    form->deleteAllButton->click();
     EXPECT_EQ(count(), 2);
-    QTimer::singleShot(50, [this] { forms.Form8->bsSkinXFormButton1Click(); });
-    form->ClearAll1->trigger();
+    QTimer::singleShot(50, [this] { windows.deleteAllDialog->onOkClicked(); });
+    form->deleteAllAction->trigger();
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(panel(1), "Clips: 0");
     EXPECT_EQ(rows(), 1);
@@ -427,7 +427,7 @@ TEST(CaptureQueueTest, ReadingFirstAndStoringLaterMatchesOneByOneCapture) {
             heldBack.write(burst[i], static_cast<int>(i));
             CaptureContext later = heldBack.context();
             queue.read(later);
-            EXPECT_EQ(heldBack.clips.LastClipText, oneByOne.clips.LastClipText);
+            EXPECT_EQ(heldBack.clips.lastClipText, oneByOne.clips.lastClipText);
         }
         EXPECT_FALSE(queue.empty());
         CaptureContext later = heldBack.context();
@@ -437,7 +437,7 @@ TEST(CaptureQueueTest, ReadingFirstAndStoringLaterMatchesOneByOneCapture) {
         EXPECT_EQ(
             heldBack.dir.query("select group_concat(Content, '|') from ClipsData where DataFormat = 1"),
             oneByOne.dir.query("select group_concat(Content, '|') from ClipsData where DataFormat = 1"));
-        EXPECT_EQ(heldBack.clips.LastClipID, oneByOne.clips.LastClipID);
+        EXPECT_EQ(heldBack.clips.lastClipId, oneByOne.clips.lastClipId);
         EXPECT_EQ(heldBack.clips.count(), oneByOne.clips.count());
         EXPECT_EQ(heldBack.states, oneByOne.states);
         EXPECT_EQ(heldBack.sound.played, oneByOne.sound.played);
@@ -465,7 +465,7 @@ TEST(CaptureQueueTest, AFailedInsertEndsThatClipOnly) {
             "select group_concat(ID || '=' || Content, ' ') from (select * from ClipsData order by ID)"),
         "1=one 2=in the way 3=three");
     EXPECT_EQ(run.clips.count(), 3);
-    EXPECT_EQ(run.clips.LastClipText, "three");
+    EXPECT_EQ(run.clips.lastClipText, "three");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "app/Application.h"
 #include "cliplist/ClipGrid.h"
-#include "search/find.h"
+#include "search/SearchDialog.h"
 #include "store/ClipDatabase.h"
 #include "tests/app/Fixture.h"
 
@@ -70,7 +70,7 @@ TEST_F(Commands, ABackupRightAfterACaptureHoldsEveryRowAndStaysPrivate) {
     copyText("three");
     const QString backup = temp("Database_backup.db");
     answerSaveDialog(backup);
-    form->BackupClips1->trigger();
+    form->backupAction->trigger();
     TClipDatabase copy;
     copy.setFileName(backup.toStdString());
     auto count = copy.prepare("Select * from ClipsData;");
@@ -90,7 +90,7 @@ TEST_F(Commands, RestoreListsTheBackupAndLaterClipsGoIntoIt) {
     start();
     copyText("mine");
     answerSaveDialog(QString::fromStdString(other.dbPath()));
-    form->Restoreclipsfrom1->trigger();
+    form->restoreAction->trigger();
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(row(0), "six");
     EXPECT_EQ(panel(1), "Clips: 2");
@@ -101,7 +101,7 @@ TEST_F(Commands, RestoreListsTheBackupAndLaterClipsGoIntoIt) {
     // A backup still copies the delivered file, not the restored one.
     const QString backup = temp("after.db");
     answerSaveDialog(backup);
-    form->BackupClips1->trigger();
+    form->backupAction->trigger();
     TClipDatabase copy;
     copy.setFileName(backup.toStdString());
     auto s = copy.prepare("Select Content from ClipsData;");
@@ -115,7 +115,7 @@ TEST_F(Commands, RestoringANameThatDoesNotExistReportsItNowAndLater) {
     copyText("kept");
     const QString missing = temp("nothing-here.db");
     answerSaveDialog(missing);
-    viaEvents([this] { form->Restoreclipsfrom1->trigger(); });
+    viaEvents([this] { form->restoreAction->trigger(); });
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0], "Cannot open file " + missing.toStdString());
     EXPECT_FALSE(QFile::exists(missing));
@@ -129,14 +129,14 @@ TEST_F(Commands, SaveClipToWritesTheTextWithCrLfAndAPictureAsBmp) {
     start();
     copyText("a\nb");
     answerSaveDialog(temp("clip"));  // the extension is added
-    form->SaveClipTo1->trigger();
+    form->saveClipAction->trigger();
     EXPECT_EQ(fileBytes(temp("clip.txt")), "a\r\nb");
 
     fake.clipboard.otherAppWritesImage(picture(30, 20));
     settle();
-    selectRow(form->StringGrid1, 0);
+    selectRow(form->clipGrid, 0);
     answerSaveDialog(temp("picture.bmp"));
-    form->bsSkinSpeedButton2->click();
+    form->saveClipButton->click();
     const std::string bmp = fileBytes(temp("picture.bmp"));
     ASSERT_GT(bmp.size(), 2u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
@@ -149,7 +149,7 @@ TEST_F(Commands, ACancelledDialogWritesNothing) {
     start();
     copyText("x");
     answerSaveDialog(QString());
-    form->SaveClipTo1->trigger();
+    form->saveClipAction->trigger();
     EXPECT_FALSE(QFile::exists(temp("Clips.txt")));
 }
 
@@ -157,45 +157,45 @@ TEST_F(Commands, ADamagedPictureIsReportedAndNothingIsWritten) {
     dir.addBitmap(1, "Graphic: broken", QByteArray("BMnot really a bitmap"));
     start();
     const auto before = fake.clipboard.writes();
-    selectRow(form->StringGrid1, 0);
-    viaEvents([this] { form->StringGrid1Click(); });
+    selectRow(form->clipGrid, 0);
+    viaEvents([this] { form->onClipGridClicked(); });
     EXPECT_EQ(fake.clipboard.writes(), before);
     EXPECT_FALSE(form->chain.OwnChangePending);
     EXPECT_FALSE(fake.errors.shown.empty());
     answerSaveDialog(temp("broken.bmp"));
-    viaEvents([this] { form->SaveClipTo1->trigger(); });
+    viaEvents([this] { form->saveClipAction->trigger(); });
     EXPECT_FALSE(QFile::exists(temp("broken.bmp")));
 }
 
 TEST_F(Commands, TheSearchCommandOpensTheCriteriaWindowExactlyOnce) {
     start();
-    TForm9 find(form.get(), FindHost{[this] { return form->ClipDatabase.get(); }, form->SearchResults,
-                                     [this](std::int32_t n) { form->showSearched(n); },
-                                     [this] { form->bsSkinStringGrid1->refresh(); }});
-    forms.Form9 = &find;
+    SearchDialog find(form.get(), FindHost{[this] { return form->database.get(); }, form->searchResults,
+                                           [this](std::int32_t n) { form->showSearched(n); },
+                                           [this] { form->foundGrid->refresh(); }});
+    windows.searchDialog = &find;
     int opened = 0;
     auto* watch = new QTimer(form.get());
     watch->setInterval(10);
     QObject::connect(watch, &QTimer::timeout, [&] {
         if (find.isVisible()) {
             ++opened;
-            find.bsSkinXFormButton2Click();
+            find.onCancelClicked();
         }
     });
     watch->start();
-    form->Find1->trigger();
+    form->searchAction->trigger();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(form->bsSkinPageControl1->currentWidget(), form->bsSkinTabSheet2);
-    EXPECT_EQ(form->ActiveList, 2);
-    form->bsSkinSpeedButton5->click();
+    EXPECT_EQ(form->pages->currentWidget(), form->searchPage);
+    EXPECT_EQ(form->activeList, 2);
+    form->searchButton->click();
     EXPECT_EQ(opened, 2);
     // Back to "Normal": the results and the third panel are emptied.
     form->showSearched(3);
-    form->bsSkinPageControl1->setCurrentWidget(form->bsSkinTabSheet1);
+    form->pages->setCurrentWidget(form->normalPage);
     EXPECT_EQ(panel(3), "");
-    EXPECT_EQ(form->ActiveList, 1);
+    EXPECT_EQ(form->activeList, 1);
     watch->stop();
-    forms.Form9 = nullptr;
+    windows.searchDialog = nullptr;
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 #include <QLabel>
 #include <memory>
 
+#include "app/AboutDialog.h"
+#include "app/AppWindows.h"
 #include "app/Application.h"
-#include "app/Forms.h"
-#include "app/about.h"
-#include "app/main.h"
-#include "app/quit.h"
+#include "app/MainWindow.h"
+#include "app/QuitDialog.h"
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
-#include "cliplist/DeleteAll.h"
+#include "cliplist/DeleteAllDialog.h"
 #include "fake/FakePlatform.h"
 #include "platform/Bmp.h"
 #include "support/TestDatabase.h"
@@ -29,31 +29,31 @@ class MainWindowFixture : public ::testing::Test {
     }
     void TearDown() override {
         static_cast<NorvessaApplication*>(qApp)->setErrorBox(nullptr);
-        if (forms.Form3) delete forms.Form3;
-        if (forms.Form8) delete forms.Form8;
+        if (windows.quitDialog) delete windows.quitDialog;
+        if (windows.deleteAllDialog) delete windows.deleteAllDialog;
         form.reset();
     }
 
     // Creates and shows the main window with its confirmations, as the program does.
-    TForm1& start(ClipPreload* preload = nullptr) {
-        form = std::make_unique<TForm1>(fake.services(), forms, preload);
-        forms.Form1 = form.get();
+    MainWindow& start(ClipPreload* preload = nullptr) {
+        form = std::make_unique<MainWindow>(fake.services(), windows, preload);
+        windows.mainWindow = form.get();
         form->show();
-        forms.Form3 = new TForm3(form.get());
-        forms.Form8 = new TForm8(form.get());
+        windows.quitDialog = new QuitDialog(form.get());
+        windows.deleteAllDialog = new DeleteAllDialog(form.get());
         return *form;
     }
 
     std::string panel(int n) const {
-        QLabel* label = n == 1   ? form->bsSkinStatusPanel1
-                        : n == 2 ? form->bsSkinStatusPanel2
-                                 : form->bsSkinStatusPanel3;
+        QLabel* label = n == 1   ? form->clipCountPanel
+                        : n == 2 ? form->captureStatePanel
+                                 : form->searchCountPanel;
         return label->text().toStdString();
     }
     std::string row(int r) const {
-        return form->StringGrid1->model()->index(r, 1).data().toString().toStdString();
+        return form->clipGrid->model()->index(r, 1).data().toString().toStdString();
     }
-    int rows() const { return form->StringGrid1->model()->rowCount(); }
+    int rows() const { return form->clipGrid->model()->rowCount(); }
     int count(const std::string& where = "1") const {
         return std::stoi(dir.query("select count(*) from ClipsData where " + where));
     }
@@ -67,8 +67,8 @@ class MainWindowFixture : public ::testing::Test {
 
     TestAppDir dir;
     FakePlatform fake;
-    Forms forms;
-    std::unique_ptr<TForm1> form;
+    AppWindows windows;
+    std::unique_ptr<MainWindow> form;
 };
 
 }  // namespace norvessa::testing

@@ -5,11 +5,11 @@
 #include <QTimer>
 
 #include "app/Application.h"
-#include "app/option.h"
-#include "properties/ClipItem.h"
-#include "properties/ClipItemFind.h"
-#include "search/DeleteAllFind.h"
-#include "search/find.h"
+#include "app/OptionsDialog.h"
+#include "properties/ClipPropertiesWindow.h"
+#include "properties/FoundClipPropertiesWindow.h"
+#include "search/DeleteFoundDialog.h"
+#include "search/SearchDialog.h"
 #include "store/ClipDatabase.h"
 #include "tests/app/Fixture.h"
 
@@ -48,8 +48,8 @@ TEST_F(MainWindow, ListsStoredClipsNewestFirstAndSeedsTheDuplicateReference) {
     EXPECT_EQ(row(1), "B");
     EXPECT_EQ(row(2), "A");
     EXPECT_EQ(panel(1), "Clips: 3");
-    EXPECT_EQ(form->clips.LastClipID, 41);
-    EXPECT_EQ(form->clips.LastClipText, "c text");
+    EXPECT_EQ(form->clips.lastClipId, 41);
+    EXPECT_EQ(form->clips.lastClipText, "c text");
 }
 
 TEST_F(MainWindow, EmptyTableShowsOneBlankRow) {
@@ -57,15 +57,15 @@ TEST_F(MainWindow, EmptyTableShowsOneBlankRow) {
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(row(0), "");
     EXPECT_EQ(panel(1), "Clips: 0");
-    EXPECT_EQ(form->clips.LastClipID, 0);
+    EXPECT_EQ(form->clips.lastClipId, 0);
 }
 
 TEST_F(MainWindow, NewestBitmapLeavesTheDuplicateReferenceEmpty) {
     dir.addText(1, "A", "a text");
     dir.addBitmap(2, "Graphic: x", bitmapToBmp(picture(4, 3)));
     start();
-    EXPECT_EQ(form->clips.LastClipID, 2);
-    EXPECT_EQ(form->clips.LastClipText, "");
+    EXPECT_EQ(form->clips.lastClipId, 2);
+    EXPECT_EQ(form->clips.lastClipText, "");
 }
 
 TEST_F(MainWindow, TitlesAreCutToFortyCharactersNeverInsideACharacter) {
@@ -85,8 +85,8 @@ TEST_F(MainWindow, FirstStartCentresCapturesAndWritesFirstUse) {
     EXPECT_EQ(form->pos(), QPoint(568, 58));
     EXPECT_EQ(form->size(), QSize(229, 653));
     EXPECT_EQ(panel(2), "Capturing");
-    EXPECT_TRUE(form->StopCapture1->isVisible());
-    EXPECT_FALSE(form->Capture1->isVisible());
+    EXPECT_TRUE(form->stopCaptureAction->isVisible());
+    EXPECT_FALSE(form->captureAction->isVisible());
     EXPECT_EQ(fake.chain.firstViewer(), form->handle());
     EXPECT_EQ(dir.readOptions(), "[Others]\nFirstUse=0\n");
     EXPECT_DOUBLE_EQ(form->windowOpacity(), 1.0);
@@ -102,8 +102,8 @@ TEST_F(MainWindow, CaptureOffInTheFileStaysOutOfTheChain) {
     dir.writeOptions("[Capture]\nEnableCapture=0\n[Others]\nFirstUse=0\n");
     start();
     EXPECT_EQ(panel(2), "Capture Stopped");
-    EXPECT_TRUE(form->Capture1->isVisible());
-    EXPECT_FALSE(form->StopCapture1->isVisible());
+    EXPECT_TRUE(form->captureAction->isVisible());
+    EXPECT_FALSE(form->stopCaptureAction->isVisible());
     EXPECT_NE(fake.chain.firstViewer(), form->handle());
 }
 
@@ -121,8 +121,8 @@ TEST_F(MainWindow, DatabaseWithoutTheTableShowsTheErrorAndStillOpens) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(panel(1), "Clips: 0");
     // Creation stopped before joining the chain: both switch items stay offered.
-    EXPECT_TRUE(form->Capture1->isVisible());
-    EXPECT_TRUE(form->StopCapture1->isVisible());
+    EXPECT_TRUE(form->captureAction->isVisible());
+    EXPECT_TRUE(form->stopCaptureAction->isVisible());
 }
 
 TEST_F(MainWindow, AListReadAheadOfItsOwnFileIsTheOneShown) {
@@ -134,9 +134,9 @@ TEST_F(MainWindow, AListReadAheadOfItsOwnFileIsTheOneShown) {
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(row(0), "B");
     EXPECT_EQ(panel(1), "Clips: 2");
-    EXPECT_EQ(form->clips.LastClipText, "b text");
-    ASSERT_TRUE(form->ClipDatabase && form->ClipDatabase->isOpen());
-    EXPECT_EQ(form->ClipDatabase->fileName(), dir.dbPath());
+    EXPECT_EQ(form->clips.lastClipText, "b text");
+    ASSERT_TRUE(form->database && form->database->isOpen());
+    EXPECT_EQ(form->database->fileName(), dir.dbPath());
 }
 
 TEST_F(MainWindow, AListReadAheadOfAnotherFileIsLeftAlone) {
@@ -149,7 +149,7 @@ TEST_F(MainWindow, AListReadAheadOfAnotherFileIsLeftAlone) {
     start(&preload);
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(row(0), "own");
-    EXPECT_EQ(form->ClipDatabase->fileName(), dir.dbPath());
+    EXPECT_EQ(form->database->fileName(), dir.dbPath());
 }
 
 TEST_F(MainWindow, AReadAheadThatFailedShowsItsErrorAndTheWindowStillOpens) {
@@ -160,25 +160,25 @@ TEST_F(MainWindow, AReadAheadThatFailedShowsItsErrorAndTheWindowStillOpens) {
     EXPECT_EQ(fake.errors.shown[0], "SQLite Error 1 - no such table: ClipsData");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(panel(1), "Clips: 0");
-    EXPECT_TRUE(form->Capture1->isVisible());
-    EXPECT_TRUE(form->StopCapture1->isVisible());
+    EXPECT_TRUE(form->captureAction->isVisible());
+    EXPECT_TRUE(form->stopCaptureAction->isVisible());
 }
 
 TEST_F(MainWindow, TheOtherWindowsAreMadeOnFirstUseOnceOwnedByTheMainWindow) {
-    forms.makeOnFirstUse = true;
+    windows.makeOnFirstUse = true;
     start();
-    EXPECT_EQ(forms.Form2, nullptr);
-    EXPECT_EQ(forms.Form4, nullptr);
-    EXPECT_EQ(forms.ClipItemDetail, nullptr);
-    EXPECT_EQ(forms.Form9, nullptr);
+    EXPECT_EQ(windows.aboutDialog, nullptr);
+    EXPECT_EQ(windows.optionsDialog, nullptr);
+    EXPECT_EQ(windows.clipProperties, nullptr);
+    EXPECT_EQ(windows.searchDialog, nullptr);
     const std::pair<QWidget*, QWidget*> made[] = {
-        {forms.about(), forms.Form2},
-        {forms.options(), forms.Form4},
-        {forms.clipDetail(), forms.ClipItemDetail},
-        {forms.search(), forms.Form9},
-        {forms.deleteAllSearchedConfirmation(), forms.Form10},
-        {forms.searchedClipDetail(), forms.ClipItemDetailFind},
-        {forms.quitConfirmation(), forms.Form3},
+        {windows.about(), windows.aboutDialog},
+        {windows.options(), windows.optionsDialog},
+        {windows.clipPropertiesWindow(), windows.clipProperties},
+        {windows.search(), windows.searchDialog},
+        {windows.deleteFoundConfirmation(), windows.deleteFoundDialog},
+        {windows.foundClipPropertiesWindow(), windows.foundClipProperties},
+        {windows.quitConfirmation(), windows.quitDialog},
     };
     for (auto [window, field] : made) {
         ASSERT_NE(window, nullptr);
@@ -186,26 +186,26 @@ TEST_F(MainWindow, TheOtherWindowsAreMadeOnFirstUseOnceOwnedByTheMainWindow) {
         EXPECT_EQ(window->parentWidget(), form.get());
         EXPECT_FALSE(window->isVisible());
     }
-    EXPECT_EQ(forms.about(), forms.Form2);
-    EXPECT_EQ(forms.search(), forms.Form9);
+    EXPECT_EQ(windows.about(), windows.aboutDialog);
+    EXPECT_EQ(windows.search(), windows.searchDialog);
 }
 
 TEST_F(MainWindow, WithoutMakingOnFirstUseTheTableHandsOutWhatWasSet) {
     start();
-    EXPECT_EQ(forms.about(), nullptr);
-    EXPECT_EQ(forms.clipDetail(), nullptr);
-    EXPECT_EQ(forms.quitConfirmation(), forms.Form3);
+    EXPECT_EQ(windows.about(), nullptr);
+    EXPECT_EQ(windows.clipPropertiesWindow(), nullptr);
+    EXPECT_EQ(windows.quitConfirmation(), windows.quitDialog);
 }
 
 TEST_F(MainWindow, MinimiseHidesAndTheTrayBringsItBackOnScreen) {
     start();
     form->move(-500, 9000);
-    form->bsBusinessSkinForm1Minimize();
+    form->hideToTray();
     EXPECT_FALSE(form->isVisible());
     form->settings.PositionX = -5;
     form->settings.PositionY = 9999;
     form->setCaptureState("Duplicate Clip");
-    form->CoolTrayIcon1DblClick();
+    form->onTrayDoubleClicked();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->pos(), QPoint(2, 111));
     // The first show alone writes the capture state.
@@ -216,13 +216,13 @@ TEST_F(MainWindow, EnterInTheQuitConfirmationCancels) {
     dir.writeOptions("[Others]\nFirstUse=0\n");
     start();
     const std::string before = dir.readOptions();
-    whenShown<TForm3>(
-        [](TForm3* q) { QTest::keyClick(q->focusWidget() ? q->focusWidget() : q, Qt::Key_Return); });
+    whenShown<QuitDialog>(
+        [](QuitDialog* q) { QTest::keyClick(q->focusWidget() ? q->focusWidget() : q, Qt::Key_Return); });
     form->close();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(forms.Form3->QuitConfirmed);
+    EXPECT_FALSE(windows.quitDialog->quitConfirmed);
     EXPECT_EQ(dir.readOptions(), before);
-    EXPECT_TRUE(form->ClipDatabase && form->ClipDatabase->isOpen());
+    EXPECT_TRUE(form->database && form->database->isOpen());
 }
 
 TEST_F(MainWindow, AHandlerThatRaisesShowsItsTextAndTheProgramRunsOn) {
@@ -247,9 +247,9 @@ TEST_F(MainWindow, AHandlerThatRaisesShowsItsTextAndTheProgramRunsOn) {
 
 TEST_F(MainWindow, HelpCommandsAreHandedToTheDesktop) {
     start();
-    form->HelpFile1->trigger();
-    form->HomePage1->trigger();
-    form->EmailUs1->trigger();
+    form->helpFileAction->trigger();
+    form->homePageAction->trigger();
+    form->emailAction->trigger();
     ASSERT_EQ(fake.urls.opened.size(), 3u);
     EXPECT_EQ(fake.urls.opened[0], dir.appDir() + "norvessa.chm");
     EXPECT_EQ(fake.urls.opened[2].rfind("mailto:", 0), 0u);
@@ -260,14 +260,14 @@ TEST_F(MainWindow, ZzQuitWithOkWritesThePositionAndLeavesTheChain) {
     dir.writeOptions("[Others]\nFirstUse=0\n[Position]\nPositionX=300\nPositionY=40\n");
     start();
     form->move(310, 45);
-    whenShown<TForm3>([](TForm3* q) { q->bsSkinXFormButton1Click(); });
+    whenShown<QuitDialog>([](QuitDialog* q) { q->onOkClicked(); });
     form->close();
-    EXPECT_TRUE(forms.Form3->QuitConfirmed);
+    EXPECT_TRUE(windows.quitDialog->quitConfirmed);
     const std::string options = dir.readOptions();
     EXPECT_NE(options.find("PositionX=310"), std::string::npos) << options;
     EXPECT_NE(options.find("PositionY=45"), std::string::npos) << options;
     EXPECT_NE(fake.chain.firstViewer(), form->handle());
-    EXPECT_FALSE(form->ClipDatabase);
+    EXPECT_FALSE(form->database);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> titlesByRow(const ClipList& list) {
     std::vector<std::string> out;
-    for (int r = 0; r < list.count(); ++r) out.push_back(list.entries()[list.positionForRow(r)].Title);
+    for (int r = 0; r < list.count(); ++r) out.push_back(list.entries()[list.positionForRow(r)].title);
     return out;
 }
 
@@ -31,34 +31,34 @@ TEST(ClipList, RowsShowTheNewestFirstAndMapBackToPositions) {
     EXPECT_EQ(list.positionForRow(-1), -1);
     EXPECT_EQ(list.rowCount(), 3);
     EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 2, 3}));
-    EXPECT_EQ(list.LastClipID, 3);
+    EXPECT_EQ(list.lastClipId, 3);
 }
 
 TEST(ClipList, RemovalKeepsIdsGrowingAndClearStartsThemAgain) {
     ClipList list;
     int repaints = 0;
     list.repaint = [&] { ++repaints; };
-    list.LastClipID = 41;
+    list.lastClipId = 41;
     EXPECT_EQ(list.append("x", 1), 42);
     EXPECT_EQ(list.append("y", 1), 43);
     list.removeAt(1);
     EXPECT_EQ(list.append("z", 1), 44);
     EXPECT_EQ(titlesByRow(list), (std::vector<std::string>{"z", "x"}));
-    list.LastClipText = "z";
+    list.lastClipText = "z";
     list.clear();
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.rowCount(), 1);
-    EXPECT_EQ(list.LastClipText, "");
+    EXPECT_EQ(list.lastClipText, "");
     EXPECT_EQ(list.append("first", 1), 1);
     EXPECT_GE(repaints, 2);
 }
 
 TEST(ClipList, TheLargestIdIsNeverWrappedIntoADuplicate) {
     ClipList list;
-    list.LastClipID = std::numeric_limits<std::int64_t>::max();
+    list.lastClipId = std::numeric_limits<std::int64_t>::max();
     EXPECT_THROW(list.append("next", 1), AppError);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(list.LastClipID, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(list.lastClipId, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(ClipList, LoadKeepsIdTitleAndKindAndFinishSeedsFromTheNewest) {
@@ -72,14 +72,14 @@ TEST(ClipList, LoadKeepsIdTitleAndKindAndFinishSeedsFromTheNewest) {
     list.showCount = [&](std::int32_t n) { shown = n; };
     list.loadFromDatabase(db);
     ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(list.entries()[0].ID, 3);
-    EXPECT_EQ(list.entries()[0].Title, std::string(40, 't'));
-    EXPECT_EQ(list.entries()[1].DataFormat, 1);
+    EXPECT_EQ(list.entries()[0].id, 3);
+    EXPECT_EQ(list.entries()[0].title, std::string(40, 't'));
+    EXPECT_EQ(list.entries()[1].dataFormat, 1);
     EXPECT_EQ(shown, -1);  // loading alone does not show the count
     list.finishLoading(db);
     EXPECT_EQ(shown, 2);
-    EXPECT_EQ(list.LastClipID, 9);
-    EXPECT_EQ(list.LastClipText, "nine text");
+    EXPECT_EQ(list.lastClipId, 9);
+    EXPECT_EQ(list.lastClipText, "nine text");
 }
 
 TEST(ClipList, AnEmptyLoadKeepsTheOldNumbering) {
@@ -87,14 +87,14 @@ TEST(ClipList, AnEmptyLoadKeepsTheOldNumbering) {
     TClipDatabase db;
     db.setFileName(dir.dbPath());
     ClipList list;
-    list.LastClipID = 17;
-    list.LastClipText = "old";
+    list.lastClipId = 17;
+    list.lastClipText = "old";
     list.append("gone", 1);
     list.loadFromDatabase(db);
     list.finishLoading(db);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(list.LastClipID, 18);
-    EXPECT_EQ(list.LastClipText, "old");
+    EXPECT_EQ(list.lastClipId, 18);
+    EXPECT_EQ(list.lastClipText, "old");
 }
 
 TEST(ClipList, AFailedLoadLeavesTheListAsItWas) {
@@ -123,13 +123,13 @@ TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
     ASSERT_TRUE(db && db->isOpen());
     EXPECT_EQ(db->openStatements(), 0u);
     ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(list.entries()[0].Title, std::string(40, 't'));
-    EXPECT_EQ(list.entries()[1].ID, 9);
+    EXPECT_EQ(list.entries()[0].title, std::string(40, 't'));
+    EXPECT_EQ(list.entries()[1].id, 9);
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(counts, 0);
     // The connection works on the taking thread.
     list.finishLoading(*db);
-    EXPECT_EQ(list.LastClipText, "nine text");
+    EXPECT_EQ(list.lastClipText, "nine text");
 
     TClipDatabase* first = db.get();
     preload.take(db, list);

@@ -238,7 +238,7 @@ TEST_F(Damaged, InvalidUtf8IsReadAsValidTextAndTheRowIsLeftAsItWas) {
     dir.addText(1, bytes, bytes);
     start();
     EXPECT_TRUE(validUtf8(row(0))) << row(0);
-    EXPECT_TRUE(validUtf8(form->clips.LastClipText));
+    EXPECT_TRUE(validUtf8(form->clips.lastClipText));
     clickRow(0);
     const std::string back = fake.clipboard.content().text.value_or("<none>");
     EXPECT_TRUE(validUtf8(back)) << back;
@@ -293,13 +293,13 @@ TEST_F(Damaged, TheLargestIdAsNewestRowRefusesTheNextClipInsteadOfWrapping) {
     dir.addText(5, "older", "older");
     dir.addText(max, "newest", "newest");
     start();
-    ASSERT_EQ(form->clips.LastClipID, max);
+    ASSERT_EQ(form->clips.lastClipId, max);
     const std::string expected = "No clip ID is left after " + std::to_string(max);
 
     copyElsewhere("one more");
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0], expected);
-    QTest::mouseClick(form->bsSkinSpeedButton1, Qt::LeftButton);  // Create Empty Clip
+    QTest::mouseClick(form->createEmptyClipButton, Qt::LeftButton);  // Create Empty Clip
     settle();
     ASSERT_EQ(fake.errors.shown.size(), 2u);
     EXPECT_EQ(fake.errors.shown[1], expected);
@@ -307,7 +307,7 @@ TEST_F(Damaged, TheLargestIdAsNewestRowRefusesTheNextClipInsteadOfWrapping) {
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(count("ID < 0"), 0);
     EXPECT_EQ(form->clips.count(), 2);
-    EXPECT_EQ(form->clips.LastClipID, max);
+    EXPECT_EQ(form->clips.lastClipId, max);
     EXPECT_EQ(panel(1), "Clips: 2");
     // The stored clips still come back.
     clickRow(1);
@@ -356,7 +356,7 @@ TEST_F(Damaged, ADatabaseCutShortShowsTheErrorAndTheProgramRunsOn) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_LT(form->clips.count(), 300);
     // Each later command meets the damage again with an error of its own.
-    QTest::mouseClick(form->bsSkinSpeedButton1, Qt::LeftButton);  // Create Empty Clip
+    QTest::mouseClick(form->createEmptyClipButton, Qt::LeftButton);  // Create Empty Clip
     settle();
     ASSERT_EQ(fake.errors.shown.size(), 2u);
     EXPECT_EQ(fake.errors.shown[1].rfind("SQLite Error 11 - ", 0), 0u) << fake.errors.shown[1];
@@ -371,7 +371,7 @@ TEST_F(Damaged, AFileThatIsNoDatabaseShowsTheErrorAndTheProgramRunsOn) {
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0].rfind("SQLite Error 26 - ", 0), 0u) << fake.errors.shown[0];
     EXPECT_EQ(panel(1), "Clips: 0");
-    QTest::mouseClick(form->bsSkinSpeedButton1, Qt::LeftButton);  // Create Empty Clip
+    QTest::mouseClick(form->createEmptyClipButton, Qt::LeftButton);  // Create Empty Clip
     settle();
     ASSERT_EQ(fake.errors.shown.size(), 2u);
     EXPECT_EQ(fake.errors.shown[1].rfind("SQLite Error 26 - ", 0), 0u) << fake.errors.shown[1];

@@ -22,8 +22,8 @@ class HostileFixture : public MainWindowFixture {
     void settle() { QTest::qWait(15); }
 
     void clickRow(int r) {
-        const QRect cell = form->StringGrid1->visualRect(form->StringGrid1->model()->index(r, 1));
-        QTest::mouseClick(form->StringGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = form->clipGrid->visualRect(form->clipGrid->model()->index(r, 1));
+        QTest::mouseClick(form->clipGrid->viewport(), Qt::LeftButton, {}, cell.center());
         settle();
     }
 
@@ -60,8 +60,7 @@ class HostileFixture : public MainWindowFixture {
     // dispatch, as a user would, so errors reach the error box) and confirms
     // `path` if a save dialog opens.
     bool saveClipTo(const QString& path) {
-        return answerSaveDialog(path,
-                                [this] { QTest::mouseClick(form->bsSkinSpeedButton2, Qt::LeftButton); });
+        return answerSaveDialog(path, [this] { QTest::mouseClick(form->saveClipButton, Qt::LeftButton); });
     }
 
     // A folder of its own for saved files, so "nothing written" can be checked

@@ -45,9 +45,9 @@ TEST_F(OnDisk, DeletedClipsAreGoneFromTheDatabaseFile) {
     ASSERT_TRUE(fileBytes(dir.dbPath()).contains("long-secret-20000"));
 
     clickRow(2);
-    form->bsSkinXFormButton1->click();  // Delete Selected: the short secret
+    form->deleteSelectedButton->click();  // Delete Selected: the short secret
     clickRow(1);
-    form->bsSkinXFormButton1->click();  // and the long one
+    form->deleteSelectedButton->click();  // and the long one
     ASSERT_EQ(count(), 1);
     const QByteArray after = fileBytes(dir.dbPath());
     EXPECT_FALSE(after.contains(shortSecret.c_str()));
@@ -56,8 +56,8 @@ TEST_F(OnDisk, DeletedClipsAreGoneFromTheDatabaseFile) {
 
     // Delete All the same way.
     copyElsewhere(shortSecret);
-    QTimer::singleShot(50, [this] { forms.Form8->bsSkinXFormButton1Click(); });
-    form->bsSkinXFormButton2->click();
+    QTimer::singleShot(50, [this] { windows.deleteAllDialog->onOkClicked(); });
+    form->deleteAllButton->click();
     ASSERT_EQ(count(), 0);
     EXPECT_FALSE(fileBytes(dir.dbPath()).contains(shortSecret.c_str()));
     EXPECT_FALSE(fileBytes(dir.dbPath()).contains("kept"));
@@ -88,7 +88,7 @@ TEST_F(OnDisk, ABackupKeepsTheOwnerOnlyMode) {
     }
     ASSERT_EQ(::chmod(existing.toLocal8Bit().constData(), 0666), 0);
     for (const QString& target : {fresh, existing}) {
-        ASSERT_TRUE(answerSaveDialog(target, [this] { form->BackupClips1->trigger(); }))
+        ASSERT_TRUE(answerSaveDialog(target, [this] { form->backupAction->trigger(); }))
             << target.toStdString();
         EXPECT_EQ(modeOf(target), 0600u) << target.toStdString();
         EXPECT_EQ(fileBytes(target.toStdString()), fileBytes(dir.dbPath())) << target.toStdString();

@@ -107,7 +107,7 @@ std::int64_t PropertiesFixture::addBrokenBitmap(const std::string& title) {
 void PropertiesFixture::findClips(std::initializer_list<std::int64_t> ids) {
     for (std::int64_t id : ids)
         for (const ClipListEntry& entry : clips.entries())
-            if (entry.ID == id) searchResults.appendFound(entry);
+            if (entry.id == id) searchResults.appendFound(entry);
 }
 
 std::string PropertiesFixture::query(const std::string& sql) const {

@@ -226,7 +226,7 @@ TEST_F(DiskFault, AFullDiskRefusesTheClipWithAnErrorAndKeepsTheEarlierRows) {
         copy(text);
         EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"SQLite Error 13 - database or disk is full"});
         EXPECT_FALSE(stored(text.substr(0, 100)));
-        EXPECT_EQ(sqlite3_next_stmt(form->ClipDatabase->handle(), nullptr), nullptr);
+        EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
         expectEarlierDataIntact();
     }
     freeTheDisk();
@@ -242,7 +242,7 @@ TEST_F(DiskFault, AReadOnlyFolderRefusesTheClipWithAnErrorAndKeepsTheEarlierRows
     copy("a clip on a read-only disk");
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0], "SQLite Error 14 - unable to open database file");
-    EXPECT_EQ(sqlite3_next_stmt(form->ClipDatabase->handle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
     makeReadOnly(false);
     expectEarlierDataIntact();
     EXPECT_FALSE(stored("a clip on a read-only disk"));
@@ -269,7 +269,7 @@ TEST_P(OptionsOnDiskFault, StopCaptureReportsTheRefusedWriteAndKeepsOptionIni) {
     const std::string iniPath = (appDir / "option.ini").string();
     const std::set<std::string> before = namesIn(appDir);
     fault(true);
-    click(form->StopCapture1);
+    click(form->stopCaptureAction);
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath});
     EXPECT_EQ(readFile(iniPath), kOptions);
     std::set<std::string> after = namesIn(appDir);
@@ -279,8 +279,8 @@ TEST_P(OptionsOnDiskFault, StopCaptureReportsTheRefusedWriteAndKeepsOptionIni) {
     expectEarlierDataIntact();
     // The switch shows capture off, and the program follows it although the
     // setting could not be written: no change is taken.
-    EXPECT_TRUE(form->Capture1->isVisible());
-    EXPECT_EQ(form->bsSkinStatusPanel2->text().toStdString(), "Capture Stopped");
+    EXPECT_TRUE(form->captureAction->isVisible());
+    EXPECT_EQ(form->captureStatePanel->text().toStdString(), "Capture Stopped");
     fake.errors.shown.clear();
     fake.clipboard.otherAppWritesText("not taken after the refused switch");
     QTest::qWait(50);
@@ -293,17 +293,17 @@ TEST_P(OptionsOnDiskFault, StopCaptureReportsTheRefusedWriteAndKeepsOptionIni) {
 // the switch on.
 TEST_P(OptionsOnDiskFault, CaptureAfterARefusedStopCaptureJoinsTheWatchOnce) {
     fault(true);
-    click(form->StopCapture1);
+    click(form->stopCaptureAction);
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     fault(false);
-    ASSERT_TRUE(form->Capture1->isVisible());
-    click(form->Capture1);
+    ASSERT_TRUE(form->captureAction->isVisible());
+    click(form->captureAction);
     EXPECT_NE(readFile(appDir / "option.ini").find("EnableCapture=1"), std::string::npos);
     copy("one change after switching capture back on");
     EXPECT_TRUE(stored("one change after switching capture back on"));
     EXPECT_EQ(rows(), 4);
-    EXPECT_TRUE(form->StopCapture1->isVisible());
-    EXPECT_FALSE(form->Capture1->isVisible());
+    EXPECT_TRUE(form->stopCaptureAction->isVisible());
+    EXPECT_FALSE(form->captureAction->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OptionsOnDiskFault, ::testing::Values(true, false),

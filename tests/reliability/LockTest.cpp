@@ -193,7 +193,7 @@ TEST_P(LockedWhileCapturing, StoredWithinTheRetryWindowLockedErrorBeyondItAndThe
     start();
     QTest::qWait(15);
     BusyLog log;
-    log.attach(form->ClipDatabase->handle());
+    log.attach(form->database->handle());
 
     const std::string text = std::string("captured while locked: ") + c.name;
     LockHolder holder(dir.dbPath(), c.kind, [&] {
@@ -216,7 +216,7 @@ TEST_P(LockedWhileCapturing, StoredWithinTheRetryWindowLockedErrorBeyondItAndThe
     const bool stored = rowsWith(text) == 1;
     const bool locked = fake.errors.shown == std::vector<std::string>{kLocked};
     EXPECT_NE(stored, locked) << "errors shown: " << ::testing::PrintToString(fake.errors.shown);
-    EXPECT_EQ(sqlite3_next_stmt(form->ClipDatabase->handle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
     const double span = ms(tries.back() - tries.front());
     const double released = ms(holder.releaseDone() - tries.front());
     std::printf("[ %s ] %s: %zu refused tries over %.1f ms, lock gone %.1f ms after the first\n", c.name,
@@ -262,7 +262,7 @@ TEST_P(LockedWhileCapturing, StoredWithinTheRetryWindowLockedErrorBeyondItAndThe
         dir.query(std::string("select ID from ClipsData where Content = 'after the lock: ") + c.name + "'"),
         "3");
     EXPECT_EQ(fake.errors.shown.size(), locked ? 1u : 0u);
-    EXPECT_EQ(sqlite3_next_stmt(form->ClipDatabase->handle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
     EXPECT_EQ(
         dir.query("select group_concat(Content, '|') from (select Content from ClipsData where ID < 1000"
                   " order by rowid)"),
@@ -293,11 +293,11 @@ TEST_F(LockedAtStartUp, TheErrorEndsThatCaptureOnly) {
         ASSERT_EQ(holder.finish(), "");
     }
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{kLocked});
-    EXPECT_TRUE(form->StopCapture1->isVisible());
-    EXPECT_FALSE(form->Capture1->isVisible());
+    EXPECT_TRUE(form->stopCaptureAction->isVisible());
+    EXPECT_FALSE(form->captureAction->isVisible());
     fake.clipboard.otherAppWritesText("after the start");
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("Content = 'after the start'") == 1; }, 5000));
-    EXPECT_EQ(sqlite3_next_stmt(form->ClipDatabase->handle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
 }
 
 }  // namespace

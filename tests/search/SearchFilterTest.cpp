@@ -57,7 +57,7 @@ class SearchFilter : public ::testing::Test {
 
     std::vector<std::int64_t> ids() const {
         std::vector<std::int64_t> out;
-        for (const ClipListEntry& e : results.entries()) out.push_back(e.ID);
+        for (const ClipListEntry& e : results.entries()) out.push_back(e.id);
         return out;
     }
 
@@ -131,7 +131,7 @@ TEST_F(SearchFilter, TextCriteriaMatchContiguousCaseSensitiveRunsOfTheFullText) 
     for (const TextCase& c : cases) {
         EXPECT_EQ(run(c.criteria), SearchOutcome::Finished) << c.what;
         EXPECT_EQ(ids(), c.found) << c.what;
-        for (const ClipListEntry& e : results.entries()) EXPECT_EQ(e.DataFormat, kTextClip);
+        for (const ClipListEntry& e : results.entries()) EXPECT_EQ(e.dataFormat, kTextClip);
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(SearchFilter, LongTitleIsSearchedInFullAndListedByItsFirstFortyCharacters
     ASSERT_EQ(results.count(), 1);
     std::string first40;
     for (int i = 0; i < 40; ++i) first40 += "é";
-    EXPECT_EQ(results.entries()[0].Title, first40);
+    EXPECT_EQ(results.entries()[0].title, first40);
 }
 
 struct DayCase {

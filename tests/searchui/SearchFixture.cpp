@@ -37,15 +37,15 @@ std::vector<std::int64_t> SearchFixture::tableIds() {
 
 std::vector<std::int64_t> SearchFixture::ids(const ClipList& list) {
     std::vector<std::int64_t> out;
-    for (const ClipListEntry& e : list.entries()) out.push_back(e.ID);
+    for (const ClipListEntry& e : list.entries()) out.push_back(e.id);
     return out;
 }
 
 ClipListEntry SearchFixture::found(std::int64_t id, const std::string& title) {
     ClipListEntry e;
-    e.ID = id;
-    e.Title = title;
-    e.DataFormat = kTextClip;
+    e.id = id;
+    e.title = title;
+    e.dataFormat = kTextClip;
     return e;
 }
 

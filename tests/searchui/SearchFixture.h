@@ -34,7 +34,7 @@ class SearchFixture : public ::testing::Test {
     TempClips file;
     TClipDatabase db;
     ClipList clips;
-    ClipList SearchResults;
+    ClipList searchResults;
     std::vector<std::int32_t> searchedShown;
     std::vector<std::int32_t> clipCountShown;
     int searchRepaints = 0;

@@ -14,8 +14,8 @@ class SearchTabTest : public SearchFixture {
         // newest ID that must survive every deletion here.
         for (std::int64_t id = 1; id <= 8; ++id) addText(id, "clip " + std::to_string(id));
         clips.loadFromDatabase(db);
-        clips.LastClipID = 8;
-        clips.LastClipText = "clip 8";
+        clips.lastClipId = 8;
+        clips.lastClipText = "clip 8";
         clips.showCount = [this](std::int32_t n) { listCountShown.push_back(n); };
         clips.repaint = [this] { ++listRepaints; };
         view.showClipCount = [this](std::int32_t n) { clipCountShown.push_back(n); };
@@ -24,12 +24,12 @@ class SearchTabTest : public SearchFixture {
     }
 
     void find(std::initializer_list<std::int64_t> idsFound) {
-        for (std::int64_t id : idsFound) SearchResults.appendFound(found(id, "clip " + std::to_string(id)));
+        for (std::int64_t id : idsFound) searchResults.appendFound(found(id, "clip " + std::to_string(id)));
     }
 
     void expectLastClipUnchanged() {
-        EXPECT_EQ(clips.LastClipID, 8);
-        EXPECT_EQ(clips.LastClipText, "clip 8");
+        EXPECT_EQ(clips.lastClipId, 8);
+        EXPECT_EQ(clips.lastClipText, "clip 8");
     }
 
     SearchTabView view;
@@ -39,10 +39,10 @@ class SearchTabTest : public SearchFixture {
 
 TEST_F(SearchTabTest, DeleteSelectedRemovesTheRowsClipFromTableAndResults) {
     find({2, 5, 8});  // A, B, C: the grid shows C, B, A
-    deleteSelectedSearched(db, SearchResults, clips, 1, view);
+    deleteSelectedSearched(db, searchResults, clips, 1, view);
 
     EXPECT_EQ(tableIds(), (std::vector<std::int64_t>{1, 2, 3, 4, 6, 7, 8}));
-    EXPECT_EQ(ids(SearchResults), (std::vector<std::int64_t>{2, 8}));
+    EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{2, 8}));
     EXPECT_EQ(searchedShown, (std::vector<std::int32_t>{2}));
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{7}));
     EXPECT_EQ(searchRepaints, 1);
@@ -55,10 +55,10 @@ TEST_F(SearchTabTest, DeleteSelectedRemovesTheRowsClipFromTableAndResults) {
 
 TEST_F(SearchTabTest, DeleteSelectedOfTheNewestAndTheOldestRows) {
     find({2, 5, 8});
-    deleteSelectedSearched(db, SearchResults, clips, 0, view);  // C, the newest clip
-    EXPECT_EQ(ids(SearchResults), (std::vector<std::int64_t>{2, 5}));
-    deleteSelectedSearched(db, SearchResults, clips, 1, view);  // now the last row: A
-    EXPECT_EQ(ids(SearchResults), (std::vector<std::int64_t>{5}));
+    deleteSelectedSearched(db, searchResults, clips, 0, view);  // C, the newest clip
+    EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{2, 5}));
+    deleteSelectedSearched(db, searchResults, clips, 1, view);  // now the last row: A
+    EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{5}));
     EXPECT_EQ(tableIds(), (std::vector<std::int64_t>{1, 3, 4, 5, 6, 7}));
     EXPECT_EQ(searchedShown, (std::vector<std::int32_t>{2, 1}));
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{7, 6}));
@@ -77,11 +77,11 @@ TEST_F(SearchTabTest, DeleteSelectedDoesNothingWithoutAListedRow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SearchResults.clearEntries();
-        for (std::int64_t id : c.results) SearchResults.appendFound(found(id, "clip"));
-        deleteSelectedSearched(db, SearchResults, clips, c.row, view);
+        searchResults.clearEntries();
+        for (std::int64_t id : c.results) searchResults.appendFound(found(id, "clip"));
+        deleteSelectedSearched(db, searchResults, clips, c.row, view);
         EXPECT_EQ(tableIds().size(), 8u);
-        EXPECT_EQ(ids(SearchResults), c.results);
+        EXPECT_EQ(ids(searchResults), c.results);
         EXPECT_TRUE(searchedShown.empty());
         EXPECT_TRUE(clipCountShown.empty());
         EXPECT_EQ(searchRepaints + listRepaints, 0);
@@ -90,10 +90,10 @@ TEST_F(SearchTabTest, DeleteSelectedDoesNothingWithoutAListedRow) {
 
 TEST_F(SearchTabTest, DeleteAllRemovesExactlyTheFoundClips) {
     find({1, 3, 4, 6, 8});
-    deleteAllSearched(db, SearchResults, clips, view);
+    deleteAllSearched(db, searchResults, clips, view);
 
     EXPECT_EQ(tableIds(), (std::vector<std::int64_t>{2, 5, 7}));
-    EXPECT_TRUE(SearchResults.empty());
+    EXPECT_TRUE(searchResults.empty());
     EXPECT_EQ(searchedShown, (std::vector<std::int32_t>{0}));
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{3}));
     EXPECT_EQ(searchRepaints, 1);
@@ -103,7 +103,7 @@ TEST_F(SearchTabTest, DeleteAllRemovesExactlyTheFoundClips) {
 }
 
 TEST_F(SearchTabTest, DeleteAllWithNoResultsChangesNothing) {
-    deleteAllSearched(db, SearchResults, clips, view);
+    deleteAllSearched(db, searchResults, clips, view);
     EXPECT_EQ(tableIds().size(), 8u);
     EXPECT_TRUE(searchedShown.empty());
     EXPECT_TRUE(clipCountShown.empty());
@@ -114,7 +114,7 @@ TEST_F(SearchTabTest, ResultsAlreadyGoneStillLowerTheCounts) {
     find({3, 6});
     RawConnection other(file.file());
     other.exec("delete from ClipsData where ID = 3;");
-    deleteAllSearched(db, SearchResults, clips, view);
+    deleteAllSearched(db, searchResults, clips, view);
     EXPECT_EQ(tableIds(), (std::vector<std::int64_t>{1, 2, 4, 5, 7, 8}));
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{6}));
 }
@@ -123,11 +123,11 @@ TEST_F(SearchTabTest, DeleteAllStoppedByADatabaseErrorKeepsResultsAndPanels) {
     find({1, 3, 4, 6, 8});
     RawConnection other(file.file());
     other.exec("begin exclusive;");  // every write of ours stays busy
-    EXPECT_THROW(deleteAllSearched(db, SearchResults, clips, view), SqliteError);
+    EXPECT_THROW(deleteAllSearched(db, searchResults, clips, view), SqliteError);
     other.exec("rollback;");
 
     EXPECT_EQ(tableIds().size(), 8u);
-    EXPECT_EQ(ids(SearchResults), (std::vector<std::int64_t>{1, 3, 4, 6, 8}));
+    EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{1, 3, 4, 6, 8}));
     EXPECT_TRUE(searchedShown.empty());
     EXPECT_TRUE(clipCountShown.empty());
     EXPECT_EQ(searchRepaints + listRepaints, 0);

@@ -1,8 +1,8 @@
-#include "search/DeleteAllFind.h"
+#include "search/DeleteFoundDialog.h"
 
 namespace norvessa {
 
-TForm10::TForm10(QWidget* owner)
+DeleteFoundDialog::DeleteFoundDialog(QWidget* owner)
     : SkinConfirmForm(owner, "TForm10",
                       {"Delete All Searched Clips?", QSize(316, 114),
                        "You are about to delete all Searched clips.", QPoint(32, 16), "Are you sure?",

@@ -6,11 +6,11 @@ namespace norvessa {
 
 // "Delete All Searched Clips?": the confirmation before every listed search
 // result is deleted.
-class TForm10 : public SkinConfirmForm {
+class DeleteFoundDialog : public SkinConfirmForm {
     Q_OBJECT
 
   public:
-    explicit TForm10(QWidget* owner);
+    explicit DeleteFoundDialog(QWidget* owner);
 };
 
 }  // namespace norvessa

@@ -1,8 +1,8 @@
-#include "cliplist/DeleteAll.h"
+#include "cliplist/DeleteAllDialog.h"
 
 namespace norvessa {
 
-TForm8::TForm8(QWidget* owner)
+DeleteAllDialog::DeleteAllDialog(QWidget* owner)
     : SkinConfirmForm(
           owner, "TForm8",
           {"Delete All Clips?", QSize(244, 116), "You are about to delete all saved clips.", QPoint(14, 16),

@@ -34,23 +34,23 @@ struct PropertiesHost;
 // timestamp, size) from the show. The write-back goes to that clip only: when the
 // row with that ID is no longer it (deleted, Delete All handed the ID out again,
 // another database restored), nothing is written anywhere.
-class ClipDetailForm : public SkinForm {
+class AbstractClipPropertiesWindow : public SkinForm {
     Q_OBJECT
 
   public:
-    ~ClipDetailForm() override;
+    ~AbstractClipPropertiesWindow() override;
 
     // Shows the window for a grid row. A window that is already visible is only
     // brought to the front; a row that lists no clip shows nothing.
     void showForRow(int row);
     // Writes back the edits, then hides the window; also when it is hidden.
-    void Close();
+    void writeBackAndHide();
 
-    void Timer1Timer();              // close check
-    void Timer2Timer();              // pointer-over check
-    void bsSkinXFormButton2Click();  // Enlarge
-    void bsSkinXFormButton1Click();  // Reduce
-    void bsSkinXFormButton3Click();  // Save Clip To
+    void onCloseCheck();
+    void onPointerCheck();
+    void onEnlargeClicked();
+    void onReduceClicked();
+    void onSaveClicked();
 
     // The clip shown since the last show: its position in the list at that show,
     // its ID and its kind.
@@ -58,44 +58,44 @@ class ClipDetailForm : public SkinForm {
     std::int64_t shownId() const { return shownId_; }
     std::int32_t shownFormat() const { return shownFormat_; }
     // The text box's text as written back: line breaks as CR LF.
-    std::string memoText() const;
-    int memoPointSize() const { return memoPointSize_; }
+    std::string contentText() const;
+    int contentPointSize() const { return contentPointSize_; }
 
     QLabel* titleLabel = nullptr;
     QLabel* sizeLabel = nullptr;
     QLabel* creatorLabel = nullptr;
     QLabel* timestampLabel = nullptr;
     QLabel* modifiedLabel = nullptr;
-    QLineEdit* bsSkinEdit1 = nullptr;  // title
-    QLineEdit* bsSkinEdit2 = nullptr;  // creator
-    QLineEdit* bsSkinEdit3 = nullptr;  // size
-    QLineEdit* bsSkinEdit4 = nullptr;  // timestamp
-    QLineEdit* bsSkinEdit5 = nullptr;  // modified
-    QPlainTextEdit* bsSkinMemo21 = nullptr;
-    QCheckBox* bsSkinCheckRadioBox1 = nullptr;
-    QToolButton* bsSkinXFormButton1 = nullptr;  // Reduce
-    QToolButton* bsSkinXFormButton2 = nullptr;  // Enlarge
-    QToolButton* bsSkinXFormButton3 = nullptr;  // Save Clip To
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog1;  // text
+    QLineEdit* titleEdit = nullptr;
+    QLineEdit* creatorEdit = nullptr;
+    QLineEdit* sizeEdit = nullptr;
+    QLineEdit* timestampEdit = nullptr;
+    QLineEdit* modifiedEdit = nullptr;
+    QPlainTextEdit* contentEdit = nullptr;
+    QCheckBox* keepOpenBox = nullptr;
+    QToolButton* reduceButton = nullptr;
+    QToolButton* enlargeButton = nullptr;
+    QToolButton* saveButton = nullptr;
+    QTimer* closeTimer = nullptr;
+    QTimer* pointerTimer = nullptr;
+    std::unique_ptr<SkinSaveDialog> saveTextDialog;
 
-    bool PointerOverDetail = true;
+    bool pointerOver = true;
 
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     // `list`, `hover` and `selectedRow` are the grid this window belongs to.
-    ClipDetailForm(QWidget* owner, PropertiesHost& host, ClipList& list, HoverState& hover,
-                   std::function<int()> selectedRow, int buttonsTop);
+    AbstractClipPropertiesWindow(QWidget* owner, PropertiesHost& host, ClipList& list, HoverState& hover,
+                                 std::function<int()> selectedRow, int buttonsTop);
 
     // Fills the window for a row; false when the row lists no clip. Throws before
     // it changes anything when the clip cannot be read. A content error found
     // after the fields are filled is left in contentError_ so that the window
     // still shows (with an empty content area) before the error is reported.
-    virtual bool FormShow(int row) = 0;
+    virtual bool fillForRow(int row) = 0;
     // The write-back; throws on a database error, leaving the unwritten marks set.
-    virtual void FormClose() = 0;
+    virtual void writeBack() = 0;
     // Enlarge and Reduce of a non-text clip; by default nothing.
     virtual void enlargeContent() {}
     virtual void reduceContent() {}
@@ -115,18 +115,15 @@ class ClipDetailForm : public SkinForm {
     // Left of the hovered icon cell (or 20 pixels right of it when there is no
     // room), at the pointer's height, kept above the bottom of the screen.
     void placeBesideAnchor();
-
-    // Write-back steps, for the list this window belongs to.
     bool editMarked() const;
     void clearMarks();
-    // Whether the row with the shown ID is still the clip that was shown.
     bool shownClipIsCurrent(TClipDatabase& db);
     // Each writes when its mark is set and clears the mark once written; true
     // when it wrote.
     bool writeTitle(TClipDatabase& db);
     bool writeContent(TClipDatabase& db);
 
-    void setMemoPointSize(int points);
+    void setContentPointSize(int points);
     void setSizeButtons(bool enlargeEnabled);
 
     void closeEvent(QCloseEvent* event) override;
@@ -149,7 +146,7 @@ class ClipDetailForm : public SkinForm {
     std::string shownCreator_;
     std::string shownTimeStamp_;
     std::string shownSize_;
-    int memoPointSize_ = 9;
+    int contentPointSize_ = 9;
     // A write-back the close check started failed: the check does not try again
     // each second (each try would show another error box) until the pointer has
     // been over the window again or the window is shown anew.
@@ -158,7 +155,7 @@ class ClipDetailForm : public SkinForm {
 
 // Defined here so that the subclasses can use it; the details' fields come from
 // store/Statements.h.
-struct ClipDetailForm::ShownClip {
+struct AbstractClipPropertiesWindow::ShownClip {
     int position = -1;
     std::int64_t id = 0;
     std::int32_t dataFormat = 0;

@@ -1,4 +1,4 @@
-#include "properties/ClipDetailForm.h"
+#include "properties/AbstractClipPropertiesWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,8 +78,9 @@ QToolButton* smallButton(QWidget* parent, const char* name, skin::SmallGlyph gly
 
 }  // namespace
 
-ClipDetailForm::ClipDetailForm(QWidget* owner, PropertiesHost& host, ClipList& list, HoverState& hover,
-                               std::function<int()> selectedRow, int buttonsTop)
+AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, PropertiesHost& host,
+                                                           ClipList& list, HoverState& hover,
+                                                           std::function<int()> selectedRow, int buttonsTop)
     : SkinForm(owner, "Clip Properties", kClientSize, NoButtons),
       host_(host),
       list_(list),
@@ -89,81 +90,81 @@ ClipDetailForm::ClipDetailForm(QWidget* owner, PropertiesHost& host, ClipList& l
     QWidget* c = client();
 
     titleLabel = detailLabel(c, "Title", 52, 1, 44);
-    bsSkinEdit1 = detailEdit(c, "bsSkinEdit1", QRect(52, 1, 201, 18), false);
+    titleEdit = detailEdit(c, "bsSkinEdit1", QRect(52, 1, 201, 18), false);
     sizeLabel = detailLabel(c, "Size", 300, 1, 40);
-    bsSkinEdit3 = detailEdit(c, "bsSkinEdit3", QRect(300, 1, 121, 18), true);
+    sizeEdit = detailEdit(c, "bsSkinEdit3", QRect(300, 1, 121, 18), true);
     creatorLabel = detailLabel(c, "Creator", 52, 25, 48);
-    bsSkinEdit2 = detailEdit(c, "bsSkinEdit2", QRect(52, 25, 369, 18), true);
+    creatorEdit = detailEdit(c, "bsSkinEdit2", QRect(52, 25, 369, 18), true);
     timestampLabel = detailLabel(c, "Timestamp", 76, 49, 70);
-    bsSkinEdit4 = detailEdit(c, "bsSkinEdit4", QRect(76, 49, 129, 18), true);
+    timestampEdit = detailEdit(c, "bsSkinEdit4", QRect(76, 49, 129, 18), true);
     modifiedLabel = detailLabel(c, "Modified", 292, 49, 60);
-    bsSkinEdit5 = detailEdit(c, "bsSkinEdit5", QRect(292, 49, 129, 18), true);
-    titleLabel->setBuddy(bsSkinEdit1);
+    modifiedEdit = detailEdit(c, "bsSkinEdit5", QRect(292, 49, 129, 18), true);
+    titleLabel->setBuddy(titleEdit);
 
-    bsSkinMemo21 = new QPlainTextEdit(c);
-    bsSkinMemo21->setObjectName("bsSkinMemo21");
-    bsSkinMemo21->setGeometry(0, 79, 410, 273);
+    contentEdit = new QPlainTextEdit(c);
+    contentEdit->setObjectName("bsSkinMemo21");
+    contentEdit->setGeometry(0, 79, 410, 273);
     // Long lines scroll sideways rather than wrap: the text box has both bars.
-    bsSkinMemo21->setLineWrapMode(QPlainTextEdit::NoWrap);
-    bsSkinMemo21->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    bsSkinMemo21->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setMemoPointSize(kSmallFont);
+    contentEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    contentEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    contentEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setContentPointSize(kSmallFont);
 
-    bsSkinCheckRadioBox1 = new QCheckBox("Don't close", c);
-    bsSkinCheckRadioBox1->setObjectName("bsSkinCheckRadioBox1");
-    bsSkinCheckRadioBox1->move(8, 376);
-    bsSkinCheckRadioBox1->resize(bsSkinCheckRadioBox1->sizeHint().width(), 25);
+    keepOpenBox = new QCheckBox("Don't close", c);
+    keepOpenBox->setObjectName("bsSkinCheckRadioBox1");
+    keepOpenBox->move(8, 376);
+    keepOpenBox->resize(keepOpenBox->sizeHint().width(), 25);
 
-    bsSkinXFormButton2 = smallButton(c, "bsSkinXFormButton2", skin::SmallGlyph::Enlarge, "Enlarge",
-                                     QRect(316, buttonsTop, 31, 25));
-    bsSkinXFormButton1 = smallButton(c, "bsSkinXFormButton1", skin::SmallGlyph::Reduce, "Reduce",
-                                     QRect(356, buttonsTop, 31, 25));
-    bsSkinXFormButton3 = smallButton(c, "bsSkinXFormButton3", skin::SmallGlyph::Save, "Save Clip To",
-                                     QRect(396, buttonsTop, 27, 25));
-    connect(bsSkinXFormButton2, &QToolButton::clicked, this, [this] { bsSkinXFormButton2Click(); });
-    connect(bsSkinXFormButton1, &QToolButton::clicked, this, [this] { bsSkinXFormButton1Click(); });
-    connect(bsSkinXFormButton3, &QToolButton::clicked, this, [this] { bsSkinXFormButton3Click(); });
+    enlargeButton = smallButton(c, "bsSkinXFormButton2", skin::SmallGlyph::Enlarge, "Enlarge",
+                                QRect(316, buttonsTop, 31, 25));
+    reduceButton = smallButton(c, "bsSkinXFormButton1", skin::SmallGlyph::Reduce, "Reduce",
+                               QRect(356, buttonsTop, 31, 25));
+    saveButton = smallButton(c, "bsSkinXFormButton3", skin::SmallGlyph::Save, "Save Clip To",
+                             QRect(396, buttonsTop, 27, 25));
+    connect(enlargeButton, &QToolButton::clicked, this, [this] { onEnlargeClicked(); });
+    connect(reduceButton, &QToolButton::clicked, this, [this] { onReduceClicked(); });
+    connect(saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
     setSizeButtons(true);
 
-    bsSkinSaveDialog1 =
+    saveTextDialog =
         std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt", "Clips.txt");
-    bsSkinSaveDialog1->setInitialDir(qs(host_.appDir));
+    saveTextDialog->setInitialDir(qs(host_.appDir));
 
     // The close check runs for the whole life of the program, shown or hidden;
     // the pointer check only while shown, since no pointer is over a hidden window.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    Timer1->start();
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName("Timer2");
-    Timer2->setInterval(50);
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    closeTimer = new QTimer(this);
+    closeTimer->setObjectName("Timer1");
+    closeTimer->setInterval(1000);
+    connect(closeTimer, &QTimer::timeout, this, [this] { onCloseCheck(); });
+    closeTimer->start();
+    pointerTimer = new QTimer(this);
+    pointerTimer->setObjectName("Timer2");
+    pointerTimer->setInterval(50);
+    connect(pointerTimer, &QTimer::timeout, this, [this] { onPointerCheck(); });
 }
 
-void ClipDetailForm::showEvent(QShowEvent* event) {
+void AbstractClipPropertiesWindow::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
-    Timer2->start();
+    pointerTimer->start();
 }
 
-void ClipDetailForm::hideEvent(QHideEvent* event) {
-    Timer2->stop();
-    PointerOverDetail = false;
+void AbstractClipPropertiesWindow::hideEvent(QHideEvent* event) {
+    pointerTimer->stop();
+    pointerOver = false;
     SkinForm::hideEvent(event);
 }
 
-ClipDetailForm::~ClipDetailForm() = default;
+AbstractClipPropertiesWindow::~AbstractClipPropertiesWindow() = default;
 
 // --- show -------------------------------------------------------------------------
 
-void ClipDetailForm::showForRow(int row) {
+void AbstractClipPropertiesWindow::showForRow(int row) {
     if (isVisible()) {
         raise();
         return;
     }
     contentError_.reset();
-    if (!FormShow(row)) return;
+    if (!fillForRow(row)) return;
     timerRetryBlocked_ = false;
     show();
     raise();
@@ -174,7 +175,8 @@ void ClipDetailForm::showForRow(int row) {
     }
 }
 
-std::optional<ClipDetailForm::ShownClip> ClipDetailForm::readClip(int row, std::int32_t contentFormat) {
+std::optional<AbstractClipPropertiesWindow::ShownClip> AbstractClipPropertiesWindow::readClip(
+    int row, std::int32_t contentFormat) {
     const int position = list_.positionForRow(row);
     if (position < 0) return std::nullopt;
     TClipDatabase* db = host_.database ? host_.database() : nullptr;
@@ -182,13 +184,13 @@ std::optional<ClipDetailForm::ShownClip> ClipDetailForm::readClip(int row, std::
     const ClipListEntry& entry = list_.entries()[static_cast<std::size_t>(position)];
     ShownClip clip;
     clip.position = position;
-    clip.id = entry.ID;
-    clip.dataFormat = entry.DataFormat;
-    clip.details = std::make_shared<ClipDetails>(selectClipDetails(*db, entry.ID, contentFormat));
+    clip.id = entry.id;
+    clip.dataFormat = entry.dataFormat;
+    clip.details = std::make_shared<ClipDetails>(selectClipDetails(*db, entry.id, contentFormat));
     return clip;
 }
 
-void ClipDetailForm::beginShow(const ShownClip& clip) {
+void AbstractClipPropertiesWindow::beginShow(const ShownClip& clip) {
     const ClipDetails& d = *clip.details;
     shownPosition_ = clip.position;
     shownId_ = clip.id;
@@ -197,32 +199,32 @@ void ClipDetailForm::beginShow(const ShownClip& clip) {
     shownTimeStamp_ = d.timeStamp;
     shownSize_ = d.size;
 
-    bsSkinMemo21->moveCursor(QTextCursor::Start);
-    setMemoPointSize(kSmallFont);
-    bsSkinEdit1->setText(qs(d.title));
-    bsSkinEdit1->setCursorPosition(0);
-    bsSkinEdit3->setText(qs(d.size + "   Bytes"));
-    bsSkinEdit2->setText(qs(d.creator));
-    bsSkinEdit2->setCursorPosition(0);
-    bsSkinEdit4->setText(qs(d.timeStamp));
-    bsSkinEdit5->setText(d.modified.empty() ? QStringLiteral("NULL") : qs(d.modified));
+    contentEdit->moveCursor(QTextCursor::Start);
+    setContentPointSize(kSmallFont);
+    titleEdit->setText(qs(d.title));
+    titleEdit->setCursorPosition(0);
+    sizeEdit->setText(qs(d.size + "   Bytes"));
+    creatorEdit->setText(qs(d.creator));
+    creatorEdit->setCursorPosition(0);
+    timestampEdit->setText(qs(d.timeStamp));
+    modifiedEdit->setText(d.modified.empty() ? QStringLiteral("NULL") : qs(d.modified));
     clearMarks();
 }
 
-void ClipDetailForm::showText(const std::string& text) {
+void AbstractClipPropertiesWindow::showText(const std::string& text) {
     setSizeButtons(true);
-    bsSkinMemo21->setReadOnly(false);
+    contentEdit->setReadOnly(false);
     // The text box holds one kind of line break; CR LF and lone CRs become one
     // break each, and the write-back writes every break as CR LF.
     QString shown = qs(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    bsSkinMemo21->setPlainText(shown);
-    bsSkinMemo21->moveCursor(QTextCursor::Start);
-    bsSkinMemo21->document()->setModified(false);
+    contentEdit->setPlainText(shown);
+    contentEdit->moveCursor(QTextCursor::Start);
+    contentEdit->document()->setModified(false);
 }
 
-void ClipDetailForm::placeBesideAnchor() {
+void AbstractClipPropertiesWindow::placeBesideAnchor() {
     const QPoint anchor = hover_.anchor;
     const QSize outer = frameGeometry().size();
     int left = anchor.x() - outer.width();
@@ -236,61 +238,61 @@ void ClipDetailForm::placeBesideAnchor() {
 
 // --- close ------------------------------------------------------------------------
 
-void ClipDetailForm::Close() {
-    FormClose();
+void AbstractClipPropertiesWindow::writeBackAndHide() {
+    writeBack();
     hide();
 }
 
-void ClipDetailForm::closeEvent(QCloseEvent* event) {
+void AbstractClipPropertiesWindow::closeEvent(QCloseEvent* event) {
     // Alt+F4 and the window manager's close go through the write-back too; when it
     // fails the window stays, holding the edit.
     event->ignore();
-    Close();
+    writeBackAndHide();
 }
 
-bool ClipDetailForm::editMarked() const {
-    return bsSkinEdit1->isModified() || bsSkinMemo21->document()->isModified();
+bool AbstractClipPropertiesWindow::editMarked() const {
+    return titleEdit->isModified() || contentEdit->document()->isModified();
 }
 
-void ClipDetailForm::clearMarks() {
-    bsSkinEdit1->setModified(false);
-    bsSkinMemo21->document()->setModified(false);
+void AbstractClipPropertiesWindow::clearMarks() {
+    titleEdit->setModified(false);
+    contentEdit->document()->setModified(false);
 }
 
-bool ClipDetailForm::shownClipIsCurrent(TClipDatabase& db) {
+bool AbstractClipPropertiesWindow::shownClipIsCurrent(TClipDatabase& db) {
     // Creator, TimeStamp and Size never change after a clip is stored, so a row
     // with the same ID and all three is the clip that was shown.
     const ClipDetails now = selectClipDetails(db, shownId_, shownFormat_);
     return now.creator == shownCreator_ && now.timeStamp == shownTimeStamp_ && now.size == shownSize_;
 }
 
-ClipListEntry* ClipDetailForm::shownEntry() {
+ClipListEntry* AbstractClipPropertiesWindow::shownEntry() {
     // Usually still at its place; after a deletion or a reload it may have moved.
-    if (shownPosition_ >= 0 && shownPosition_ < list_.count() && list_.at(shownPosition_).ID == shownId_)
+    if (shownPosition_ >= 0 && shownPosition_ < list_.count() && list_.at(shownPosition_).id == shownId_)
         return &list_.at(shownPosition_);
     for (std::int32_t i = 0; i < list_.count(); ++i)
-        if (list_.at(i).ID == shownId_) return &list_.at(i);
+        if (list_.at(i).id == shownId_) return &list_.at(i);
     return nullptr;
 }
 
-bool ClipDetailForm::writeTitle(TClipDatabase& db) {
-    if (!bsSkinEdit1->isModified()) return false;
-    const std::string title = utf8(bsSkinEdit1->text());
+bool AbstractClipPropertiesWindow::writeTitle(TClipDatabase& db) {
+    if (!titleEdit->isModified()) return false;
+    const std::string title = utf8(titleEdit->text());
     updateClipTitle(db, shownId_, title);
-    if (ClipListEntry* entry = shownEntry()) entry->Title = firstChars(title, kTitleChars);
-    bsSkinEdit1->setModified(false);
+    if (ClipListEntry* entry = shownEntry()) entry->title = firstChars(title, kTitleChars);
+    titleEdit->setModified(false);
     return true;
 }
 
-bool ClipDetailForm::writeContent(TClipDatabase& db) {
-    if (!bsSkinMemo21->document()->isModified()) return false;
-    const std::string text = memoText();
+bool AbstractClipPropertiesWindow::writeContent(TClipDatabase& db) {
+    if (!contentEdit->document()->isModified()) return false;
+    const std::string text = contentText();
     updateClipContent(db, shownId_, text);
     updateClipModified(db, shownId_, dateTimeText(host_.clock.now()));
     // The edited text replaces the clipboard when the grid's selected row is this
     // clip, as if it had just been retrieved.
     const int selected = list_.positionForRow(selectedRow_ ? selectedRow_() : -1);
-    if (selected >= 0 && list_.entries()[static_cast<std::size_t>(selected)].ID == shownId_) {
+    if (selected >= 0 && list_.entries()[static_cast<std::size_t>(selected)].id == shownId_) {
         host_.ownChangePending = true;
         try {
             host_.clipboard.setText(text);
@@ -300,13 +302,13 @@ bool ClipDetailForm::writeContent(TClipDatabase& db) {
             throw;
         }
     }
-    bsSkinMemo21->document()->setModified(false);
+    contentEdit->document()->setModified(false);
     return true;
 }
 
-std::string ClipDetailForm::memoText() const {
+std::string AbstractClipPropertiesWindow::contentText() const {
     // The raw text: toPlainText() would also turn no-break spaces into blanks.
-    QString text = bsSkinMemo21->document()->toRawText();
+    QString text = contentEdit->document()->toRawText();
     for (QChar& ch : text) {
         const char16_t u = ch.unicode();
         if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xfdd0 || u == 0xfdd1)
@@ -317,28 +319,28 @@ std::string ClipDetailForm::memoText() const {
 
 // --- timers -----------------------------------------------------------------------
 
-void ClipDetailForm::Timer1Timer() {
-    if (hover_.active || PointerOverDetail || bsSkinCheckRadioBox1->isChecked() || timerRetryBlocked_) return;
+void AbstractClipPropertiesWindow::onCloseCheck() {
+    if (hover_.active || pointerOver || keepOpenBox->isChecked() || timerRetryBlocked_) return;
     try {
-        Close();
+        writeBackAndHide();
     } catch (...) {
         timerRetryBlocked_ = true;
         throw;
     }
 }
 
-void ClipDetailForm::Timer2Timer() {
+void AbstractClipPropertiesWindow::onPointerCheck() {
     // A hidden window is under no pointer; it needs no pointer query to know.
     if (!isVisible()) {
-        PointerOverDetail = false;
+        pointerOver = false;
         return;
     }
     const PointerState pointer = host_.desktop.pointer();
-    PointerOverDetail = pointerOverThisWindow(QPoint(pointer.x, pointer.y));
-    if (PointerOverDetail) timerRetryBlocked_ = false;
+    pointerOver = pointerOverThisWindow(QPoint(pointer.x, pointer.y));
+    if (pointerOver) timerRetryBlocked_ = false;
 }
 
-bool ClipDetailForm::pointerOverThisWindow(QPoint global) const {
+bool AbstractClipPropertiesWindow::pointerOverThisWindow(QPoint global) const {
     QWidget* widget = QApplication::widgetAt(global);
     // Up through the owners: a dialog or menu this window opened counts as it.
     while (widget != nullptr) {
@@ -351,42 +353,42 @@ bool ClipDetailForm::pointerOverThisWindow(QPoint global) const {
 
 // --- buttons ----------------------------------------------------------------------
 
-void ClipDetailForm::setMemoPointSize(int points) {
-    memoPointSize_ = points;
+void AbstractClipPropertiesWindow::setContentPointSize(int points) {
+    contentPointSize_ = points;
     // A style sheet rule: the program's skin sets the font of every widget by its
     // style sheet, which would override a plain setFont().
-    bsSkinMemo21->setStyleSheet(
+    contentEdit->setStyleSheet(
         QStringLiteral("QPlainTextEdit { font-family: \"Arial\", \"Liberation Sans\"; font-size: %1pt; }")
             .arg(points));
 }
 
-void ClipDetailForm::setSizeButtons(bool enlargeEnabled) {
-    bsSkinXFormButton2->setEnabled(enlargeEnabled);
-    bsSkinXFormButton1->setEnabled(!enlargeEnabled);
+void AbstractClipPropertiesWindow::setSizeButtons(bool enlargeEnabled) {
+    enlargeButton->setEnabled(enlargeEnabled);
+    reduceButton->setEnabled(!enlargeEnabled);
 }
 
-void ClipDetailForm::bsSkinXFormButton2Click() {
+void AbstractClipPropertiesWindow::onEnlargeClicked() {
     if (shownFormat_ == kTextClip)
-        setMemoPointSize(kLargeFont);
+        setContentPointSize(kLargeFont);
     else
         enlargeContent();
     setSizeButtons(false);
 }
 
-void ClipDetailForm::bsSkinXFormButton1Click() {
+void AbstractClipPropertiesWindow::onReduceClicked() {
     if (shownFormat_ == kTextClip)
-        setMemoPointSize(kSmallFont);
+        setContentPointSize(kSmallFont);
     else
         reduceContent();
     setSizeButtons(true);
 }
 
-void ClipDetailForm::bsSkinXFormButton3Click() {
+void AbstractClipPropertiesWindow::onSaveClicked() {
     if (shownFormat_ == kTextClip) {
-        if (!bsSkinSaveDialog1->execute(this)) return;
+        if (!saveTextDialog->execute(this)) return;
         // The text as it stands in the box, edits not yet written back included.
-        // memoText() already has CR LF breaks; the file gets the same bytes.
-        saveTextFile(utf8(bsSkinSaveDialog1->fileName()), memoText());
+        // contentText() already has CR LF breaks; the file gets the same bytes.
+        saveTextFile(utf8(saveTextDialog->fileName()), contentText());
         return;
     }
     saveContent();

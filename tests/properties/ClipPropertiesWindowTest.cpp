@@ -19,7 +19,7 @@
 #include "platform/Bmp.h"
 #include "platform/Error.h"
 #include "platform/skin/SaveDialog.h"
-#include "properties/ClipItem.h"
+#include "properties/ClipPropertiesWindow.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
 #include "tests/properties/PropertiesFixture.h"
@@ -51,41 +51,41 @@ class ClipItemTest : public PropertiesFixture {
   protected:
     ClipItemTest() {
         // The tests run the checks themselves, so nothing closes behind their back.
-        window.Timer1->stop();
-        window.Timer2->stop();
+        window.closeTimer->stop();
+        window.pointerTimer->stop();
     }
 
     void typeTitle(const QString& text) {
-        window.bsSkinEdit1->selectAll();
-        typeText(window.bsSkinEdit1, text);
+        window.titleEdit->selectAll();
+        typeText(window.titleEdit, text);
     }
     // Appends a line to the text box by the keyboard.
     void typeLine(const QString& text) {
-        QTest::keyClick(window.bsSkinMemo21, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(window.bsSkinMemo21, Qt::Key_Return);
-        typeText(window.bsSkinMemo21, text);
+        QTest::keyClick(window.contentEdit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(window.contentEdit, Qt::Key_Return);
+        typeText(window.contentEdit, text);
     }
     // The pointer has left the window and the icon column: the close check closes.
     void pointerAway() {
         hover.active = false;
-        window.PointerOverDetail = false;
-        window.bsSkinCheckRadioBox1->setChecked(false);
+        window.pointerOver = false;
+        window.keepOpenBox->setChecked(false);
     }
 
-    TClipItemDetail window{&owner, host};
+    ClipPropertiesWindow window{&owner, host};
 };
 
 TEST_F(ClipItemTest, TheCloseCheckRunsFromCreationThePointerCheckWhileShown) {
-    TClipItemDetail fresh(&owner, host);
-    EXPECT_TRUE(fresh.Timer1->isActive());
-    EXPECT_EQ(fresh.Timer1->interval(), 1000);
-    EXPECT_FALSE(fresh.Timer2->isActive());
-    EXPECT_EQ(fresh.Timer2->interval(), 50);
+    ClipPropertiesWindow fresh(&owner, host);
+    EXPECT_TRUE(fresh.closeTimer->isActive());
+    EXPECT_EQ(fresh.closeTimer->interval(), 1000);
+    EXPECT_FALSE(fresh.pointerTimer->isActive());
+    EXPECT_EQ(fresh.pointerTimer->interval(), 50);
     fresh.show();
-    EXPECT_TRUE(fresh.Timer2->isActive());
+    EXPECT_TRUE(fresh.pointerTimer->isActive());
     fresh.hide();
-    EXPECT_FALSE(fresh.Timer2->isActive());
-    EXPECT_FALSE(fresh.PointerOverDetail);
+    EXPECT_FALSE(fresh.pointerTimer->isActive());
+    EXPECT_FALSE(fresh.pointerOver);
     EXPECT_EQ(fresh.caption(), "Clip Properties");
     EXPECT_EQ(fresh.client()->size(), QSize(433, 410));
 }
@@ -99,25 +99,25 @@ TEST_F(ClipItemTest, ShowsTheNewestOfSeventeenClips) {
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.caption(), "#17 Clip Properties");
     EXPECT_EQ(window.shownId(), newest);
-    EXPECT_EQ(window.bsSkinEdit1->text(), "Clip 17");
-    EXPECT_EQ(window.bsSkinEdit3->text(), "15   Bytes");
-    EXPECT_EQ(window.bsSkinEdit2->text(), "/usr/bin/xclip");
-    EXPECT_EQ(window.bsSkinEdit4->text(), qs(column(newest, "TimeStamp")));
-    EXPECT_FALSE(window.bsSkinEdit4->text().isEmpty());
-    EXPECT_EQ(window.bsSkinEdit5->text(), "NULL");
-    EXPECT_EQ(window.bsSkinMemo21->toPlainText(), "text of clip 17");
-    EXPECT_TRUE(window.bsSkinMemo21->isVisible());
-    EXPECT_FALSE(window.ScrollBox1->isVisible());
-    EXPECT_TRUE(window.bsSkinXFormButton2->isEnabled());
-    EXPECT_FALSE(window.bsSkinXFormButton1->isEnabled());
-    EXPECT_TRUE(window.bsSkinEdit3->isReadOnly() && window.bsSkinEdit2->isReadOnly() &&
-                window.bsSkinEdit4->isReadOnly() && window.bsSkinEdit5->isReadOnly());
-    EXPECT_FALSE(window.bsSkinEdit1->isReadOnly());
+    EXPECT_EQ(window.titleEdit->text(), "Clip 17");
+    EXPECT_EQ(window.sizeEdit->text(), "15   Bytes");
+    EXPECT_EQ(window.creatorEdit->text(), "/usr/bin/xclip");
+    EXPECT_EQ(window.timestampEdit->text(), qs(column(newest, "TimeStamp")));
+    EXPECT_FALSE(window.timestampEdit->text().isEmpty());
+    EXPECT_EQ(window.modifiedEdit->text(), "NULL");
+    EXPECT_EQ(window.contentEdit->toPlainText(), "text of clip 17");
+    EXPECT_TRUE(window.contentEdit->isVisible());
+    EXPECT_FALSE(window.pictureArea->isVisible());
+    EXPECT_TRUE(window.enlargeButton->isEnabled());
+    EXPECT_FALSE(window.reduceButton->isEnabled());
+    EXPECT_TRUE(window.sizeEdit->isReadOnly() && window.creatorEdit->isReadOnly() &&
+                window.timestampEdit->isReadOnly() && window.modifiedEdit->isReadOnly());
+    EXPECT_FALSE(window.titleEdit->isReadOnly());
 
-    window.Close();
+    window.writeBackAndHide();
     window.showForRow(16);
     EXPECT_EQ(window.caption(), "#1 Clip Properties");
-    EXPECT_EQ(window.bsSkinEdit1->text(), "Clip 1");
+    EXPECT_EQ(window.titleEdit->text(), "Clip 1");
 }
 
 TEST_F(ClipItemTest, AVisibleWindowIsOnlyRaised) {
@@ -125,7 +125,7 @@ TEST_F(ClipItemTest, AVisibleWindowIsOnlyRaised) {
     addText("newer", "newer text");
     window.showForRow(0);
     window.showForRow(1);
-    EXPECT_EQ(window.bsSkinEdit1->text(), "newer");
+    EXPECT_EQ(window.titleEdit->text(), "newer");
     EXPECT_EQ(window.caption(), "#2 Clip Properties");
 }
 
@@ -152,7 +152,7 @@ TEST_F(ClipItemTest, APlaceBesideTheAnchorAboveTheScreenBottom) {
         desktop.setPointer(c.anchor.x(), c.pointerY);
         window.showForRow(0);
         EXPECT_EQ(window.pos(), c.expected) << c.anchor.x() << "," << c.pointerY;
-        window.Close();
+        window.writeBackAndHide();
     }
 }
 
@@ -165,18 +165,18 @@ TEST_F(ClipItemTest, AnEditedTitleIsWrittenOnceAndListedAtOnce) {
     typeTitle(title);
 
     pointerAway();
-    window.Timer1Timer();
+    window.onCloseCheck();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(qs(column(id, "Title")), title);
-    EXPECT_EQ(QString::fromStdString(clips.entries().back().Title), title.left(40));
+    EXPECT_EQ(QString::fromStdString(clips.entries().back().title), title.left(40));
     EXPECT_EQ(repaintMainCalls, 1);
     EXPECT_EQ(column(id, "Modified"), "<null>");  // a title is no content edit
 
     // Each edit is written once: later closes, by hand and by the check while
     // hidden, leave a row changed behind the window's back alone.
     exec("update ClipsData set Title = 'changed elsewhere' where ID = " + std::to_string(id) + ";");
-    window.Close();
-    window.Timer1Timer();
+    window.writeBackAndHide();
+    window.onCloseCheck();
     EXPECT_EQ(column(id, "Title"), "changed elsewhere");
     EXPECT_EQ(repaintMainCalls, 1);
 }
@@ -190,14 +190,14 @@ TEST_F(ClipItemTest, TheCloseCheckWaitsUntilNothingHoldsTheWindow) {
     typeTitle("edited");
     for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
         hover.active = c.hoverActive;
-        window.PointerOverDetail = c.pointerOver;
-        window.bsSkinCheckRadioBox1->setChecked(c.dontClose);
-        window.Timer1Timer();
+        window.pointerOver = c.pointerOver;
+        window.keepOpenBox->setChecked(c.dontClose);
+        window.onCloseCheck();
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(column(id, "Title"), "clip");
     }
     pointerAway();
-    window.Timer1Timer();
+    window.onCloseCheck();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(column(id, "Title"), "edited");
 }
@@ -209,7 +209,7 @@ TEST_F(ClipItemTest, TheEditedTextOfTheSelectedClipGoesToTheClipboard) {
     mainSelected = 0;
     window.showForRow(0);
     typeLine("line three");
-    window.Close();
+    window.writeBackAndHide();
 
     const std::string expected = "line one\xC2\xA0x\r\nline two\r\nline three";
     EXPECT_EQ(column(id, "Content"), expected);
@@ -221,8 +221,8 @@ TEST_F(ClipItemTest, TheEditedTextOfTheSelectedClipGoesToTheClipboard) {
 
     // Shown again, the clip has its modified time.
     window.showForRow(0);
-    EXPECT_EQ(window.bsSkinEdit5->text(), qs(dateTimeText(clock.now())));
-    EXPECT_EQ(window.memoText(), expected);
+    EXPECT_EQ(window.modifiedEdit->text(), qs(dateTimeText(clock.now())));
+    EXPECT_EQ(window.contentText(), expected);
 }
 
 TEST_F(ClipItemTest, TheEditedTextOfAnotherClipLeavesTheClipboardAlone) {
@@ -231,7 +231,7 @@ TEST_F(ClipItemTest, TheEditedTextOfAnotherClipLeavesTheClipboardAlone) {
     mainSelected = 1;
     window.showForRow(0);
     typeLine("more");
-    window.Close();
+    window.writeBackAndHide();
     EXPECT_EQ(column(id, "Content"), "shown text\r\nmore");
     EXPECT_EQ(clipboard.writes(), 0);
     EXPECT_FALSE(ownChangePending);
@@ -246,31 +246,31 @@ TEST_F(ClipItemTest, ADatabaseErrorKeepsTheEditForTheNextClose) {
     ASSERT_EQ(sqlite3_open(dbPath.c_str(), &locker), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
     pointerAway();
-    EXPECT_THROW(window.Timer1Timer(), SqliteError);
+    EXPECT_THROW(window.onCloseCheck(), SqliteError);
     EXPECT_TRUE(window.isVisible());
     // The check does not raise the same error again every second.
-    EXPECT_NO_THROW(window.Timer1Timer());
+    EXPECT_NO_THROW(window.onCloseCheck());
     sqlite3_exec(locker, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(locker);
     EXPECT_EQ(column(id, "Title"), "clip");
 
     // Once the pointer has been over the window again, the next check writes it.
     desktop.setPointer(window.geometry().center().x(), window.geometry().center().y());
-    window.Timer2Timer();
-    EXPECT_TRUE(window.PointerOverDetail);
+    window.onPointerCheck();
+    EXPECT_TRUE(window.pointerOver);
     desktop.setPointer(window.geometry().right() + 50, window.geometry().top() - 50);
-    window.Timer2Timer();
-    EXPECT_FALSE(window.PointerOverDetail);
-    window.Timer1Timer();
+    window.onPointerCheck();
+    EXPECT_FALSE(window.pointerOver);
+    window.onCloseCheck();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(column(id, "Title"), "edited");
 }
 
 TEST_F(ClipItemTest, APointerCheckOfTheHiddenWindowAsksNothing) {
-    window.PointerOverDetail = true;
+    window.pointerOver = true;
     const int queries = desktop.pointerQueries();
-    window.Timer2Timer();
-    EXPECT_FALSE(window.PointerOverDetail);
+    window.onPointerCheck();
+    EXPECT_FALSE(window.pointerOver);
     EXPECT_EQ(desktop.pointerQueries(), queries);
 }
 
@@ -286,13 +286,13 @@ TEST_F(ClipItemTest, ADeletionWhileOpenWritesIntoNoOtherClip) {
     typeLine("edited text");
 
     deleteSelectedClip(clips, db, 0);  // C; row 0 is now B, and selected
-    window.Close();
+    window.writeBackAndHide();
     EXPECT_EQ(column(b, "Title"), "B");
     EXPECT_EQ(column(b, "Content"), "beta");
     EXPECT_EQ(column(a, "Title"), "A");
     EXPECT_EQ(query("select count(*) from ClipsData where Modified is not null;"), "0");
     EXPECT_EQ(clipboard.writes(), 0);
-    EXPECT_EQ(clips.entries().back().Title, "B");
+    EXPECT_EQ(clips.entries().back().title, "B");
 }
 
 TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
@@ -307,10 +307,10 @@ TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
     addText("new one", "new text one");
     const std::int64_t reused = addText("new two", "new text two");
     ASSERT_EQ(reused, shown);
-    window.Close();
+    window.writeBackAndHide();
     EXPECT_EQ(column(reused, "Title"), "new two");
     EXPECT_EQ(column(reused, "Content"), "new text two");
-    EXPECT_EQ(clips.entries().back().Title, "new two");
+    EXPECT_EQ(clips.entries().back().title, "new two");
     EXPECT_EQ(clipboard.writes(), 0);
     EXPECT_EQ(repaintMainCalls, 0);
 }
@@ -318,61 +318,61 @@ TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
 TEST_F(ClipItemTest, APictureIsReducedAndEnlargedAgain) {
     const std::int64_t id = addBitmap("picture", picture(1000, 600));
     window.showForRow(0);
-    EXPECT_TRUE(window.ScrollBox1->isVisible());
-    EXPECT_FALSE(window.bsSkinMemo21->isVisible());
-    EXPECT_EQ(window.Image1->size(), QSize(1000, 600));
-    EXPECT_EQ(window.bsSkinEdit5->text(), "NULL");
-    EXPECT_EQ(window.bsSkinEdit3->text(), qs(column(id, "Size") + "   Bytes"));
-    EXPECT_FALSE(window.bsSkinXFormButton2->isEnabled());
-    EXPECT_TRUE(window.bsSkinXFormButton1->isEnabled());
+    EXPECT_TRUE(window.pictureArea->isVisible());
+    EXPECT_FALSE(window.contentEdit->isVisible());
+    EXPECT_EQ(window.pictureLabel->size(), QSize(1000, 600));
+    EXPECT_EQ(window.modifiedEdit->text(), "NULL");
+    EXPECT_EQ(window.sizeEdit->text(), qs(column(id, "Size") + "   Bytes"));
+    EXPECT_FALSE(window.enlargeButton->isEnabled());
+    EXPECT_TRUE(window.reduceButton->isEnabled());
 
-    QTest::mouseClick(window.bsSkinXFormButton1, Qt::LeftButton);
-    EXPECT_EQ(window.Image1->size(), QSize(500, 300));
-    EXPECT_EQ(window.Image1->pixmap().size(), QSize(500, 300));
-    EXPECT_TRUE(window.bsSkinXFormButton2->isEnabled());
-    EXPECT_FALSE(window.bsSkinXFormButton1->isEnabled());
+    QTest::mouseClick(window.reduceButton, Qt::LeftButton);
+    EXPECT_EQ(window.pictureLabel->size(), QSize(500, 300));
+    EXPECT_EQ(window.pictureLabel->pixmap().size(), QSize(500, 300));
+    EXPECT_TRUE(window.enlargeButton->isEnabled());
+    EXPECT_FALSE(window.reduceButton->isEnabled());
 
-    QTest::mouseClick(window.bsSkinXFormButton2, Qt::LeftButton);
-    EXPECT_EQ(window.Image1->size(), QSize(1000, 600));
-    EXPECT_EQ(window.Image1->pixmap().size(), QSize(1000, 600));
-    EXPECT_FALSE(window.bsSkinXFormButton2->isEnabled());
-    EXPECT_TRUE(window.bsSkinXFormButton1->isEnabled());
+    QTest::mouseClick(window.enlargeButton, Qt::LeftButton);
+    EXPECT_EQ(window.pictureLabel->size(), QSize(1000, 600));
+    EXPECT_EQ(window.pictureLabel->pixmap().size(), QSize(1000, 600));
+    EXPECT_FALSE(window.enlargeButton->isEnabled());
+    EXPECT_TRUE(window.reduceButton->isEnabled());
 }
 
 TEST_F(ClipItemTest, TextSizesFollowTheButtons) {
     addText("t", "some text");
     window.showForRow(0);
-    window.bsSkinMemo21->ensurePolished();
-    EXPECT_EQ(window.bsSkinMemo21->font().pointSize(), 9);
-    QTest::mouseClick(window.bsSkinXFormButton2, Qt::LeftButton);
-    window.bsSkinMemo21->ensurePolished();
-    EXPECT_EQ(window.bsSkinMemo21->font().pointSize(), 12);
-    EXPECT_FALSE(window.bsSkinXFormButton2->isEnabled());
-    EXPECT_TRUE(window.bsSkinXFormButton1->isEnabled());
+    window.contentEdit->ensurePolished();
+    EXPECT_EQ(window.contentEdit->font().pointSize(), 9);
+    QTest::mouseClick(window.enlargeButton, Qt::LeftButton);
+    window.contentEdit->ensurePolished();
+    EXPECT_EQ(window.contentEdit->font().pointSize(), 12);
+    EXPECT_FALSE(window.enlargeButton->isEnabled());
+    EXPECT_TRUE(window.reduceButton->isEnabled());
     // Every show starts small again.
-    window.Close();
+    window.writeBackAndHide();
     window.showForRow(0);
-    window.bsSkinMemo21->ensurePolished();
-    EXPECT_EQ(window.bsSkinMemo21->font().pointSize(), 9);
+    window.contentEdit->ensurePolished();
+    EXPECT_EQ(window.contentEdit->font().pointSize(), 9);
 }
 
 TEST_F(ClipItemTest, DraggingThePictureScrollsAtTheRelease) {
     addBitmap("large", picture(2000, 1500));
     window.showForRow(0);
-    QScrollBar* h = window.ScrollBox1->horizontalScrollBar();
-    QScrollBar* v = window.ScrollBox1->verticalScrollBar();
+    QScrollBar* h = window.pictureArea->horizontalScrollBar();
+    QScrollBar* v = window.pictureArea->verticalScrollBar();
     ASSERT_GT(h->maximum(), 100);
     ASSERT_EQ(h->value(), 0);
 
-    QTest::mousePress(window.Image1, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mousePress(window.pictureLabel, Qt::LeftButton, {}, QPoint(300, 200));
     EXPECT_EQ(h->value(), 0);
-    QTest::mouseRelease(window.Image1, Qt::LeftButton, {}, QPoint(250, 190));
+    QTest::mouseRelease(window.pictureLabel, Qt::LeftButton, {}, QPoint(250, 190));
     EXPECT_EQ(h->value(), 50);
     EXPECT_EQ(v->value(), 10);
 
     // Pulled further than the range: it stops at the edge.
-    QTest::mousePress(window.Image1, Qt::RightButton, {}, QPoint(100, 100));
-    QTest::mouseRelease(window.Image1, Qt::RightButton, {}, QPoint(1900, 100));
+    QTest::mousePress(window.pictureLabel, Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(window.pictureLabel, Qt::RightButton, {}, QPoint(1900, 100));
     EXPECT_EQ(h->value(), 0);
 }
 
@@ -381,7 +381,7 @@ TEST_F(ClipItemTest, APictureThatDoesNotLoadShowsNoOtherPicture) {
     hover.anchor = QPoint(700, 100);
     desktop.setPointer(700, 120);
     window.showForRow(0);
-    window.Close();
+    window.writeBackAndHide();
     addBrokenBitmap("broken");
     try {
         window.showForRow(0);
@@ -390,8 +390,8 @@ TEST_F(ClipItemTest, APictureThatDoesNotLoadShowsNoOtherPicture) {
         EXPECT_STREQ(e.what(), "Bitmap image is not valid");
     }
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.bsSkinEdit1->text(), "broken");
-    EXPECT_TRUE(window.Image1->pixmap().isNull());
+    EXPECT_EQ(window.titleEdit->text(), "broken");
+    EXPECT_TRUE(window.pictureLabel->pixmap().isNull());
     EXPECT_EQ(window.pos(), QPoint(700 - window.width(), 120));
 }
 
@@ -400,7 +400,7 @@ TEST_F(ClipItemTest, SaveClipToWritesTheTextAsItStandsInTheBox) {
     window.showForRow(0);
     typeLine("second line");
     answerSaveDialog(dir.filePath("saved"));
-    QTest::mouseClick(window.bsSkinXFormButton3, Qt::LeftButton);
+    QTest::mouseClick(window.saveButton, Qt::LeftButton);
 
     QFile file(dir.filePath("saved.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -411,9 +411,9 @@ TEST_F(ClipItemTest, SaveClipToWritesTheTextAsItStandsInTheBox) {
 TEST_F(ClipItemTest, SaveClipToWritesThePictureInItsShownSize) {
     addBitmap("picture", picture(1000, 600));
     window.showForRow(0);
-    QTest::mouseClick(window.bsSkinXFormButton1, Qt::LeftButton);
+    QTest::mouseClick(window.reduceButton, Qt::LeftButton);
     answerSaveDialog(dir.filePath("shrunk"));
-    QTest::mouseClick(window.bsSkinXFormButton3, Qt::LeftButton);
+    QTest::mouseClick(window.saveButton, Qt::LeftButton);
 
     QFile file(dir.filePath("shrunk.bmp"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -1,4 +1,4 @@
-#include "properties/ClipItemFind.h"
+#include "properties/FoundClipPropertiesWindow.h"
 
 #include "cliplist/ClipList.h"
 #include "cliplist/Hover.h"
@@ -8,16 +8,17 @@
 
 namespace norvessa {
 
-TClipItemDetailFind::TClipItemDetailFind(QWidget* owner, PropertiesHost& host)
-    : ClipDetailForm(owner, host, host.searchResults, host.searchHover, host.searchSelectedRow, 376) {
+FoundClipPropertiesWindow::FoundClipPropertiesWindow(QWidget* owner, PropertiesHost& host)
+    : AbstractClipPropertiesWindow(owner, host, host.searchResults, host.searchHover, host.searchSelectedRow,
+                                   376) {
     setObjectName("TClipItemDetailFind");
     setSizeable(true);
     // Not placed here: the first show places it.
 }
 
-TClipItemDetailFind::~TClipItemDetailFind() = default;
+FoundClipPropertiesWindow::~FoundClipPropertiesWindow() = default;
 
-bool TClipItemDetailFind::FormShow(int row) {
+bool FoundClipPropertiesWindow::fillForRow(int row) {
     // Every search result is a text clip; its content is read as text in any case.
     std::optional<ShownClip> clip = readClip(row, kTextClip);
     if (!clip) return false;
@@ -28,7 +29,7 @@ bool TClipItemDetailFind::FormShow(int row) {
     return true;
 }
 
-void TClipItemDetailFind::FormClose() {
+void FoundClipPropertiesWindow::writeBack() {
     const bool marked = editMarked();
     if (marked) {
         TClipDatabase* db = host_.database ? host_.database() : nullptr;

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "app/AppWindows.h"
 #include "app/Application.h"
-#include "app/Forms.h"
-#include "app/main.h"
-#include "app/option.h"
+#include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
 #include "fake/FakePlatform.h"
 #include "platform/skin/Skin.h"
 
@@ -73,7 +73,7 @@ class Options : public ::testing::Test {
         app().setErrorBox(&fake.errors);
     }
     void TearDown() override {
-        form1.reset();  // its dialogs are its children
+        mainWindow.reset();  // its dialogs are its children
         app().setErrorBox(nullptr);
     }
 
@@ -82,11 +82,11 @@ class Options : public ::testing::Test {
     // stays wherever a test puts it.
     void start(const std::string& ini = {}) {
         if (!ini.empty()) writeIni(ini);
-        form1 = std::make_unique<TForm1>(fake.services(), forms);
-        forms.Form1 = form1.get();
-        form1->show();
-        form1->Timer1->stop();
-        form4 = new TForm4(form1.get());
+        mainWindow = std::make_unique<MainWindow>(fake.services(), windows);
+        windows.mainWindow = mainWindow.get();
+        mainWindow->show();
+        mainWindow->dockTimer->stop();
+        options = new OptionsDialog(mainWindow.get());
     }
 
     void writeIni(const std::string& text) {
@@ -103,52 +103,52 @@ class Options : public ::testing::Test {
     bool iniHas(const std::string& line) const { return ini().find(line + "\n") != std::string::npos; }
 
     void open() {
-        form4->show();
-        ASSERT_TRUE(form4->isVisible());
+        options->show();
+        ASSERT_TRUE(options->isVisible());
     }
     // The user clicks a box on its own page.
     void click(QCheckBox* box) {
         for (QWidget* w = box->parentWidget(); w; w = w->parentWidget())
-            if (form4->bsSkinPageControl1->indexOf(w) >= 0) form4->bsSkinPageControl1->setCurrentWidget(w);
+            if (options->pages->indexOf(w) >= 0) options->pages->setCurrentWidget(w);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
-    void ok() { QTest::mouseClick(form4->bsSkinXFormButton1, Qt::LeftButton); }
-    void cancel() { QTest::mouseClick(form4->bsSkinXFormButton2, Qt::LeftButton); }
+    void ok() { QTest::mouseClick(options->okButton, Qt::LeftButton); }
+    void cancel() { QTest::mouseClick(options->cancelButton, Qt::LeftButton); }
 
-    std::string panel2() const { return form1->bsSkinStatusPanel2->text().toStdString(); }
-    bool inChain() const { return fake.chain.firstViewer() == form1->handle(); }
+    std::string panel2() const { return mainWindow->captureStatePanel->text().toStdString(); }
+    bool inChain() const { return fake.chain.firstViewer() == mainWindow->handle(); }
     static double opacityOf(int value) { return value / 255.0; }
 
     QTemporaryDir dir;
     std::string appDir;
     FakePlatform fake;
-    Forms forms;
-    std::unique_ptr<TForm1> form1;
-    TForm4* form4 = nullptr;
+    AppWindows windows;
+    std::unique_ptr<MainWindow> mainWindow;
+    OptionsDialog* options = nullptr;
 };
 
 TEST_F(Options, LayoutCaptionsAndTabOrder) {
     start();
-    EXPECT_EQ(form4->caption(), "Option");
-    EXPECT_EQ(form4->clientSize(), QSize(496, 345));
-    EXPECT_EQ(form4->bsSkinPageControl1->size(), QSize(481, 273));
+    EXPECT_EQ(options->caption(), "Option");
+    EXPECT_EQ(options->clientSize(), QSize(496, 345));
+    EXPECT_EQ(options->pages->size(), QSize(481, 273));
     const QStringList tabs = {"Capture", "Auto-Hide", "Sound", "Others"};
-    ASSERT_EQ(form4->bsSkinPageControl1->count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(form4->bsSkinPageControl1->tabText(i), tabs[i]);
-    EXPECT_EQ(form4->bsSkinPageControl1->widget(1), form4->bsSkinTabSheet4);
-    EXPECT_EQ(form4->bsSkinCheckRadioBox9->text(), "Auto-Hide when reach top edge of screen");
-    EXPECT_EQ(form4->bsSkinSlider1->minimum(), 0);
-    EXPECT_EQ(form4->bsSkinSlider1->maximum(), 255);
-    EXPECT_EQ(form4->bsSkinSlider1->value(), 219);
-    EXPECT_EQ(form4->Label1->text(), "0");
-    EXPECT_EQ(form4->Label2->text(), "255");
+    ASSERT_EQ(options->pages->count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(options->pages->tabText(i), tabs[i]);
+    EXPECT_EQ(options->pages->widget(1), options->autoHidePage);
+    EXPECT_EQ(options->hideAtTopBox->text(), "Auto-Hide when reach top edge of screen");
+    EXPECT_EQ(options->transparencySlider->minimum(), 0);
+    EXPECT_EQ(options->transparencySlider->maximum(), 255);
+    EXPECT_EQ(options->transparencySlider->value(), 219);
+    EXPECT_EQ(options->transparencyMinLabel->text(), "0");
+    EXPECT_EQ(options->transparencyMaxLabel->text(), "255");
     // Text and Image sit inside the "Capture Filter" frame.
-    EXPECT_EQ(form4->bsSkinCheckRadioBox5->parentWidget(), static_cast<QWidget*>(form4->bsSkinRadioGroup1));
-    EXPECT_EQ(form4->bsSkinCheckRadioBox6->parentWidget(), static_cast<QWidget*>(form4->bsSkinRadioGroup1));
+    EXPECT_EQ(options->captureTextBox->parentWidget(), static_cast<QWidget*>(options->captureFilterGroup));
+    EXPECT_EQ(options->captureImageBox->parentWidget(), static_cast<QWidget*>(options->captureFilterGroup));
     // Centred on the screen.
     fake.desktop.setScreen(1000, 700);
     open();
-    EXPECT_EQ(form4->pos(), QPoint((1000 - form4->width()) / 2, (700 - form4->height()) / 2));
+    EXPECT_EQ(options->pos(), QPoint((1000 - options->width()) / 2, (700 - options->height()) / 2));
 }
 
 struct OpeningCase {
@@ -167,21 +167,21 @@ TEST_P(Opening, ShowsEverySettingAndDropsAnAbandonedEdit) {
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
         open();
-        EXPECT_EQ(form4->bsSkinCheckRadioBox7->isChecked(), c.left);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox8->isChecked(), c.right);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox9->isChecked(), c.top);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox10->isChecked(), c.bottom);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox3->isChecked(), c.sound);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox2->isChecked(), c.transparent);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox1->isChecked(), c.run);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox4->isChecked(), !c.capture);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox5->isChecked(), c.text);
-        EXPECT_EQ(form4->bsSkinCheckRadioBox6->isChecked(), c.image);
-        EXPECT_EQ(form4->bsSkinSlider1->value(), c.slider);
-        for (QCheckBox* box : form4->findChildren<QCheckBox*>()) click(box);
-        form4->bsSkinSlider1->setValue(30);
+        EXPECT_EQ(options->hideAtLeftBox->isChecked(), c.left);
+        EXPECT_EQ(options->hideAtRightBox->isChecked(), c.right);
+        EXPECT_EQ(options->hideAtTopBox->isChecked(), c.top);
+        EXPECT_EQ(options->hideAtBottomBox->isChecked(), c.bottom);
+        EXPECT_EQ(options->soundBox->isChecked(), c.sound);
+        EXPECT_EQ(options->transparentBox->isChecked(), c.transparent);
+        EXPECT_EQ(options->autostartBox->isChecked(), c.run);
+        EXPECT_EQ(options->stopCaptureBox->isChecked(), !c.capture);
+        EXPECT_EQ(options->captureTextBox->isChecked(), c.text);
+        EXPECT_EQ(options->captureImageBox->isChecked(), c.image);
+        EXPECT_EQ(options->transparencySlider->value(), c.slider);
+        for (QCheckBox* box : options->findChildren<QCheckBox*>()) click(box);
+        options->transparencySlider->setValue(30);
         cancel();
-        EXPECT_FALSE(form4->isVisible());
+        EXPECT_FALSE(options->isVisible());
     }
 }
 
@@ -201,21 +201,21 @@ TEST_F(Options, StopCaptureLeavesTheChainInTheOptionsWindowsNameAndCaptureJoinsA
     EarlierViewer earlier(fake.chain);
     start();
     ASSERT_TRUE(inChain());
-    ASSERT_EQ(form1->chain.NextViewer, earlier.handle);
+    ASSERT_EQ(mainWindow->chain.NextViewer, earlier.handle);
 
     open();
-    click(form4->bsSkinCheckRadioBox4);
+    click(options->stopCaptureBox);
     ok();
-    EXPECT_FALSE(form4->isVisible());
-    EXPECT_FALSE(form1->settings.EnableCapture);
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_FALSE(mainWindow->settings.EnableCapture);
     EXPECT_EQ(fake.chain.firstViewer(), earlier.handle);
     ASSERT_EQ(earlier.received.size(), 1u);
     EXPECT_EQ(earlier.received[0].msg, WM_CHANGECBCHAIN);
-    EXPECT_EQ(earlier.received[0].wParam, form4->handle());
+    EXPECT_EQ(earlier.received[0].wParam, options->handle());
     EXPECT_EQ(earlier.received[0].lParam, earlier.handle);
     EXPECT_EQ(panel2(), "Capture Stopped");
-    EXPECT_TRUE(form1->Capture1->isVisible());
-    EXPECT_FALSE(form1->StopCapture1->isVisible());
+    EXPECT_TRUE(mainWindow->captureAction->isVisible());
+    EXPECT_FALSE(mainWindow->stopCaptureAction->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=0"));
 
     // OK again without a change: the chain is not touched (leaving again would
@@ -231,15 +231,15 @@ TEST_F(Options, StopCaptureLeavesTheChainInTheOptionsWindowsNameAndCaptureJoinsA
     fake.clipboard.otherAppWritesText("while stopped");
     QCoreApplication::processEvents();
     open();
-    click(form4->bsSkinCheckRadioBox4);
+    click(options->stopCaptureBox);
     ok();
     EXPECT_TRUE(inChain());
-    EXPECT_EQ(form1->chain.NextViewer, earlier.handle);
+    EXPECT_EQ(mainWindow->chain.NextViewer, earlier.handle);
     EXPECT_EQ(panel2(), "Capturing");
-    EXPECT_FALSE(form1->Capture1->isVisible());
-    EXPECT_TRUE(form1->StopCapture1->isVisible());
+    EXPECT_FALSE(mainWindow->captureAction->isVisible());
+    EXPECT_TRUE(mainWindow->stopCaptureAction->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=1"));
-    EXPECT_EQ(form1->clips.LastClipText, "while stopped");
+    EXPECT_EQ(mainWindow->clips.lastClipText, "while stopped");
 
     earlier.received.clear();
     open();
@@ -251,19 +251,19 @@ TEST_F(Options, StopCaptureLeavesTheChainInTheOptionsWindowsNameAndCaptureJoinsA
 TEST_F(Options, OkWritesTheElevenKeysFromTheControls) {
     start();
     open();
-    click(form4->bsSkinCheckRadioBox7);   // left off
-    click(form4->bsSkinCheckRadioBox10);  // bottom on
-    click(form4->bsSkinCheckRadioBox3);   // sound on
-    click(form4->bsSkinCheckRadioBox6);   // image off
-    click(form4->bsSkinCheckRadioBox2);   // transparency on
-    form4->bsSkinSlider1->setValue(100);
+    click(options->hideAtLeftBox);    // left off
+    click(options->hideAtBottomBox);  // bottom on
+    click(options->soundBox);         // sound on
+    click(options->captureImageBox);  // image off
+    click(options->transparentBox);   // transparency on
+    options->transparencySlider->setValue(100);
     ok();
     const std::string text = ini();
     for (const char* line : {"Auto-Hide Left=0", "Auto-Hide Right=1", "Auto-Hide Top=1", "Auto-Hide Bottom=1",
                              "EnableSound=1", "EnableTransparent=1", "TransparentValue=100",
                              "RunAtWindowsStart=1", "EnableCapture=1", "EnableText=1", "EnableImage=0"})
         EXPECT_TRUE(iniHas(line)) << line << "\n" << text;
-    const Settings& s = form1->settings;
+    const Settings& s = mainWindow->settings;
     EXPECT_FALSE(s.AutoHideLeft);
     EXPECT_TRUE(s.AutoHideBottom);
     EXPECT_TRUE(s.EnableSound);
@@ -274,11 +274,11 @@ TEST_F(Options, OkWritesTheElevenKeysFromTheControls) {
     // The next opening shows what was stored, and the main window keeps that
     // opacity after being hidden to the tray and shown again.
     open();
-    EXPECT_EQ(form4->bsSkinSlider1->value(), 100);
+    EXPECT_EQ(options->transparencySlider->value(), 100);
     cancel();
-    form1->hide();
-    form1->show();
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(100));
+    mainWindow->hide();
+    mainWindow->show();
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
 }
 
 struct StoredValueCase {
@@ -292,10 +292,10 @@ TEST_P(StoredTransparency, IsShownAndStoredWithinTheSliderRange) {
     const StoredValueCase& c = GetParam();
     start(std::string("[Others]\nEnableTransparent=1\nTransparentValue=") + c.value + "\n");
     open();
-    EXPECT_EQ(form4->bsSkinSlider1->value(), c.shown);
+    EXPECT_EQ(options->transparencySlider->value(), c.shown);
     ok();
     EXPECT_TRUE(iniHas("TransparentValue=" + std::to_string(c.shown))) << ini();
-    EXPECT_EQ(form1->settings.TransparentValue, c.shown);
+    EXPECT_EQ(mainWindow->settings.TransparentValue, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromTheFile, StoredTransparency,
@@ -304,82 +304,82 @@ INSTANTIATE_TEST_SUITE_P(FromTheFile, StoredTransparency,
 
 TEST_F(Options, TransparencyPreview) {
     start("[Others]\nEnableTransparent=0\nTransparentValue=100\n");
-    ASSERT_DOUBLE_EQ(form1->windowOpacity(), 1.0);
+    ASSERT_DOUBLE_EQ(mainWindow->windowOpacity(), 1.0);
     open();
 
     // Ticking the box shows the slider's value at once; Cancel undoes it.
-    click(form4->bsSkinCheckRadioBox2);
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(100));
+    click(options->transparentBox);
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
     // Each finished change of the slider is shown: a keyboard step, a click on
     // the track (a page step towards the click) and a drag of the thumb.
-    QTest::keyClick(form4->bsSkinSlider1, Qt::Key_Right);
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(105));
-    QTest::mouseClick(form4->bsSkinSlider1, Qt::LeftButton, {},
-                      QPoint(form4->bsSkinSlider1->width() - 3, 11));
-    EXPECT_GT(form4->bsSkinSlider1->value(), 105);
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(form4->bsSkinSlider1->value()));
+    QTest::keyClick(options->transparencySlider, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(105));
+    QTest::mouseClick(options->transparencySlider, Qt::LeftButton, {},
+                      QPoint(options->transparencySlider->width() - 3, 11));
+    EXPECT_GT(options->transparencySlider->value(), 105);
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(options->transparencySlider->value()));
     // A value set by the program is not a change of the user's.
-    const double before = form1->windowOpacity();
-    form4->bsSkinSlider1->setValue(40);
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), before);
+    const double before = mainWindow->windowOpacity();
+    options->transparencySlider->setValue(40);
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), before);
     cancel();
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), 1.0);
-    EXPECT_FALSE(form1->settings.EnableTransparent);
-    EXPECT_EQ(form1->settings.TransparentValue, 100);
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), 1.0);
+    EXPECT_FALSE(mainWindow->settings.EnableTransparent);
+    EXPECT_EQ(mainWindow->settings.TransparentValue, 100);
 }
 
 TEST_F(Options, SliderDragIsShownWhenTheThumbIsLetGo) {
     start("[Others]\nEnableTransparent=1\nTransparentValue=0\n");
     open();
-    form4->bsSkinPageControl1->setCurrentWidget(form4->bsSkinTabSheet3);
-    QSlider* slider = form4->bsSkinSlider1;
-    ASSERT_DOUBLE_EQ(form1->windowOpacity(), 0.0);
+    options->pages->setCurrentWidget(options->othersPage);
+    QSlider* slider = options->transparencySlider;
+    ASSERT_DOUBLE_EQ(mainWindow->windowOpacity(), 0.0);
     // The thumb sits at the left end at value 0.
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(6, slider->height() / 2));
     ASSERT_TRUE(slider->isSliderDown());
     QTest::mouseMove(slider, QPoint(slider->width() / 2, slider->height() / 2));
     EXPECT_GT(slider->sliderPosition(), 0);
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), 0.0);  // not yet: the thumb is still held
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), 0.0);  // not yet: the thumb is still held
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(slider->value()));
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(slider->value()));
 }
 
 TEST_F(Options, OpeningPreviewsTheStoredOpacityAndCancelKeepsOtherPreviews) {
     start("[Others]\nEnableTransparent=1\nTransparentValue=100\n");
-    ASSERT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(100));
+    ASSERT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
     open();
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(100));
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
     // A slider move shows, and Cancel leaves it until the main window is next shown.
-    QTest::keyClick(form4->bsSkinSlider1, Qt::Key_Left);
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(95));
+    QTest::keyClick(options->transparencySlider, Qt::Key_Left);
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(95));
     cancel();
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(95));
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(95));
     // Opening again starts from the stored value, not where the slider was left.
     open();
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(100));
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
     // Switching transparency off is not undone by Cancel either.
-    click(form4->bsSkinCheckRadioBox2);
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), 1.0);
+    click(options->transparentBox);
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), 1.0);
     cancel();
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), 1.0);
-    form1->hide();
-    form1->show();
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(100));
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), 1.0);
+    mainWindow->hide();
+    mainWindow->show();
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
 }
 
 TEST_F(Options, ClosingWithoutAButtonWritesNothingAndKeepsThePreview) {
     start("[Others]\nTransparentValue=100\n");
     const std::string before = ini();
     open();
-    click(form4->bsSkinCheckRadioBox2);
-    click(form4->bsSkinCheckRadioBox4);
-    QTest::keyClick(form4, Qt::Key_F4, Qt::AltModifier);
-    EXPECT_FALSE(form4->isVisible());
+    click(options->transparentBox);
+    click(options->stopCaptureBox);
+    QTest::keyClick(options, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_FALSE(options->isVisible());
     EXPECT_EQ(ini(), before);
-    EXPECT_TRUE(form1->settings.EnableCapture);
-    EXPECT_FALSE(form1->settings.EnableTransparent);
+    EXPECT_TRUE(mainWindow->settings.EnableCapture);
+    EXPECT_FALSE(mainWindow->settings.EnableTransparent);
     EXPECT_TRUE(inChain());
-    EXPECT_DOUBLE_EQ(form1->windowOpacity(), opacityOf(100));
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
 }
 
 struct PullOffCase {
@@ -397,15 +397,15 @@ TEST_P(PullOffOnOk, MovesTheWindowOffEdgesWhoseAutoHideIsOff) {
     const PullOffCase& c = GetParam();
     fake.desktop.setScreen(1366, c.screenHeight);
     start(std::string("[Auto-Hide]\n") + c.autoHide);
-    ASSERT_EQ(form1->size(), QSize(229, 653));
-    form1->move(c.at);
-    form1->settings.PositionX = 77;
-    form1->settings.PositionY = 88;
+    ASSERT_EQ(mainWindow->size(), QSize(229, 653));
+    mainWindow->move(c.at);
+    mainWindow->settings.PositionX = 77;
+    mainWindow->settings.PositionY = 88;
     open();
     ok();
-    EXPECT_EQ(form1->pos(), c.expected);
-    EXPECT_EQ(form1->settings.PositionX, c.pullX ? c.expected.x() : 77);
-    EXPECT_EQ(form1->settings.PositionY, c.pullY ? c.expected.y() : 88);
+    EXPECT_EQ(mainWindow->pos(), c.expected);
+    EXPECT_EQ(mainWindow->settings.PositionX, c.pullX ? c.expected.x() : 77);
+    EXPECT_EQ(mainWindow->settings.PositionY, c.pullY ? c.expected.y() : 88);
 }
 
 constexpr const char* kTopOff = "Auto-Hide Top=0\n";
@@ -433,11 +433,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Options, SwitchingTopAutoHideOffBringsASlidAwayWindowBack) {
     start();
-    form1->move(300, 3 - form1->height());
+    mainWindow->move(300, 3 - mainWindow->height());
     open();
-    click(form4->bsSkinCheckRadioBox9);
+    click(options->hideAtTopBox);
     ok();
-    EXPECT_EQ(form1->pos(), QPoint(300, 2));
+    EXPECT_EQ(mainWindow->pos(), QPoint(300, 2));
     EXPECT_TRUE(iniHas("Auto-Hide Top=0"));
 }
 
@@ -445,7 +445,7 @@ TEST_F(Options, RunAtStartupKeepsTheLogonEntryInStep) {
     start();
     fake.autostart.entry = "/old/place/norvessa";
     open();
-    click(form4->bsSkinCheckRadioBox1);  // unticked
+    click(options->autostartBox);  // unticked
     ok();
     EXPECT_FALSE(fake.autostart.entry.has_value());
     EXPECT_TRUE(iniHas("RunAtWindowsStart=0"));
@@ -453,16 +453,16 @@ TEST_F(Options, RunAtStartupKeepsTheLogonEntryInStep) {
     // The executable was renamed: confirming with the tick writes the new path.
     fake.paths.path = appDir + "norvessa-4";
     open();
-    click(form4->bsSkinCheckRadioBox1);
+    click(options->autostartBox);
     ok();
     EXPECT_EQ(fake.autostart.entry, appDir + "norvessa-4");
 
     // A place that cannot be reached is passed over: OK still completes.
     fake.autostart.fail = true;
     open();
-    click(form4->bsSkinCheckRadioBox1);
+    click(options->autostartBox);
     ok();
-    EXPECT_FALSE(form4->isVisible());
+    EXPECT_FALSE(options->isVisible());
     EXPECT_TRUE(fake.errors.shown.empty());
 }
 
@@ -473,19 +473,19 @@ TEST_F(Options, RefusedWriteIsShownAndTheRunningProgramStillFollowsSettings) {
     // option.ini turned into a directory: every write of it is refused, also for root.
     ASSERT_TRUE(QFile::remove(QString::fromStdString(iniPath())));
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(iniPath())));
-    form1->move(300, 500);
+    mainWindow->move(300, 500);
     fake.autostart.entry.reset();
 
     open();
-    click(form4->bsSkinCheckRadioBox4);  // stop capture
+    click(options->stopCaptureBox);  // stop capture
     ok();
     ASSERT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath()});
-    EXPECT_TRUE(form4->isVisible());
-    EXPECT_FALSE(form1->settings.EnableCapture);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_FALSE(mainWindow->settings.EnableCapture);
     EXPECT_EQ(fake.chain.firstViewer(), earlier.handle);
     EXPECT_EQ(panel2(), "Capture Stopped");
-    EXPECT_TRUE(form1->Capture1->isVisible());
-    EXPECT_EQ(form1->pos(), QPoint(300, 768 - 653 - 4));
+    EXPECT_TRUE(mainWindow->captureAction->isVisible());
+    EXPECT_EQ(mainWindow->pos(), QPoint(300, 768 - 653 - 4));
     EXPECT_EQ(fake.autostart.entry, fake.paths.path);
 
     // A second OK, once the file can be written, stores it and closes; the chain
@@ -493,7 +493,7 @@ TEST_F(Options, RefusedWriteIsShownAndTheRunningProgramStillFollowsSettings) {
     earlier.received.clear();
     ASSERT_TRUE(QDir().rmdir(QString::fromStdString(iniPath())));
     ok();
-    EXPECT_FALSE(form4->isVisible());
+    EXPECT_FALSE(options->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=0"));
     EXPECT_TRUE(earlier.received.empty());
     EXPECT_EQ(fake.errors.shown.size(), 1u);
@@ -506,17 +506,17 @@ TEST_F(Options, FailedCaptureOnJoiningStillCompletesTheSwitch) {
     fake.clipboard.setFailure(FakeClipboard::Failure::AllReads);
     fake.autostart.entry.reset();
     open();
-    click(form4->bsSkinCheckRadioBox4);  // capture on
+    click(options->stopCaptureBox);  // capture on
     ok();
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"Cannot open clipboard"});
     EXPECT_TRUE(inChain());
-    EXPECT_TRUE(form1->settings.EnableCapture);
+    EXPECT_TRUE(mainWindow->settings.EnableCapture);
     EXPECT_EQ(panel2(), "Capturing");
-    EXPECT_TRUE(form1->StopCapture1->isVisible());
-    EXPECT_FALSE(form1->Capture1->isVisible());
+    EXPECT_TRUE(mainWindow->stopCaptureAction->isVisible());
+    EXPECT_FALSE(mainWindow->captureAction->isVisible());
     EXPECT_EQ(fake.autostart.entry, fake.paths.path);
     EXPECT_TRUE(iniHas("EnableCapture=1"));
-    EXPECT_FALSE(form4->isVisible());
+    EXPECT_FALSE(options->isVisible());
 }
 
 }  // namespace

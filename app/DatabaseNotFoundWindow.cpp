@@ -1,4 +1,4 @@
-#include "app/DatabaseNotFound.h"
+#include "app/DatabaseNotFoundWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,7 +10,7 @@
 
 namespace norvessa {
 
-TForm7::TForm7() : SkinForm(nullptr, "lk ", QSize(389, 132), NoButtons) {
+DatabaseNotFoundWindow::DatabaseNotFoundWindow() : SkinForm(nullptr, "lk ", QSize(389, 132), NoButtons) {
     setObjectName("TForm7");
     makeToolWindow(this, nullptr);
     auto* first = new QLabel("The database of Norvessa software hasn't been found.", client());
@@ -21,21 +21,21 @@ TForm7::TForm7() : SkinForm(nullptr, "lk ", QSize(389, 132), NoButtons) {
     ok->setObjectName("bsSkinXFormButton1");
     ok->setGeometry(157, 92, 75, 25);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TForm7::bsSkinXFormButton1Click);
+    connect(ok, &QPushButton::clicked, this, &DatabaseNotFoundWindow::onOkClicked);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
-void TForm7::bsSkinXFormButton1Click() {
+void DatabaseNotFoundWindow::onOkClicked() {
     QApplication::quit();
 }
 
-void TForm7::FormClose() {
+void DatabaseNotFoundWindow::quit() {
     QApplication::quit();
 }
 
-void TForm7::closeEvent(QCloseEvent* event) {
+void DatabaseNotFoundWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    FormClose();
+    quit();
 }
 
 }  // namespace norvessa

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "properties/ClipDetailForm.h"
+#include "properties/AbstractClipPropertiesWindow.h"
 
 class QImage;
 class QLabel;
@@ -11,23 +11,23 @@ namespace norvessa {
 // The properties window of the clip list: the hover preview of a clip, where its
 // title and the text of a text clip are edited. A picture clip shows its picture,
 // at full size or shrunk to the image area, and can be dragged about.
-class TClipItemDetail : public ClipDetailForm {
+class ClipPropertiesWindow : public AbstractClipPropertiesWindow {
     Q_OBJECT
 
   public:
-    TClipItemDetail(QWidget* owner, PropertiesHost& host);
-    ~TClipItemDetail() override;
+    ClipPropertiesWindow(QWidget* owner, PropertiesHost& host);
+    ~ClipPropertiesWindow() override;
 
-    void Image1MouseDown(QPoint position);
-    void Image1MouseUp(QPoint position);
+    void onPictureMousePress(QPoint position);
+    void onPictureMouseRelease(QPoint position);
 
-    QScrollArea* ScrollBox1 = nullptr;
-    QLabel* Image1 = nullptr;
-    std::unique_ptr<SkinSaveDialog> bsSkinSaveDialog2;  // picture
+    QScrollArea* pictureArea = nullptr;
+    QLabel* pictureLabel = nullptr;
+    std::unique_ptr<SkinSaveDialog> savePictureDialog;
 
   protected:
-    bool FormShow(int row) override;
-    void FormClose() override;
+    bool fillForRow(int row) override;
+    void writeBack() override;
     void enlargeContent() override;
     void reduceContent() override;
     void saveContent() override;

@@ -5,11 +5,11 @@
 namespace norvessa {
 
 // "Delete All Clips?": the confirmation before the whole history goes.
-class TForm8 : public SkinConfirmForm {
+class DeleteAllDialog : public SkinConfirmForm {
     Q_OBJECT
 
   public:
-    explicit TForm8(QWidget* owner);
+    explicit DeleteAllDialog(QWidget* owner);
 };
 
 }  // namespace norvessa

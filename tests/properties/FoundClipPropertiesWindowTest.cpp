@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "properties/ClipItemFind.h"
+#include "properties/FoundClipPropertiesWindow.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
 #include "tests/properties/PropertiesFixture.h"
@@ -17,11 +17,11 @@ namespace {
 class ClipItemFindTest : public PropertiesFixture {
   protected:
     ClipItemFindTest() {
-        window.Timer1->stop();
-        window.Timer2->stop();
+        window.closeTimer->stop();
+        window.pointerTimer->stop();
     }
 
-    TClipItemDetailFind window{&owner, host};
+    FoundClipPropertiesWindow window{&owner, host};
 };
 
 TEST_F(ClipItemFindTest, ShowsTheSearchEntryBesideTheSearchGrid) {
@@ -37,20 +37,20 @@ TEST_F(ClipItemFindTest, ShowsTheSearchEntryBesideTheSearchGrid) {
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.caption(), "Clip Properties");
     EXPECT_EQ(window.shownId(), b);
-    EXPECT_EQ(window.bsSkinEdit1->text(), "B");
-    EXPECT_EQ(window.bsSkinMemo21->toPlainText(), "beta");
+    EXPECT_EQ(window.titleEdit->text(), "B");
+    EXPECT_EQ(window.contentEdit->toPlainText(), "beta");
     EXPECT_EQ(window.pos(), QPoint(700 - window.width(), 160));
-    EXPECT_EQ(window.bsSkinXFormButton1->y(), 376);
-    EXPECT_EQ(window.bsSkinXFormButton2->y(), 376);
-    EXPECT_EQ(window.bsSkinXFormButton3->y(), 376);
-    EXPECT_TRUE(window.bsSkinXFormButton2->isEnabled());
-    EXPECT_FALSE(window.bsSkinXFormButton1->isEnabled());
+    EXPECT_EQ(window.reduceButton->y(), 376);
+    EXPECT_EQ(window.enlargeButton->y(), 376);
+    EXPECT_EQ(window.saveButton->y(), 376);
+    EXPECT_TRUE(window.enlargeButton->isEnabled());
+    EXPECT_FALSE(window.reduceButton->isEnabled());
 
     // Its own close check reads the search grid's hover.
     hover.active = true;
     searchHover.active = false;
-    window.PointerOverDetail = false;
-    window.Timer1Timer();
+    window.pointerOver = false;
+    window.onCloseCheck();
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -59,20 +59,20 @@ TEST_F(ClipItemFindTest, AnEditedTitleReachesTheSearchEntryAndTheClipList) {
     const std::int64_t b = addText("B", "beta");
     findClips({b});
     window.showForRow(0);
-    window.bsSkinEdit1->selectAll();
-    QTest::keyClicks(window.bsSkinEdit1, "a title found and edited, longer than forty characters");
-    window.Close();
+    window.titleEdit->selectAll();
+    QTest::keyClicks(window.titleEdit, "a title found and edited, longer than forty characters");
+    window.writeBackAndHide();
 
     EXPECT_EQ(column(b, "Title"), "a title found and edited, longer than forty characters");
-    EXPECT_EQ(searchResults.entries()[0].Title, "a title found and edited, longer than fo");
+    EXPECT_EQ(searchResults.entries()[0].title, "a title found and edited, longer than fo");
     EXPECT_EQ(reloadCalls, 1);
-    EXPECT_EQ(clips.entries()[1].Title, "a title found and edited, longer than fo");
+    EXPECT_EQ(clips.entries()[1].title, "a title found and edited, longer than fo");
     EXPECT_EQ(repaintSearchCalls, 1);
     EXPECT_EQ(repaintMainCalls, 0);
 
     // Written once; the search grid is repainted at every close all the same.
     exec("update ClipsData set Title = 'changed elsewhere' where ID = " + std::to_string(b) + ";");
-    window.Close();
+    window.writeBackAndHide();
     EXPECT_EQ(column(b, "Title"), "changed elsewhere");
     EXPECT_EQ(reloadCalls, 1);
     EXPECT_EQ(repaintSearchCalls, 2);
@@ -97,9 +97,9 @@ TEST_F(ClipItemFindTest, TheEditedTextGoesToTheClipboardOnlyForTheSelectedResult
         const int writes = clipboard.writes();
 
         window.showForRow(0);
-        QTest::keyClick(window.bsSkinMemo21, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(window.bsSkinMemo21, " edited");
-        window.Close();
+        QTest::keyClick(window.contentEdit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(window.contentEdit, " edited");
+        window.writeBackAndHide();
 
         EXPECT_EQ(column(shown, "Content"), "shown text edited");
         EXPECT_EQ(column(shown, "Modified"), dateTimeText(clock.now()));
@@ -116,15 +116,15 @@ TEST_F(ClipItemFindTest, AResultDeletedThroughTheClipListTakesNoEdit) {
     const std::int64_t b = addText("B", "beta");
     findClips({b});
     window.showForRow(0);
-    window.bsSkinEdit1->selectAll();
-    QTest::keyClicks(window.bsSkinEdit1, "edited");
+    window.titleEdit->selectAll();
+    QTest::keyClicks(window.titleEdit, "edited");
     deleteClip(db, b);
     clips.loadFromDatabase(db);
-    window.Close();
+    window.writeBackAndHide();
 
     EXPECT_EQ(query("select count(*) from ClipsData;"), "1");
     EXPECT_EQ(query("select Title from ClipsData;"), "A");
-    EXPECT_EQ(searchResults.entries()[0].Title, "B");
+    EXPECT_EQ(searchResults.entries()[0].title, "B");
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 namespace norvessa {
 
 // The only window of a start that finds no usable database file.
-class TForm7 : public SkinForm {
+class DatabaseNotFoundWindow : public SkinForm {
     Q_OBJECT
 
   public:
-    TForm7();
-    void bsSkinXFormButton1Click();
-    void FormClose();
+    DatabaseNotFoundWindow();
+    void onOkClicked();
+    void quit();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "platform/Error.h"
-#include "search/DeleteAllFind.h"
+#include "search/DeleteFoundDialog.h"
 
 namespace norvessa {
 namespace {
@@ -15,12 +15,12 @@ class DeleteAllFindTest : public ::testing::Test {
         form.onConfirmed = [this] { ++confirmed; };
         form.show();
     }
-    TForm10 form;
+    DeleteFoundDialog form;
     int confirmed = 0;
 };
 
 TEST_F(DeleteAllFindTest, EnterAnswersCancelWhereverTheFocusIs) {
-    for (QWidget* focus : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(form.bsSkinXFormButton1)}) {
+    for (QWidget* focus : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(form.okButton)}) {
         form.show();
         if (focus) focus->setFocus();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Return);
@@ -30,20 +30,20 @@ TEST_F(DeleteAllFindTest, EnterAnswersCancelWhereverTheFocusIs) {
 }
 
 TEST_F(DeleteAllFindTest, OkConfirmsThenCloses) {
-    QTest::mouseClick(form.bsSkinXFormButton1, Qt::LeftButton);
+    QTest::mouseClick(form.okButton, Qt::LeftButton);
     EXPECT_EQ(confirmed, 1);
     EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(DeleteAllFindTest, CancelOnlyCloses) {
-    QTest::mouseClick(form.bsSkinXFormButton2, Qt::LeftButton);
+    QTest::mouseClick(form.cancelButton, Qt::LeftButton);
     EXPECT_EQ(confirmed, 0);
     EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(DeleteAllFindTest, AnErrorInTheDeletionLeavesTheWindowOpen) {
     form.onConfirmed = [] { throw AppError("SQLite Error 5 - database is locked"); };
-    EXPECT_THROW(form.bsSkinXFormButton1Click(), AppError);
+    EXPECT_THROW(form.onOkClicked(), AppError);
     EXPECT_TRUE(form.isVisible());
 }
 

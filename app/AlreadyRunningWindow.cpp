@@ -1,4 +1,4 @@
-#include "app/alreayrun.h"
+#include "app/AlreadyRunningWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,7 +11,7 @@
 
 namespace norvessa {
 
-TForm6::TForm6() : SkinForm(nullptr, "Warning", QSize(358, 99), NoButtons) {
+AlreadyRunningWindow::AlreadyRunningWindow() : SkinForm(nullptr, "Warning", QSize(358, 99), NoButtons) {
     setObjectName("TForm6");
     makeToolWindow(this, nullptr);
     auto* icon = new QLabel(client());
@@ -23,15 +23,15 @@ TForm6::TForm6() : SkinForm(nullptr, "Warning", QSize(358, 99), NoButtons) {
     ok->setObjectName("bsSkinXFormButton1");
     ok->setGeometry(141, 62, 75, 25);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TForm6::bsSkinXFormButton1Click);
+    connect(ok, &QPushButton::clicked, this, &AlreadyRunningWindow::onOkClicked);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
-void TForm6::bsSkinXFormButton1Click() {
+void AlreadyRunningWindow::onOkClicked() {
     QApplication::quit();
 }
 
-void TForm6::closeEvent(QCloseEvent* event) {
+void AlreadyRunningWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     QApplication::quit();
 }

@@ -1,4 +1,4 @@
-#include "app/about.h"
+#include "app/AboutDialog.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,7 +10,7 @@
 
 namespace norvessa {
 
-TForm2::TForm2(QWidget* owner) : SkinForm(owner, "About", QSize(383, 191), CloseButton) {
+AboutDialog::AboutDialog(QWidget* owner) : SkinForm(owner, "About", QSize(383, 191), CloseButton) {
     setObjectName("TForm2");
     makeToolWindow(this, owner);
     auto* icon = new QLabel(client());
@@ -33,11 +33,11 @@ TForm2::TForm2(QWidget* owner) : SkinForm(owner, "About", QSize(383, 191), Close
     ok->setObjectName("bsSkinXFormButton1");
     ok->setGeometry(154, 158, 75, 25);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TForm2::bsSkinXFormButton1Click);
+    connect(ok, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
-void TForm2::bsSkinXFormButton1Click() {
+void AboutDialog::onOkClicked() {
     close();
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/Error.h"
 #include "search/DateEdit.h"
-#include "search/find.h"
+#include "search/SearchDialog.h"
 #include "tests/searchui/SearchFixture.h"
 
 namespace norvessa::test {
@@ -16,7 +16,7 @@ namespace {
 class FindTest : public SearchFixture {
   protected:
     FindTest()
-        : form(nullptr, FindHost{[this] { return &db; }, SearchResults,
+        : form(nullptr, FindHost{[this] { return &db; }, searchResults,
                                  [this](std::int32_t n) { searchedShown.push_back(n); },
                                  [this] { ++searchRepaints; }}) {
         addText(1, "Invoice 2009", "2024-03-04 23:59:59", "pay by friday", "/usr/bin/xclip");
@@ -27,26 +27,25 @@ class FindTest : public SearchFixture {
     }
 
     // What an earlier search left in the list.
-    void seedResults() { SearchResults.appendFound(found(99, "left from before")); }
+    void seedResults() { searchResults.appendFound(found(99, "left from before")); }
 
-    TForm9 form;
+    SearchDialog form;
 };
 
 TEST_F(FindTest, StartsWithNothingTickedAndTheStartDates) {
-    for (QCheckBox* box : {form.bsSkinCheckRadioBox1, form.bsSkinCheckRadioBox2, form.bsSkinCheckRadioBox3,
-                           form.bsSkinCheckRadioBox4, form.bsSkinCheckRadioBox5})
+    for (QCheckBox* box : {form.titleBox, form.creatorBox, form.beforeBox, form.afterBox, form.contentBox})
         EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
-    EXPECT_EQ(form.bsSkinDateEdit1->text().toStdString(), "2009-10- 1");
-    EXPECT_EQ(form.bsSkinDateEdit2->text().toStdString(), "2009-10- 1");
-    EXPECT_TRUE(form.bsSkinEdit1->text().isEmpty());
+    EXPECT_EQ(form.beforeEdit->text().toStdString(), "2009-10- 1");
+    EXPECT_EQ(form.afterEdit->text().toStdString(), "2009-10- 1");
+    EXPECT_TRUE(form.titleEdit->text().isEmpty());
 }
 
 TEST_F(FindTest, OkWithNothingTickedEmptiesTheResultsAndClosesWithoutTouchingPanelOrGrid) {
     seedResults();
-    form.bsSkinEdit1->setText("Invoice");  // an input alone is no criterion
-    QTest::mouseClick(form.bsSkinXFormButton1, Qt::LeftButton);
+    form.titleEdit->setText("Invoice");  // an input alone is no criterion
+    QTest::mouseClick(form.okButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(SearchResults.empty());
+    EXPECT_TRUE(searchResults.empty());
     EXPECT_TRUE(searchedShown.empty());
     EXPECT_EQ(searchRepaints, 0);
 }
@@ -54,16 +53,16 @@ TEST_F(FindTest, OkWithNothingTickedEmptiesTheResultsAndClosesWithoutTouchingPan
 TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
     const struct {
         const char* name;
-        QCheckBox* TForm9::*box;
-        QLineEdit* TForm9::*input;
+        QCheckBox* SearchDialog::*box;
+        QLineEdit* SearchDialog::*input;
         const char* text;
         std::vector<std::int64_t> expected;
     } cases[] = {
-        {"title run, case kept", &TForm9::bsSkinCheckRadioBox1, &TForm9::bsSkinEdit1, "voice 2", {1, 3, 4}},
-        {"title capital", &TForm9::bsSkinCheckRadioBox1, &TForm9::bsSkinEdit1, "Invoice 2009", {1}},
-        {"creator", &TForm9::bsSkinCheckRadioBox2, &TForm9::bsSkinEdit2, "kate", {3}},
-        {"content", &TForm9::bsSkinCheckRadioBox5, &TForm9::bsSkinEdit3, "pay by", {1, 4}},
-        {"empty input", &TForm9::bsSkinCheckRadioBox1, &TForm9::bsSkinEdit1, "", {}},
+        {"title run, case kept", &SearchDialog::titleBox, &SearchDialog::titleEdit, "voice 2", {1, 3, 4}},
+        {"title capital", &SearchDialog::titleBox, &SearchDialog::titleEdit, "Invoice 2009", {1}},
+        {"creator", &SearchDialog::creatorBox, &SearchDialog::creatorEdit, "kate", {3}},
+        {"content", &SearchDialog::contentBox, &SearchDialog::contentEdit, "pay by", {1, 4}},
+        {"empty input", &SearchDialog::titleBox, &SearchDialog::titleEdit, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,10 +73,10 @@ TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
         (form.*c.box)->setChecked(true);
         (form.*c.input)->setText(c.text);
 
-        QTest::mouseClick(form.bsSkinXFormButton1, Qt::LeftButton);
+        QTest::mouseClick(form.okButton, Qt::LeftButton);
 
         EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(ids(SearchResults), c.expected);
+        EXPECT_EQ(ids(searchResults), c.expected);
         ASSERT_FALSE(searchedShown.empty());
         EXPECT_EQ(searchedShown.back(), static_cast<std::int32_t>(c.expected.size()));
         EXPECT_EQ(searchRepaints, 1);
@@ -87,13 +86,13 @@ TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
 
 TEST_F(FindTest, TitleVoice2FillsTheResultsInFoundOrderWithCutTitles) {
     addText(5, "A title of sixty characters with the words voice 2 after 40!", "2024-03-06 09:00:00");
-    form.bsSkinCheckRadioBox1->setChecked(true);
-    form.bsSkinEdit1->setText("voice 2");
-    form.bsSkinXFormButton1Click();
-    ASSERT_EQ(ids(SearchResults), (std::vector<std::int64_t>{1, 3, 4, 5}));
-    EXPECT_EQ(SearchResults.entries()[0].Title, "Invoice 2009");
-    EXPECT_EQ(SearchResults.entries()[3].Title, "A title of sixty characters with the wor");
-    for (const ClipListEntry& e : SearchResults.entries()) EXPECT_EQ(e.DataFormat, 1);
+    form.titleBox->setChecked(true);
+    form.titleEdit->setText("voice 2");
+    form.onOkClicked();
+    ASSERT_EQ(ids(searchResults), (std::vector<std::int64_t>{1, 3, 4, 5}));
+    EXPECT_EQ(searchResults.entries()[0].title, "Invoice 2009");
+    EXPECT_EQ(searchResults.entries()[3].title, "A title of sixty characters with the wor");
+    for (const ClipListEntry& e : searchResults.entries()) EXPECT_EQ(e.dataFormat, 1);
 }
 
 TEST_F(FindTest, BeforeAndAfterReadTheirOwnDateInputsInclusively) {
@@ -113,13 +112,13 @@ TEST_F(FindTest, BeforeAndAfterReadTheirOwnDateInputsInclusively) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         form.show();
-        form.bsSkinCheckRadioBox3->setChecked(c.before);
-        form.bsSkinCheckRadioBox4->setChecked(c.after);
-        form.bsSkinDateEdit1->setText(c.beforeText);
-        form.bsSkinDateEdit2->setText(c.afterText);
-        form.bsSkinXFormButton1Click();
+        form.beforeBox->setChecked(c.before);
+        form.afterBox->setChecked(c.after);
+        form.beforeEdit->setText(c.beforeText);
+        form.afterEdit->setText(c.afterText);
+        form.onOkClicked();
         EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(ids(SearchResults), c.expected);
+        EXPECT_EQ(ids(searchResults), c.expected);
     }
 }
 
@@ -136,15 +135,15 @@ TEST_F(FindTest, UnreadableDateInputRaisesItsTextAndTheWindowStaysOpen) {
         form.show();
         searchedShown.clear();
         searchRepaints = 0;
-        form.bsSkinCheckRadioBox4->setChecked(true);
-        QLineEdit* input = form.bsSkinDateEdit2->lineEdit();
+        form.afterBox->setChecked(true);
+        QLineEdit* input = form.afterEdit->lineEdit();
         input->clear();
         input->setFocus();
         input->setCursorPosition(0);
         QTest::keyClicks(input, c.keys);
 
         try {
-            form.bsSkinXFormButton1Click();
+            form.onOkClicked();
             ADD_FAILURE() << "no error";
         } catch (const AppError& e) {
             EXPECT_STREQ(e.what(), c.message);
@@ -152,18 +151,18 @@ TEST_F(FindTest, UnreadableDateInputRaisesItsTextAndTheWindowStaysOpen) {
         EXPECT_TRUE(form.isVisible());
         // Stopped at the first clip: nothing found, no count shown, and the grid
         // told to list what the list now holds.
-        EXPECT_TRUE(SearchResults.empty());
+        EXPECT_TRUE(searchResults.empty());
         EXPECT_TRUE(searchedShown.empty());
         EXPECT_EQ(searchRepaints, 1);
     }
 }
 
 TEST_F(FindTest, UnreadableDateInputIsNotReportedWhenNoClipReachesTheDateTest) {
-    form.bsSkinCheckRadioBox1->setChecked(true);
-    form.bsSkinEdit1->setText("no such title");
-    form.bsSkinCheckRadioBox3->setChecked(true);
-    form.bsSkinDateEdit1->setText("2009-13-01");
-    EXPECT_NO_THROW(form.bsSkinXFormButton1Click());
+    form.titleBox->setChecked(true);
+    form.titleEdit->setText("no such title");
+    form.beforeBox->setChecked(true);
+    form.beforeEdit->setText("2009-13-01");
+    EXPECT_NO_THROW(form.onOkClicked());
     EXPECT_FALSE(form.isVisible());
     ASSERT_FALSE(searchedShown.empty());
     EXPECT_EQ(searchedShown.back(), 0);
@@ -171,18 +170,18 @@ TEST_F(FindTest, UnreadableDateInputIsNotReportedWhenNoClipReachesTheDateTest) {
 
 TEST_F(FindTest, CancelChangesNothingAndTheInputsKeepTheirValues) {
     seedResults();
-    form.bsSkinCheckRadioBox2->setChecked(true);
-    form.bsSkinEdit2->setText("xclip");
-    form.bsSkinDateEdit1->setText("2024-03-05");
-    QTest::mouseClick(form.bsSkinXFormButton2, Qt::LeftButton);
+    form.creatorBox->setChecked(true);
+    form.creatorEdit->setText("xclip");
+    form.beforeEdit->setText("2024-03-05");
+    QTest::mouseClick(form.cancelButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(ids(SearchResults), (std::vector<std::int64_t>{99}));
+    EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{99}));
     EXPECT_TRUE(searchedShown.empty());
 
     form.show();
-    EXPECT_TRUE(form.bsSkinCheckRadioBox2->isChecked());
-    EXPECT_EQ(form.bsSkinEdit2->text().toStdString(), "xclip");
-    EXPECT_EQ(form.bsSkinDateEdit1->text().toStdString(), "2024-03-05");
+    EXPECT_TRUE(form.creatorBox->isChecked());
+    EXPECT_EQ(form.creatorEdit->text().toStdString(), "xclip");
+    EXPECT_EQ(form.beforeEdit->text().toStdString(), "2024-03-05");
 }
 
 TEST_F(FindTest, EscapeDoesNotCloseTheWindow) {

@@ -1,4 +1,4 @@
-#include "properties/ClipItem.h"
+#include "properties/ClipPropertiesWindow.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -31,40 +31,40 @@ QImage bitmapOf(const QByteArray& bmp) {
 
 }  // namespace
 
-TClipItemDetail::TClipItemDetail(QWidget* owner, PropertiesHost& host)
-    : ClipDetailForm(owner, host, host.clips, host.hover, host.mainSelectedRow, 379) {
+ClipPropertiesWindow::ClipPropertiesWindow(QWidget* owner, PropertiesHost& host)
+    : AbstractClipPropertiesWindow(owner, host, host.clips, host.hover, host.mainSelectedRow, 379) {
     setObjectName("TClipItemDetail");
 
-    ScrollBox1 = new QScrollArea(client());
-    ScrollBox1->setObjectName("ScrollBox1");
-    ScrollBox1->setGeometry(1, 77, 424, 292);
-    ScrollBox1->setWidgetResizable(false);
-    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1 = new QLabel;
-    Image1->setObjectName("Image1");
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->resize(kImageAreaWidth, kImageAreaHeight);
-    Image1->setCursor(Qt::SizeAllCursor);
-    Image1->installEventFilter(this);
-    ScrollBox1->setWidget(Image1);
-    ScrollBox1->hide();
+    pictureArea = new QScrollArea(client());
+    pictureArea->setObjectName("ScrollBox1");
+    pictureArea->setGeometry(1, 77, 424, 292);
+    pictureArea->setWidgetResizable(false);
+    pictureArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pictureLabel = new QLabel;
+    pictureLabel->setObjectName("Image1");
+    pictureLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pictureLabel->resize(kImageAreaWidth, kImageAreaHeight);
+    pictureLabel->setCursor(Qt::SizeAllCursor);
+    pictureLabel->installEventFilter(this);
+    pictureArea->setWidget(pictureLabel);
+    pictureArea->hide();
 
-    bsSkinSaveDialog2 = std::make_unique<SkinSaveDialog>("Save Clip To File", "Image files (*.bmp *.BMP)",
+    savePictureDialog = std::make_unique<SkinSaveDialog>("Save Clip To File", "Image files (*.bmp *.BMP)",
                                                          "bmp", "Clips.bmp");
-    bsSkinSaveDialog2->setInitialDir(QString::fromStdString(host.appDir));
+    savePictureDialog->setInitialDir(QString::fromStdString(host.appDir));
 
     // Right edge at the anchor, top at its height; every show places it again.
     move(host.hover.anchor.x() - frameGeometry().width(), host.hover.anchor.y());
 }
 
-TClipItemDetail::~TClipItemDetail() = default;
+ClipPropertiesWindow::~ClipPropertiesWindow() = default;
 
-bool TClipItemDetail::FormShow(int row) {
+bool ClipPropertiesWindow::fillForRow(int row) {
     // Read before anything changes: a clip that cannot be read leaves the window
     // as it was, still holding its own clip.
     const int position = list_.positionForRow(row);
     if (position < 0) return false;
-    const std::int32_t format = list_.entries()[static_cast<std::size_t>(position)].DataFormat;
+    const std::int32_t format = list_.entries()[static_cast<std::size_t>(position)].dataFormat;
     std::optional<ShownClip> clip = readClip(row, format);
     if (!clip) return false;
     beginShow(*clip);
@@ -87,15 +87,15 @@ bool TClipItemDetail::FormShow(int row) {
     } else {
         // A kind the program does not know: nothing to show and nothing to edit.
         showPicture(false);
-        bsSkinMemo21->clear();
-        bsSkinMemo21->setReadOnly(true);
-        bsSkinMemo21->document()->setModified(false);
+        contentEdit->clear();
+        contentEdit->setReadOnly(true);
+        contentEdit->document()->setModified(false);
     }
     placeBesideAnchor();
     return true;
 }
 
-void TClipItemDetail::FormClose() {
+void ClipPropertiesWindow::writeBack() {
     TClipDatabase* db = host_.database ? host_.database() : nullptr;
     if (db == nullptr || !editMarked()) return;
     if (!shownClipIsCurrent(*db)) {
@@ -108,34 +108,34 @@ void TClipItemDetail::FormClose() {
     clearMarks();
 }
 
-void TClipItemDetail::showPicture(bool picture) {
-    ScrollBox1->setVisible(picture);
-    bsSkinMemo21->setVisible(!picture);
+void ClipPropertiesWindow::showPicture(bool picture) {
+    pictureArea->setVisible(picture);
+    contentEdit->setVisible(!picture);
 }
 
-void TClipItemDetail::setPicture(const QImage& image) {
+void ClipPropertiesWindow::setPicture(const QImage& image) {
     if (image.isNull()) {
-        Image1->setPixmap(QPixmap());
-        Image1->resize(0, 0);
+        pictureLabel->setPixmap(QPixmap());
+        pictureLabel->resize(0, 0);
     } else {
-        Image1->setPixmap(QPixmap::fromImage(image));
-        Image1->resize(image.size());
+        pictureLabel->setPixmap(QPixmap::fromImage(image));
+        pictureLabel->resize(image.size());
     }
-    ScrollBox1->horizontalScrollBar()->setValue(0);
-    ScrollBox1->verticalScrollBar()->setValue(0);
+    pictureArea->horizontalScrollBar()->setValue(0);
+    pictureArea->verticalScrollBar()->setValue(0);
 }
 
-QImage TClipItemDetail::loadShownBitmap() {
+QImage ClipPropertiesWindow::loadShownBitmap() {
     TClipDatabase* db = host_.database ? host_.database() : nullptr;
     if (db == nullptr) throw AppError("Database name missing");
     return bitmapOf(selectClipDetails(*db, shownId(), kBitmapClip).bitmap);
 }
 
-void TClipItemDetail::enlargeContent() {
+void ClipPropertiesWindow::enlargeContent() {
     if (shownFormat() == kBitmapClip) setPicture(loadShownBitmap());
 }
 
-void TClipItemDetail::reduceContent() {
+void ClipPropertiesWindow::reduceContent() {
     if (shownFormat() != kBitmapClip) return;
     const QImage full = loadShownBitmap();
     const QSize size = reducedSize(full.size());
@@ -143,44 +143,44 @@ void TClipItemDetail::reduceContent() {
                                    : full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-void TClipItemDetail::saveContent() {
+void ClipPropertiesWindow::saveContent() {
     if (shownFormat() != kBitmapClip) return;
-    if (!bsSkinSaveDialog2->execute(this)) return;
-    const std::string path = bsSkinSaveDialog2->fileName().toStdString();
+    if (!savePictureDialog->execute(this)) return;
+    const std::string path = savePictureDialog->fileName().toStdString();
     // The picture as shown: full size or shrunk.
-    const QByteArray bmp = bitmapToBmp(Image1->pixmap().toImage());
-    QSaveFile file(bsSkinSaveDialog2->fileName());
+    const QByteArray bmp = bitmapToBmp(pictureLabel->pixmap().toImage());
+    QSaveFile file(savePictureDialog->fileName());
     if (!file.open(QIODevice::WriteOnly) || file.write(bmp) != bmp.size() || !file.commit())
         throw AppError("Cannot create file \"" + path + "\". " + file.errorString().toStdString());
 }
 
 // --- dragging the picture -----------------------------------------------------------
 
-void TClipItemDetail::Image1MouseDown(QPoint position) {
+void ClipPropertiesWindow::onPictureMousePress(QPoint position) {
     dragStart_ = position;
 }
 
-void TClipItemDetail::Image1MouseUp(QPoint position) {
+void ClipPropertiesWindow::onPictureMouseRelease(QPoint position) {
     // The picture follows the pointer by the distance dragged, at the release; the
     // scroll bars keep the values within their ranges.
-    QScrollBar* h = ScrollBox1->horizontalScrollBar();
-    QScrollBar* v = ScrollBox1->verticalScrollBar();
+    QScrollBar* h = pictureArea->horizontalScrollBar();
+    QScrollBar* v = pictureArea->verticalScrollBar();
     h->setValue(h->value() + dragStart_.x() - position.x());
     v->setValue(v->value() + dragStart_.y() - position.y());
 }
 
-bool TClipItemDetail::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Image1) {
+bool ClipPropertiesWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pictureLabel) {
         if (event->type() == QEvent::MouseButtonPress) {
-            Image1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
+            onPictureMousePress(static_cast<QMouseEvent*>(event)->position().toPoint());
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
-            Image1MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint());
+            onPictureMouseRelease(static_cast<QMouseEvent*>(event)->position().toPoint());
             return true;
         }
     }
-    return ClipDetailForm::eventFilter(watched, event);
+    return AbstractClipPropertiesWindow::eventFilter(watched, event);
 }
 
 }  // namespace norvessa

@@ -5,12 +5,12 @@
 namespace norvessa {
 
 // "About".
-class TForm2 : public SkinForm {
+class AboutDialog : public SkinForm {
     Q_OBJECT
 
   public:
-    explicit TForm2(QWidget* owner);
-    void bsSkinXFormButton1Click();
+    explicit AboutDialog(QWidget* owner);
+    void onOkClicked();
 };
 
 }  // namespace norvessa

@@ -5,12 +5,12 @@
 namespace norvessa {
 
 // "Warning": the only window of a second copy.
-class TForm6 : public SkinForm {
+class AlreadyRunningWindow : public SkinForm {
     Q_OBJECT
 
   public:
-    TForm6();
-    void bsSkinXFormButton1Click();
+    AlreadyRunningWindow();
+    void onOkClicked();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,854 @@
+#include "app/MainWindow.h"
+
+#include <malloc.h>
+
+#include <utility>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/AboutDialog.h"
+#include "app/AppWindows.h"
+#include "app/OptionsDialog.h"
+#include "app/QuitDialog.h"
+#include "capture/CaptureScheduler.h"
+#include "capture/Pipeline.h"
+#include "cliplist/ClipGrid.h"
+#include "cliplist/ClipPreload.h"
+#include "cliplist/Commands.h"
+#include "cliplist/DeleteAllDialog.h"
+#include "dock/Docking.h"
+#include "platform/Clipboard.h"
+#include "platform/Error.h"
+#include "platform/System.h"
+#include "platform/ViewerChain.h"
+#include "platform/WindowRole.h"
+#include "platform/skin/SaveDialog.h"
+#include "platform/skin/Skin.h"
+#include "properties/ClipPropertiesWindow.h"
+#include "properties/FoundClipPropertiesWindow.h"
+#include "properties/PropertiesHost.h"
+#include "search/DeleteFoundDialog.h"
+#include "search/SearchDialog.h"
+#include "search/SearchTab.h"
+#include "settings/Settings.h"
+#include "store/Backup.h"
+#include "store/ClipDatabase.h"
+#include "store/Statements.h"
+
+namespace norvessa {
+
+namespace {
+
+constexpr int kClientWidth = 221;
+constexpr int kClientHeight = 605;
+// The docking tick: every 15 ms while the window touches an edge that hides and
+// the pointer is near it or the window is sliding; more rarely while nothing can
+// move the window, so a program that runs all day costs next to nothing idle.
+constexpr int kDockTick = 15;
+constexpr int kDockRestingTick = 60;  // at an edge, the pointer far from the window
+constexpr int kDockIdleTick = 250;    // away from every edge that hides
+constexpr int kPointerNear = 96;      // pixels around the window that count as near
+
+constexpr const char* kHomePage = "https://norvessa.example.org/";
+constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
+
+}  // namespace
+
+MainWindow::MainWindow(const Services& services, AppWindows& windows, ClipPreload* preload)
+    : SkinForm(nullptr, "Norvessa", QSize(kClientWidth, kClientHeight),
+               SystemMenu | MinimizeButton | CloseButton),
+      services_(services),
+      windows_(windows),
+      preload_(preload) {
+    setObjectName("TForm1");
+    setAccessibleName("Norvessa");
+    makeDockWindow(this);
+    buildMenus();
+    buildToolBar();
+    buildPages();
+    buildStatusBar();
+    buildTray();
+
+    connect(this, &SkinForm::minimizeRequested, this, &MainWindow::hideToTray);
+    connect(this, &SkinForm::moving, this, [this](QPoint from, QPoint) { onMoving(from); });
+
+    backupDialog = std::make_unique<SkinSaveDialog>("Backup Clips", "Database files (*.db *.DB)", "db",
+                                                    "Database_backup.db");
+    savePictureDialog = std::make_unique<SkinSaveDialog>("Save Clip To File", "Image files (*.bmp *.BMP)",
+                                                         "bmp", "Clips.bmp");
+    saveTextDialog =
+        std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt", "Clips.txt");
+    restoreDialog =
+        std::make_unique<SkinSaveDialog>("Restore Clips From Backup", "Database files (*.db *.DB)", "db");
+
+    clips.showCount = [this](std::int32_t n) { showClipCount(n); };
+    clips.repaint = [this] { clipGrid->refresh(); };
+    searchResults.repaint = [this] { foundGrid->refresh(); };
+
+    handle_ = services_.chain->createWindow(
+        [this](unsigned msg, std::intptr_t w, std::intptr_t l) { return chainMessage(msg, w, l); });
+    services_.clipboard->setChangeHandler([chain = services_.chain] { chain->clipboardChanged(); });
+
+    dockTimer = new QTimer(this);
+    dockTimer->setObjectName("Timer1");
+    // Asked for as fast as the platform's timer allows; 15 ms gives the intended
+    // slide speed of 50 pixels a tick.
+    dockTimer->setInterval(kDockTick);
+    connect(dockTimer, &QTimer::timeout, this, &MainWindow::onDockTimer);
+    dockTimer->start();
+
+    // The style is applied to every control now, while the clip list may still
+    // be being read, rather than when the window is first shown.
+    ensurePolished();
+    try {
+        initialize();
+    } catch (const std::exception& e) {
+        // An error at creation is shown, the remaining steps are skipped, and the
+        // window still opens.
+        services_.errors->show(e.what());
+    }
+
+    propertiesHost = std::make_unique<PropertiesHost>(
+        PropertiesHost{clips, searchResults, [this] { return database.get(); }, *services_.clipboard,
+                       *services_.desktop, *services_.clock, chain.OwnChangePending, hover, searchHover,
+                       [this] { return clipGrid->selectedRow(); },
+                       [this] { return foundGrid->selectedRow(); }, [this] { clipGrid->refresh(); },
+                       [this] { foundGrid->refresh(); }, [this] { reloadClipList(); }, appDir});
+}
+
+MainWindow::~MainWindow() {
+    // The properties windows hold the host; they go first.
+    delete windows_.clipProperties;
+    windows_.clipProperties = nullptr;
+    delete windows_.foundClipProperties;
+    windows_.foundClipProperties = nullptr;
+    services_.chain->destroyWindow(handle_);
+}
+
+void MainWindow::reloadClipList() {
+    if (!database) return;
+    clips.loadFromDatabase(*database);
+    clipGrid->refresh();
+}
+
+// Every control's object name is the name it has always had, which tests and
+// accessibility lookups use; the member names say what each control is.
+void MainWindow::buildMenus() {
+    mainMenuBar = new QMenuBar(client());
+    mainMenuBar->setObjectName("bsSkinMainMenuBar1");
+    mainMenuBar->setNativeMenuBar(false);
+    mainMenuBar->setGeometry(0, 0, kClientWidth, 22);
+
+    QMenu* fileMenu = mainMenuBar->addMenu("File");
+    fileMenu->setObjectName("File1");
+    createEmptyClipAction = fileMenu->addAction("Create Empty Clip");
+    saveClipAction = fileMenu->addAction("Save Clip To");
+    deleteSelectedAction = fileMenu->addAction("Delete Selected Clip");
+    deleteAllAction = fileMenu->addAction("Delete All Clips");
+    fileMenu->addSeparator();
+    backupAction = fileMenu->addAction("Backup Clips");
+    restoreAction = fileMenu->addAction("Restore Clips From Backup");
+    fileMenu->addSeparator();
+    optionsAction = fileMenu->addAction("Option");
+    fileMenu->addSeparator();
+    quitAction = fileMenu->addAction("Quit");
+
+    QMenu* searchMenu = mainMenuBar->addMenu("Search");
+    searchMenu->setObjectName("Help1");
+    searchAction = searchMenu->addAction("Search");
+
+    QMenu* helpMenu = mainMenuBar->addMenu("Help");
+    helpMenu->setObjectName("About1");
+    helpFileAction = helpMenu->addAction("Help File");
+    helpMenu->addSeparator();
+    homePageAction = helpMenu->addAction("Home Page");
+    emailAction = helpMenu->addAction("Email Us");
+    helpMenu->addSeparator();
+    aboutAction = helpMenu->addAction("About");
+
+    const std::pair<QAction*, const char*> names[] = {{createEmptyClipAction, "CreateEmptyClip1"},
+                                                      {saveClipAction, "SaveClipTo1"},
+                                                      {deleteSelectedAction, "ClearSelected1"},
+                                                      {deleteAllAction, "ClearAll1"},
+                                                      {backupAction, "BackupClips1"},
+                                                      {restoreAction, "Restoreclipsfrom1"},
+                                                      {optionsAction, "Option1"},
+                                                      {quitAction, "Quit1"},
+                                                      {searchAction, "Find1"},
+                                                      {helpFileAction, "HelpFile1"},
+                                                      {homePageAction, "HomePage1"},
+                                                      {emailAction, "EmailUs1"},
+                                                      {aboutAction, "About2"}};
+    for (auto [action, name] : names) action->setObjectName(name);
+
+    connect(createEmptyClipAction, &QAction::triggered, this, &MainWindow::onCreateEmptyClipTriggered);
+    connect(saveClipAction, &QAction::triggered, this, &MainWindow::onSaveClipTriggered);
+    connect(deleteSelectedAction, &QAction::triggered, this, &MainWindow::onDeleteSelectedTriggered);
+    connect(deleteAllAction, &QAction::triggered, this, &MainWindow::onDeleteAllTriggered);
+    connect(backupAction, &QAction::triggered, this, &MainWindow::onBackupTriggered);
+    connect(restoreAction, &QAction::triggered, this, &MainWindow::onRestoreTriggered);
+    connect(searchAction, &QAction::triggered, this, &MainWindow::onSearchTriggered);
+    connect(quitAction, &QAction::triggered, this, &MainWindow::onQuitTriggered);
+    connect(optionsAction, &QAction::triggered, this, &MainWindow::onOptionsTriggered);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::onAboutTriggered);
+    connect(helpFileAction, &QAction::triggered, this, &MainWindow::onHelpFileTriggered);
+    connect(homePageAction, &QAction::triggered, this, &MainWindow::onHomePageTriggered);
+    connect(emailAction, &QAction::triggered, this, &MainWindow::onEmailTriggered);
+}
+
+void MainWindow::buildToolBar() {
+    toolBar = new QToolBar(client());
+    toolBar->setObjectName("bsSkinToolBar1");
+    toolBar->setGeometry(0, 22, kClientWidth, 33);
+    toolBar->setMovable(false);
+    toolBar->setIconSize(QSize(23, 23));
+    auto makeButton = [this](const char* name, const char* hint, skin::ToolImage image) {
+        auto* b = new QToolButton(toolBar);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        b->setIcon(QIcon(skin::toolImage(image)));
+        b->setIconSize(QSize(23, 23));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        toolBar->addWidget(b);
+        return b;
+    };
+    createEmptyClipButton =
+        makeButton("bsSkinSpeedButton1", "Create Empty Clip", skin::ToolImage::CreateEmptyClip);
+    toolBar->addSeparator();
+    saveClipButton = makeButton("bsSkinSpeedButton2", "Save Clip To", skin::ToolImage::SaveClipTo);
+    toolBar->addSeparator();
+    searchButton = makeButton("bsSkinSpeedButton5", "Search", skin::ToolImage::Search);
+    connect(createEmptyClipButton, &QToolButton::clicked, this, &MainWindow::onCreateEmptyClipTriggered);
+    connect(saveClipButton, &QToolButton::clicked, this, &MainWindow::onSaveClipTriggered);
+    connect(searchButton, &QToolButton::clicked, this, &MainWindow::onSearchButtonClicked);
+}
+
+void MainWindow::buildPages() {
+    pages = new QTabWidget(client());
+    pages->setObjectName("bsSkinPageControl1");
+    pages->setTabPosition(QTabWidget::West);
+    pages->setGeometry(0, 57, kClientWidth, 520);
+    pages->setDocumentMode(false);
+
+    auto makePage = [this](const char* name, ClipList& list, bool textOnly, ClipGrid*& grid,
+                           QPushButton*& del, QPushButton*& delAll, const char* delName,
+                           const char* delAllName) {
+        auto* page = new QWidget;
+        page->setObjectName(name);
+        auto* caption = new QLabel("Click to retrieve it", page);
+        caption->setObjectName("clipPanelCaption");
+        caption->setGeometry(2, 2, 192, 19);
+        grid = new ClipGrid(list, textOnly, page);
+        grid->placeWithScrollBar(2, 22, 184, 465);
+        del = new QPushButton("Delete Selected", page);
+        del->setObjectName(delName);
+        del->setGeometry(10, 490, 83, 25);
+        del->setAutoDefault(false);
+        delAll = new QPushButton("Delete All", page);
+        delAll->setObjectName(delAllName);
+        delAll->setGeometry(102, 490, 86, 25);
+        delAll->setAutoDefault(false);
+        return page;
+    };
+    normalPage = makePage("bsSkinTabSheet1", clips, false, clipGrid, deleteSelectedButton, deleteAllButton,
+                          "bsSkinXFormButton1", "bsSkinXFormButton2");
+    clipGrid->setObjectName("StringGrid1");
+    clipGrid->setAccessibleName("Clips");
+    searchPage = makePage("bsSkinTabSheet2", searchResults, true, foundGrid, deleteSelectedFoundButton,
+                          deleteAllFoundButton, "bsSkinXFormButton3", "bsSkinXFormButton4");
+    foundGrid->setObjectName("bsSkinStringGrid1");
+    foundGrid->setAccessibleName("Searched clips");
+    pages->addTab(normalPage, "Normal");
+    pages->addTab(searchPage, "Search");
+    pages->setCurrentIndex(0);
+
+    connect(deleteSelectedButton, &QPushButton::clicked, this, &MainWindow::onDeleteSelectedClicked);
+    connect(deleteAllButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllClicked);
+    connect(clipGrid, &ClipGrid::gridClick, this, &MainWindow::onClipGridClicked);
+    connect(clipGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onClipGridMouseMove);
+    connect(clipGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onClipGridMouseLeave);
+    connect(deleteSelectedFoundButton, &QPushButton::clicked, this,
+            &MainWindow::onDeleteSelectedFoundClicked);
+    connect(deleteAllFoundButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllFoundClicked);
+    connect(foundGrid, &ClipGrid::gridClick, this, &MainWindow::onFoundGridClicked);
+    connect(foundGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onFoundGridMouseMove);
+    connect(foundGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onFoundGridMouseLeave);
+    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0)
+            onNormalPageShown();
+        else if (isVisible())
+            onSearchPageShown();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Leaving a tab means the focus moved to another control of this window;
+        // a dialog or another program taking the focus is no exit.
+        if (!now || now->window() != this) return;
+        auto inside = [](QWidget* w, QWidget* page) { return w && (w == page || page->isAncestorOf(w)); };
+        if (inside(old, normalPage) && !inside(now, normalPage)) onNormalPageLeft();
+        if (inside(old, searchPage) && !inside(now, searchPage)) onSearchPageLeft();
+    });
+}
+
+void MainWindow::buildStatusBar() {
+    auto* bar = new QStatusBar(client());
+    bar->setObjectName("bsSkinStatusBar1");
+    bar->setSizeGripEnabled(false);
+    bar->setGeometry(0, kClientHeight - 21, kClientWidth, 21);
+    auto makePanel = [bar](const char* name, const char* text, int width) {
+        auto* label = new QLabel(text);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(width);
+        label->setFixedHeight(17);
+        bar->addWidget(label, width);
+        return label;
+    };
+    clipCountPanel = makePanel("bsSkinStatusPanel1", "Clips: 0", 65);
+    clipCountPanel->setMinimumWidth(65);
+    captureStatePanel = makePanel("bsSkinStatusPanel2", "Capturing", 88);
+    captureStatePanel->setMinimumWidth(88);
+    // The third panel takes what the window's width leaves of its 92 pixels.
+    searchCountPanel = makePanel("bsSkinStatusPanel3", "", 92);
+}
+
+void MainWindow::buildTray() {
+    trayMenu = new QMenu(this);
+    trayMenu->setObjectName("bsSkinPopupMenu1");
+    captureAction = trayMenu->addAction("Capture");
+    captureAction->setObjectName("Capture1");
+    stopCaptureAction = trayMenu->addAction("Stop Capture");
+    stopCaptureAction->setObjectName("StopCapture1");
+    trayMenu->addSeparator();
+    trayOptionsAction = trayMenu->addAction("Option");
+    trayOptionsAction->setObjectName("Option2");
+    trayMenu->addSeparator();
+    trayQuitAction = trayMenu->addAction("Quit");
+    trayQuitAction->setObjectName("Quit2");
+    connect(captureAction, &QAction::triggered, this, &MainWindow::onCaptureTriggered);
+    connect(stopCaptureAction, &QAction::triggered, this, &MainWindow::onStopCaptureTriggered);
+    connect(trayOptionsAction, &QAction::triggered, this, &MainWindow::onTrayOptionsTriggered);
+    connect(trayQuitAction, &QAction::triggered, this, &MainWindow::onTrayQuitTriggered);
+
+    trayIcon = new QSystemTrayIcon(skin::programIcon(), this);
+    trayIcon->setObjectName("CoolTrayIcon1");
+    trayIcon->setToolTip("Norvessa");
+    trayIcon->setContextMenu(trayMenu);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) onTrayDoubleClicked();
+    });
+    trayIcon->show();
+}
+
+// ----------------------------------------------------------------------------
+
+void MainWindow::initialize() {
+    // Taken here or never: an error before the load leaves it to be closed unread.
+    ClipPreload* preload = std::exchange(preload_, nullptr);
+    skin::setHintTiming(100, 10);
+    appDir = services_.paths->appDir();
+    for (auto* dialog :
+         {backupDialog.get(), savePictureDialog.get(), saveTextDialog.get(), restoreDialog.get()})
+        dialog->setInitialDir(QString::fromStdString(appDir));
+    loadSettings(appDir, settings);
+    const std::string path = appDir + "ClipsData.db";
+    if (preload && preload->path() == path) {
+        preload->take(database, clips);
+    } else {
+        database = std::make_unique<TClipDatabase>();
+        database->setFileName(path);
+        database->open();
+        clips.loadFromDatabase(*database);
+    }
+    clips.finishLoading(*database);
+    // The load's temporaries (statement buffers, text conversions) are freed by
+    // now; give the pages back instead of keeping them for the rest of the day.
+    malloc_trim(0);
+    if (settings.EnableCapture) {
+        joinViewerChain();
+        showCaptureItems(true);
+    } else {
+        showCaptureItems(false);
+    }
+}
+
+void MainWindow::onShown() {
+    if (firstShowPending) {
+        const ScreenSize screen = services_.desktop->screenSize();
+        const QSize outer = size();
+        if (settings.FirstUse) {
+            const ScreenPoint centre =
+                centredPosition(screen.width, screen.height, outer.width(), outer.height());
+            settings.PositionX = centre.x;
+            settings.PositionY = centre.y;
+        } else {
+            positionClamp(settings.PositionX, settings.PositionY, outer.width(), outer.height(), screen.width,
+                          screen.height);
+        }
+        move(settings.PositionX, settings.PositionY);
+        setCaptureState(settings.EnableCapture ? "Capturing" : "Capture Stopped");
+        firstShowPending = false;
+    }
+    applyOpacity(settings.EnableTransparent, settings.TransparentValue);
+}
+
+void MainWindow::applyOpacity(bool on, int value) {
+    setWindowOpacity(on ? (value & 0xff) / 255.0 : 1.0);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    SkinForm::showEvent(event);
+    if (!event->spontaneous()) onShown();
+}
+
+bool MainWindow::quitIfConfirmed() {
+    auto* confirm = windows_.quitConfirmation();
+    if (!confirm) return false;
+    confirm->exec();
+    if (!confirm->quitConfirmed) return false;
+    if (database) {
+        database->close();
+        database.reset();
+    }
+    appDir = services_.paths->appDir();
+    settings.PositionX = x();
+    settings.PositionY = y();
+    try {
+        saveWindowPosition(appDir, settings);
+    } catch (const AppError&) {
+        // The connection is already gone; the position is lost but the program
+        // ends as asked rather than run on without its database.
+        if (settings.EnableCapture) leaveViewerChain(handle_);
+        quitting_ = true;
+        QApplication::quit();
+        throw;
+    }
+    if (settings.EnableCapture) leaveViewerChain(handle_);
+    quitting_ = true;
+    QApplication::quit();
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (quitting_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    quitIfConfirmed();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    SkinForm::changeEvent(event);
+    // A window manager's iconify goes to the tray like the caption's button.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        QTimer::singleShot(0, this, &MainWindow::hideToTray);
+    }
+}
+
+bool MainWindow::canResize(QSize proposed) {
+    const ResizeDecision decision = FormCanResize(proposed.width(), proposed.height(), width(), height());
+    if (!decision.allowed) return false;
+    if (decision.gridWidth) clipGrid->resize(*decision.gridWidth, clipGrid->height());
+    if (decision.gridHeight) clipGrid->resize(clipGrid->width(), *decision.gridHeight);
+    return true;
+}
+
+void MainWindow::hideToTray() {
+    hide();
+}
+
+void MainWindow::onQuitTriggered() {
+    close();
+}
+void MainWindow::onTrayQuitTriggered() {
+    close();
+}
+
+void MainWindow::onOptionsTriggered() {
+    if (OptionsDialog* options = windows_.options()) options->exec();
+}
+void MainWindow::onTrayOptionsTriggered() {
+    onOptionsTriggered();
+}
+
+void MainWindow::onAboutTriggered() {
+    if (AboutDialog* about = windows_.about()) about->exec();
+}
+
+void MainWindow::onHelpFileTriggered() {
+    services_.urls->open(appDir + "norvessa.chm");
+}
+void MainWindow::onHomePageTriggered() {
+    services_.urls->open(kHomePage);
+}
+void MainWindow::onEmailTriggered() {
+    services_.urls->open(kSupportMail);
+}
+
+// --- the viewer chain and the capture switch ------------------------------------
+
+void MainWindow::showCaptureItems(bool capturing) {
+    captureAction->setVisible(!capturing);
+    stopCaptureAction->setVisible(capturing);
+}
+
+void MainWindow::joinViewerChain() {
+    // Never twice: a window that were its own next viewer would pass every
+    // notification to itself without end.
+    if (inChain_) return;
+    inChain_ = true;
+    // The notification that joining brings is no burst: its clip is stored
+    // before the join returns.
+    joiningChain_ = true;
+    struct Joined {
+        bool& joining;
+        ~Joined() { joining = false; }
+    } joined{joiningChain_};
+    norvessa::JoinViewerChain(*services_.chain, chain, handle_);
+}
+
+void MainWindow::leaveViewerChain(WindowHandle sender) {
+    if (!inChain_) return;
+    inChain_ = false;
+    norvessa::LeaveViewerChain(*services_.chain, chain, handle_, sender);
+}
+
+std::intptr_t MainWindow::chainMessage(unsigned msg, std::intptr_t wParam, std::intptr_t lParam) {
+    if (msg == WM_CHANGECBCHAIN) return ViewerChainChanged(*services_.chain, chain, wParam, lParam);
+    if (msg == WM_DRAWCLIPBOARD) {
+        norvessa::ClipboardChanged(*services_.chain, chain, wParam, lParam, [this] {
+            // Each notification is a message of its own: an error ends that capture
+            // and is shown, as the default handler shows any handler's error. The
+            // notification may come from inside the toolkit's X event processing
+            // or from joining the chain, where nothing else would catch it.
+            try {
+                runCapture();
+            } catch (const std::exception& e) {
+                services_.errors->show(e.what());
+            }
+        });
+    }
+    return 0;
+}
+
+void MainWindow::onClipboardChanged() {
+    chainMessage(WM_DRAWCLIPBOARD, 0, 0);
+}
+
+void MainWindow::runCapture() {
+    if (!captureScheduler_) {
+        captureScheduler_ = std::make_unique<CaptureScheduler>(
+            *services_.clipboard,
+            [this](const std::function<void(CaptureContext&)>& use) {
+                if (!database) return false;
+                CaptureContext context{*services_.clipboard,
+                                       clips,
+                                       *database,
+                                       settings,
+                                       *services_.sound,
+                                       *services_.clock,
+                                       firstShowPending,
+                                       [this](const std::string& text) { setCaptureState(text); },
+                                       [this] { clipGrid->refresh(); },
+                                       {}};
+                use(context);
+                return true;
+            },
+            [this](const std::exception& e) { services_.errors->show(e.what()); });
+    }
+    // In a burst of changes each owner must be asked before the next one takes
+    // over: the clip is read now, and stored when no further change is on its way.
+    captureScheduler_->captureChange();
+    if (joiningChain_) captureScheduler_->storeAll();
+}
+
+void MainWindow::onCaptureTriggered() {
+    showCaptureItems(true);
+    settings.EnableCapture = true;
+    try {
+        saveCaptureSwitch(appDir, true);
+    } catch (...) {
+        // The switch shows capture on: the chain must follow it, written or not.
+        joinViewerChain();
+        setCaptureState("Capturing");
+        throw;
+    }
+    joinViewerChain();
+    setCaptureState("Capturing");
+}
+
+void MainWindow::onStopCaptureTriggered() {
+    showCaptureItems(false);
+    settings.EnableCapture = false;
+    try {
+        saveCaptureSwitch(appDir, false);
+    } catch (...) {
+        leaveViewerChain(handle_);
+        setCaptureState("Capture Stopped");
+        throw;
+    }
+    leaveViewerChain(handle_);
+    setCaptureState("Capture Stopped");
+}
+
+// --- status panels ------------------------------------------------------------
+
+void MainWindow::showClipCount(std::int32_t count) {
+    clipCountPanel->setText(QString("Clips: %1").arg(count));
+}
+
+void MainWindow::setCaptureState(const std::string& text) {
+    captureStatePanel->setText(QString::fromStdString(text));
+}
+
+void MainWindow::showSearched(std::int32_t count) {
+    searchCountPanel->setText(QString("Searched: %1").arg(count));
+}
+
+// --- docking (the tick comes with the docking rules) -----------------------------
+
+void MainWindow::onDockTimer() {
+    const ScreenSize screen = services_.desktop->screenSize();
+    const std::int32_t L = x();
+    const std::int32_t T = y();
+    // Away from every edge that hides, no pointer position can move the window:
+    // the tick then asks nothing of the X server.
+    if (!dockTickNeedsPointer(L, T, width(), height(), screen.width, screen.height, settings)) {
+        dockTimer->setInterval(kDockIdleTick);
+        return;
+    }
+    const PointerState pointer = services_.desktop->pointer();
+    const DockTickResult result = dockTick(dockInput(L, T, width(), height(), screen.width, screen.height,
+                                                     pointer.x, pointer.y, pointer.leftButton, settings),
+                                           dockEdge);
+    const bool sliding = result.L != L || result.T != T;
+    const bool near = QRect(L, T, width(), height())
+                          .adjusted(-kPointerNear, -kPointerNear, kPointerNear, kPointerNear)
+                          .contains(pointer.x, pointer.y);
+    dockTimer->setInterval(sliding || near ? kDockTick : kDockRestingTick);
+    try {
+        if (sliding) move(result.L, result.T);
+    } catch (...) {
+        // A step that cannot move the window is skipped; the next tick goes on.
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    SkinForm::moveEvent(event);
+    // Wherever the window went, it may now touch an edge: tick at full rate.
+    if (dockTimer && dockTimer->interval() != kDockTick) dockTimer->start(kDockTick);
+}
+
+void MainWindow::onTrayDoubleClicked() {
+    const ScreenSize screen = services_.desktop->screenSize();
+    positionClamp(settings.PositionX, settings.PositionY, width(), height(), screen.width, screen.height);
+    move(settings.PositionX, settings.PositionY);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onMoving(QPoint from) {
+    settings.PositionX = from.x();
+    settings.PositionY = from.y();
+}
+
+// --- the clip list ------------------------------------------------------------
+
+void MainWindow::onClipGridClicked() {
+    if (clips.empty() || !database) return;
+    const int position = clips.positionForRow(clipGrid->selectedRow());
+    if (position < 0) return;
+    retrieveClip(*database, *services_.clipboard, clips.entries()[static_cast<std::size_t>(position)],
+                 chain.OwnChangePending);
+}
+
+// --- the clip commands ---------------------------------------------------------
+
+void MainWindow::onCreateEmptyClipTriggered() {
+    if (!database) return;
+    EmptyClipContext context{*database,
+                             *services_.clipboard,
+                             *services_.sound,
+                             *services_.clock,
+                             settings,
+                             clips,
+                             chain.OwnChangePending,
+                             [this](const std::string& text) { setCaptureState(text); }};
+    createEmptyClip(context);
+}
+
+void MainWindow::onSaveClipTriggered() {
+    if (!database) return;
+    if (activeList == 1) {
+        if (clips.empty()) return;
+        const int position = clips.positionForRow(clipGrid->selectedRow());
+        if (position < 0) return;
+        const ClipListEntry entry = clips.entries()[static_cast<std::size_t>(position)];
+        if (entry.dataFormat == kTextClip) {
+            if (saveTextDialog->execute(this))
+                saveTextClip(*database, entry.id, saveTextDialog->fileName().toStdString());
+        } else if (entry.dataFormat == kBitmapClip) {
+            if (savePictureDialog->execute(this))
+                saveBitmapClip(*database, entry.id, savePictureDialog->fileName().toStdString());
+        }
+    } else if (activeList == 2) {
+        if (searchResults.empty()) return;
+        const int position = searchResults.positionForRow(foundGrid->selectedRow());
+        if (position < 0) return;
+        const std::int64_t id = searchResults.entries()[static_cast<std::size_t>(position)].id;
+        if (saveTextDialog->execute(this))
+            saveTextClip(*database, id, saveTextDialog->fileName().toStdString());
+    }
+}
+
+void MainWindow::onDeleteSelectedTriggered() {
+    onDeleteSelectedClicked();
+}
+void MainWindow::onDeleteAllTriggered() {
+    onDeleteAllClicked();
+}
+
+void MainWindow::onDeleteSelectedClicked() {
+    if (!database) return;
+    deleteSelectedClip(clips, *database, clipGrid->selectedRow());
+}
+
+void MainWindow::onDeleteAllClicked() {
+    DeleteAllDialog* confirm = windows_.deleteAllConfirmation();
+    if (!confirm) return;
+    confirm->onConfirmed = [this] { onDeleteAllConfirmed(); };
+    confirm->exec();
+}
+
+void MainWindow::onDeleteAllConfirmed() {
+    if (!database) return;
+    deleteAllClips(clips, *database);
+}
+
+// --- backup and restore ----------------------------------------------------------
+
+void MainWindow::onBackupTriggered() {
+    if (!backupDialog->execute(this)) return;
+    // Always the delivered file, also after a restore switched the connection.
+    // Every statement has finished between two handlers, so the file on disk is
+    // the committed state. The result is not reported.
+    copyDatabaseFile(services_.paths->appDir() + "ClipsData.db", backupDialog->fileName().toStdString());
+}
+
+void MainWindow::onRestoreTriggered() {
+    if (!restoreDialog->execute(this)) return;
+    if (database) database->close();
+    database = std::make_unique<TClipDatabase>();
+    database->setFileName(restoreDialog->fileName().toStdString());
+    database->open();
+    clips.loadFromDatabase(*database);
+    clips.finishLoading(*database);
+}
+
+void MainWindow::onClipGridMouseMove(int x, int y) {
+    HoverWindow window;
+    if (ClipPropertiesWindow* detail = windows_.clipPropertiesWindow()) {
+        window.isVisible = [detail] { return detail->isVisible(); };
+        window.close = [detail] { detail->writeBackAndHide(); };
+        window.showFor = [detail](int row) { detail->showForRow(row); };
+    }
+    hoverMouseMove(clips, *clipGrid, hover, x, y, window, *services_.clock);
+}
+
+void MainWindow::onClipGridMouseLeave() {
+    hoverMouseLeave(hover);
+}
+
+void MainWindow::onFoundGridMouseMove(int x, int y) {
+    HoverWindow window;
+    if (FoundClipPropertiesWindow* detail = windows_.foundClipPropertiesWindow()) {
+        window.isVisible = [detail] { return detail->isVisible(); };
+        window.close = [detail] { detail->writeBackAndHide(); };
+        window.showFor = [detail](int row) { detail->showForRow(row); };
+    }
+    hoverMouseMove(searchResults, *foundGrid, searchHover, x, y, window, *services_.clock);
+}
+
+void MainWindow::onFoundGridMouseLeave() {
+    hoverMouseLeave(searchHover);
+}
+
+void MainWindow::onNormalPageShown() {
+    searchCountPanel->setText(QString());
+    searchResults.clearEntries();
+    foundGrid->refresh();
+    activeList = 1;
+}
+
+void MainWindow::onNormalPageLeft() {
+    activeList = 2;
+}
+
+void MainWindow::onSearchPageShown() {
+    activeList = 2;
+    if (SearchDialog* search = windows_.search()) search->exec();
+}
+
+void MainWindow::onSearchPageLeft() {
+    activeList = 1;
+}
+
+// --- search ---------------------------------------------------------------------
+
+void MainWindow::onSearchTriggered() {
+    if (pages->currentWidget() != searchPage) {
+        // Showing the tab opens the criteria window.
+        pages->setCurrentWidget(searchPage);
+    } else if (SearchDialog* search = windows_.search()) {
+        search->exec();
+    }
+}
+
+void MainWindow::onSearchButtonClicked() {
+    onSearchTriggered();
+}
+
+void MainWindow::onFoundGridClicked() {
+    if (searchResults.empty() || !database) return;
+    const int position = searchResults.positionForRow(foundGrid->selectedRow());
+    if (position < 0) return;
+    retrieveText(*database, *services_.clipboard,
+                 searchResults.entries()[static_cast<std::size_t>(position)].id, chain.OwnChangePending);
+}
+
+SearchTabView MainWindow::searchTabView() {
+    return {[this](std::int32_t n) { showClipCount(n); }, [this](std::int32_t n) { showSearched(n); },
+            [this] { foundGrid->refresh(); }};
+}
+
+void MainWindow::onDeleteSelectedFoundClicked() {
+    if (!database) return;
+    deleteSelectedSearched(*database, searchResults, clips, foundGrid->selectedRow(), searchTabView());
+}
+
+void MainWindow::onDeleteAllFoundClicked() {
+    DeleteFoundDialog* confirm = windows_.deleteFoundConfirmation();
+    if (!confirm) return;
+    confirm->onConfirmed = [this] {
+        if (database) deleteAllSearched(*database, searchResults, clips, searchTabView());
+    };
+    confirm->exec();
+}
+
+}  // namespace norvessa

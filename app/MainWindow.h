@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QPoint>
+
+#include "capture/ViewerHandlers.h"
+#include "cliplist/ClipList.h"
+#include "cliplist/Hover.h"
+#include "platform/Services.h"
+#include "platform/skin/SkinForm.h"
+#include "settings/Settings.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace norvessa {
+
+class CaptureScheduler;
+class ClipGrid;
+class ClipPreload;
+class SkinSaveDialog;
+struct PropertiesHost;
+struct SearchTabView;
+class TClipDatabase;
+struct AppWindows;
+
+// The main window: the clip list and the search results beside a tray icon.
+class MainWindow : public SkinForm {
+    Q_OBJECT
+
+  public:
+    // `preload`, when given, is the clip list read ahead of the window; it is
+    // taken in initialize() when it read the window's own database file.
+    MainWindow(const Services& services, AppWindows& windows, ClipPreload* preload = nullptr);
+    ~MainWindow() override;
+
+    // --- run-time state -------------------------------------------------------
+    std::unique_ptr<TClipDatabase> database;
+    bool firstShowPending = true;
+    std::string appDir;
+    Settings settings;
+    ClipList clips;
+    ClipList searchResults;
+    std::int32_t activeList = 1;
+    HoverState hover;
+    HoverState searchHover;
+    ChainState chain;
+    std::uint8_t dockEdge = 0;
+    WindowHandle handle() const { return handle_; }
+
+    // --- controls -------------------------------------------------------------
+    QMenuBar* mainMenuBar = nullptr;
+    QToolBar* toolBar = nullptr;
+    QToolButton* createEmptyClipButton = nullptr;
+    QToolButton* saveClipButton = nullptr;
+    QToolButton* searchButton = nullptr;
+    QTabWidget* pages = nullptr;
+    QWidget* normalPage = nullptr;
+    QWidget* searchPage = nullptr;
+    ClipGrid* clipGrid = nullptr;
+    ClipGrid* foundGrid = nullptr;
+    QPushButton* deleteSelectedButton = nullptr;
+    QPushButton* deleteAllButton = nullptr;
+    QPushButton* deleteSelectedFoundButton = nullptr;
+    QPushButton* deleteAllFoundButton = nullptr;
+    QLabel* clipCountPanel = nullptr;
+    QLabel* captureStatePanel = nullptr;
+    QLabel* searchCountPanel = nullptr;
+    QTimer* dockTimer = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;
+    QMenu* trayMenu = nullptr;
+    QAction* captureAction = nullptr;
+    QAction* stopCaptureAction = nullptr;
+    QAction* createEmptyClipAction = nullptr;
+    QAction* saveClipAction = nullptr;
+    QAction* deleteSelectedAction = nullptr;
+    QAction* deleteAllAction = nullptr;
+    QAction* backupAction = nullptr;
+    QAction* restoreAction = nullptr;
+    QAction* optionsAction = nullptr;
+    QAction* quitAction = nullptr;
+    QAction* searchAction = nullptr;
+    QAction* helpFileAction = nullptr;
+    QAction* homePageAction = nullptr;
+    QAction* emailAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* trayOptionsAction = nullptr;
+    QAction* trayQuitAction = nullptr;
+    std::unique_ptr<SkinSaveDialog> backupDialog;
+    std::unique_ptr<SkinSaveDialog> savePictureDialog;
+    std::unique_ptr<SkinSaveDialog> saveTextDialog;
+    std::unique_ptr<SkinSaveDialog> restoreDialog;
+    // What the clip properties windows use of this window.
+    std::unique_ptr<PropertiesHost> propertiesHost;
+    void initialize();
+    void onShown();
+    bool quitIfConfirmed();
+    void hideToTray();
+    void onQuitTriggered();
+    void onTrayQuitTriggered();
+    void onOptionsTriggered();
+    void onTrayOptionsTriggered();
+    void onAboutTriggered();
+    void onHelpFileTriggered();
+    void onHomePageTriggered();
+    void onEmailTriggered();
+    void onCaptureTriggered();
+    void onStopCaptureTriggered();
+    void joinViewerChain();
+    void leaveViewerChain(WindowHandle sender);
+    void onClipboardChanged();
+    void onDockTimer();
+    void onTrayDoubleClicked();
+    void onMoving(QPoint from);
+
+    void onCreateEmptyClipTriggered();
+    void onSaveClipTriggered();
+    void onDeleteSelectedTriggered();
+    void onDeleteAllTriggered();
+    void onDeleteSelectedClicked();
+    void onDeleteAllClicked();
+    void onDeleteAllConfirmed();
+    void onBackupTriggered();
+    void onRestoreTriggered();
+
+    void onClipGridClicked();
+    void onClipGridMouseMove(int x, int y);
+    void onClipGridMouseLeave();
+    void onFoundGridMouseMove(int x, int y);
+    void onFoundGridMouseLeave();
+    // without showing the count (after edits and deletions from the search results).
+    void reloadClipList();
+    void onNormalPageShown();
+    void onNormalPageLeft();
+    void onSearchPageShown();
+    void onSearchPageLeft();
+    void onSearchTriggered();
+    void onSearchButtonClicked();
+    void onFoundGridClicked();
+    void onDeleteSelectedFoundClicked();
+    void onDeleteAllFoundClicked();
+    SearchTabView searchTabView();
+    void showClipCount(std::int32_t count);
+    void setCaptureState(const std::string& text);
+    void showSearched(std::int32_t count);
+
+    // The capture-switch menu items: exactly one of them shows.
+    void showCaptureItems(bool capturing);
+
+    const Services& services() const { return services_; }
+    AppWindows& windows() const { return windows_; }
+    // Opacity on with the low 8 bits of value, or off.
+    void applyOpacity(bool on, int value);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool canResize(QSize proposed) override;
+
+  private:
+    void buildMenus();
+    void buildToolBar();
+    void buildPages();
+    void buildStatusBar();
+    void buildTray();
+    std::intptr_t chainMessage(unsigned msg, std::intptr_t wParam, std::intptr_t lParam);
+    void runCapture();
+    std::unique_ptr<CaptureScheduler> captureScheduler_;
+
+    Services services_;
+    AppWindows& windows_;
+    ClipPreload* preload_ = nullptr;
+    WindowHandle handle_ = 0;
+    bool quitting_ = false;
+    bool inChain_ = false;
+    bool joiningChain_ = false;
+};
+
+}  // namespace norvessa

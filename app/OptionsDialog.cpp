@@ -1,0 +1,283 @@
+#include "app/OptionsDialog.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSlider>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <exception>
+
+#include "app/MainWindow.h"
+#include "dock/Docking.h"
+#include "platform/Error.h"
+#include "platform/System.h"
+#include "platform/WindowRole.h"
+#include "settings/RunValue.h"
+#include "settings/Settings.h"
+
+namespace norvessa {
+
+namespace {
+
+constexpr int kClientWidth = 496;
+constexpr int kClientHeight = 345;
+constexpr int kSliderStart = 219;
+
+QCheckBox* checkBox(QWidget* page, const char* name, const char* caption, int x, int y, int width = 420) {
+    auto* box = new QCheckBox(caption, page);
+    box->setObjectName(name);
+    box->setGeometry(x, y, width, 22);
+    return box;
+}
+
+}  // namespace
+
+OptionsDialog::OptionsDialog(MainWindow* owner)
+    : SkinForm(owner, "Option", QSize(kClientWidth, kClientHeight), NoButtons),
+      mainWindow_(owner),
+      chain_(owner->services().chain) {
+    setObjectName("TForm4");
+
+    pages = new QTabWidget(client());
+    pages->setObjectName("bsSkinPageControl1");
+    pages->setGeometry(8, 8, 481, 273);
+    buildCapturePage();
+    buildAutoHidePage();
+    buildSoundPage();
+    buildOthersPage();
+
+    okButton = new QPushButton("OK", client());
+    okButton->setObjectName("bsSkinXFormButton1");
+    okButton->setGeometry(318, 302, 75, 25);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton("Cancel", client());
+    cancelButton->setObjectName("bsSkinXFormButton2");
+    cancelButton->setGeometry(406, 302, 75, 25);
+    cancelButton->setAutoDefault(false);
+    connect(okButton, &QPushButton::clicked, this, &OptionsDialog::onOkClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &OptionsDialog::onCancelClicked);
+
+    // A window of its own in the chain's registry: it never joins the chain, so
+    // nothing is ever sent to it.
+    handle_ = chain_->createWindow([](unsigned, std::intptr_t, std::intptr_t) -> std::intptr_t { return 0; });
+
+    initialize();
+}
+
+OptionsDialog::~OptionsDialog() {
+    chain_->destroyWindow(handle_);
+}
+
+void OptionsDialog::buildCapturePage() {
+    capturePage = new QWidget;
+    capturePage->setObjectName("bsSkinTabSheet1");
+    pages->addTab(capturePage, "Capture");
+    stopCaptureBox = checkBox(capturePage, "bsSkinCheckRadioBox4", "Stop Capture", 20, 16);
+    captureFilterGroup = new QGroupBox("Capture Filter", capturePage);
+    captureFilterGroup->setObjectName("bsSkinRadioGroup1");
+    captureFilterGroup->setGeometry(20, 52, 437, 92);
+    captureTextBox = checkBox(captureFilterGroup, "bsSkinCheckRadioBox5", "Text", 16, 26, 200);
+    captureImageBox = checkBox(captureFilterGroup, "bsSkinCheckRadioBox6", "Image", 16, 56, 200);
+}
+
+void OptionsDialog::buildAutoHidePage() {
+    autoHidePage = new QWidget;
+    autoHidePage->setObjectName("bsSkinTabSheet4");
+    pages->addTab(autoHidePage, "Auto-Hide");
+    hideAtLeftBox =
+        checkBox(autoHidePage, "bsSkinCheckRadioBox7", "Auto-Hide when reach left edge of screen", 20, 16);
+    hideAtRightBox =
+        checkBox(autoHidePage, "bsSkinCheckRadioBox8", "Auto-Hide when reach right edge of screen", 20, 46);
+    hideAtTopBox =
+        checkBox(autoHidePage, "bsSkinCheckRadioBox9", "Auto-Hide when reach top edge of screen", 20, 76);
+    hideAtBottomBox = checkBox(autoHidePage, "bsSkinCheckRadioBox10",
+                               "Auto-Hide when reach bottom edge of screen", 20, 106);
+}
+
+void OptionsDialog::buildSoundPage() {
+    soundPage = new QWidget;
+    soundPage->setObjectName("bsSkinTabSheet2");
+    pages->addTab(soundPage, "Sound");
+    soundBox = checkBox(soundPage, "bsSkinCheckRadioBox3", "Enable play sound when capturing", 20, 16);
+}
+
+void OptionsDialog::buildOthersPage() {
+    othersPage = new QWidget;
+    othersPage->setObjectName("bsSkinTabSheet3");
+    pages->addTab(othersPage, "Others");
+    transparentBox = checkBox(othersPage, "bsSkinCheckRadioBox2", "Enable transparent window", 20, 16);
+
+    transparencyMinLabel = new QLabel("0", othersPage);
+    transparencyMinLabel->setObjectName("Label1");
+    transparencyMinLabel->setGeometry(40, 50, 24, 22);
+    transparencyMinLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    transparencySlider = new QSlider(Qt::Horizontal, othersPage);
+    transparencySlider->setObjectName("bsSkinSlider1");
+    transparencySlider->setAccessibleName("Transparency");
+    transparencySlider->setGeometry(70, 50, 320, 22);
+    transparencySlider->setRange(0, 255);
+    transparencySlider->setSingleStep(5);
+    transparencySlider->setPageStep(5);
+    transparencySlider->setValue(kSliderStart);
+    transparencyMaxLabel = new QLabel("255", othersPage);
+    transparencyMaxLabel->setObjectName("Label2");
+    transparencyMaxLabel->setGeometry(396, 50, 30, 22);
+    transparencyMaxLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    autostartBox = checkBox(othersPage, "bsSkinCheckRadioBox1", "Run Norvessa at Windows startup", 20, 90);
+
+    // Only the user's own changes count. `clicked` is not sent for setChecked, so
+    // loadControls() runs the preview itself.
+    connect(transparentBox, &QCheckBox::clicked, this, &OptionsDialog::onTransparentClicked);
+    // A change is finished at each step taken by keyboard, wheel or a click on the
+    // track (the thumb is not held then), and when a held thumb is let go. While
+    // it is held, the moves are not reported; setValue from the program sends
+    // neither signal.
+    connect(transparencySlider, &QSlider::actionTriggered, this, [this](int) {
+        if (!transparencySlider->isSliderDown()) onTransparencyChanged();
+    });
+    connect(transparencySlider, &QSlider::sliderReleased, this, &OptionsDialog::onTransparencyChanged);
+}
+
+void OptionsDialog::initialize() {
+    makeToolWindow(this, mainWindow_);
+}
+
+void OptionsDialog::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        const ScreenSize screen = mainWindow_->services().desktop->screenSize();
+        move((screen.width - width()) / 2, (screen.height - height()) / 2);
+    }
+    SkinForm::setVisible(visible);
+}
+
+void OptionsDialog::showEvent(QShowEvent* event) {
+    SkinForm::showEvent(event);
+    if (event->spontaneous()) return;
+    loadControls();
+}
+
+void OptionsDialog::loadControls() {
+    const Settings& settings = mainWindow_->settings;
+    hideAtLeftBox->setChecked(settings.AutoHideLeft);
+    hideAtRightBox->setChecked(settings.AutoHideRight);
+    hideAtTopBox->setChecked(settings.AutoHideTop);
+    hideAtBottomBox->setChecked(settings.AutoHideBottom);
+    soundBox->setChecked(settings.EnableSound);
+    transparentBox->setChecked(settings.EnableTransparent);
+    transparencySlider->setValue(std::clamp(settings.TransparentValue, 0, 255));
+    // The preview shows what the loaded controls say, stored opacity included,
+    // also when the box kept its state from the last opening.
+    onTransparentClicked();
+    autostartBox->setChecked(settings.RunAtWindowsStart);
+    stopCaptureBox->setChecked(!settings.EnableCapture);
+    captureTextBox->setChecked(settings.EnableText);
+    captureImageBox->setChecked(settings.EnableImage);
+}
+
+// The slider is read by its position: while a step is being reported the
+// position is already where the user put it, the value only follows after.
+void OptionsDialog::onTransparentClicked() {
+    mainWindow_->applyOpacity(transparentBox->isChecked(), transparencySlider->sliderPosition());
+}
+
+void OptionsDialog::onTransparencyChanged() {
+    if (transparentBox->isChecked()) mainWindow_->applyOpacity(true, transparencySlider->sliderPosition());
+}
+
+void OptionsDialog::copyControlsInto(Settings& settings) const {
+    settings.EnableText = captureTextBox->isChecked();
+    settings.EnableImage = captureImageBox->isChecked();
+    settings.AutoHideLeft = hideAtLeftBox->isChecked();
+    settings.AutoHideRight = hideAtRightBox->isChecked();
+    settings.AutoHideTop = hideAtTopBox->isChecked();
+    settings.AutoHideBottom = hideAtBottomBox->isChecked();
+    settings.EnableSound = soundBox->isChecked();
+    settings.EnableTransparent = transparentBox->isChecked();
+    settings.RunAtWindowsStart = autostartBox->isChecked();
+    settings.EnableCapture = !stopCaptureBox->isChecked();
+    settings.TransparentValue = transparencySlider->value();
+}
+
+void OptionsDialog::pullOffFromEdges() {
+    Settings& settings = mainWindow_->settings;
+    const ScreenSize screen = mainWindow_->services().desktop->screenSize();
+    const PullOff pull =
+        norvessa::pullOffEdges(settings, mainWindow_->x(), mainWindow_->y(), mainWindow_->width(),
+                               mainWindow_->height(), screen.width, screen.height);
+    settings.PositionX = pull.PositionX;
+    settings.PositionY = pull.PositionY;
+    if (!pull.moveHorizontally && !pull.moveVertically) return;
+    const int left = pull.moveHorizontally ? pull.PositionX : mainWindow_->x();
+    const int top = pull.moveVertically ? pull.PositionY : mainWindow_->y();
+    mainWindow_->move(left, top);
+}
+
+void OptionsDialog::switchCapture(bool oldCapture) {
+    const bool capture = mainWindow_->settings.EnableCapture;
+    if (capture == oldCapture) return;
+    if (!capture) {
+        mainWindow_->leaveViewerChain(handle_);
+        mainWindow_->setCaptureState("Capture Stopped");
+        mainWindow_->showCaptureItems(false);
+        return;
+    }
+    // Joining captures what is on the clipboard at once, and that capture can
+    // fail. The main window is in the chain by then, so the status text and the
+    // tray items still follow, and the error is raised after them.
+    std::exception_ptr captureFailure;
+    try {
+        mainWindow_->joinViewerChain();
+    } catch (...) {
+        captureFailure = std::current_exception();
+    }
+    mainWindow_->setCaptureState("Capturing");
+    mainWindow_->showCaptureItems(true);
+    if (captureFailure) std::rethrow_exception(captureFailure);
+}
+
+void OptionsDialog::onOkClicked() {
+    const Services& services = mainWindow_->services();
+    Settings& settings = mainWindow_->settings;
+    const bool oldCapture = settings.EnableCapture;
+    const std::string appDir = services.paths->appDir();
+    copyControlsInto(settings);
+
+    // Settings already holds the new values, so a refused write must not leave the
+    // running program behind them: the viewer chain, the window and the logon
+    // entry still follow, and only then is the error raised, with the dialog left
+    // open for another try.
+    std::exception_ptr writeFailure;
+    try {
+        saveOptions(appDir, settings);
+    } catch (const AppError&) {
+        writeFailure = std::current_exception();
+    }
+    pullOffFromEdges();
+    std::exception_ptr captureFailure;
+    try {
+        switchCapture(oldCapture);
+    } catch (...) {
+        captureFailure = std::current_exception();
+    }
+    applyRunValue(*services.autostart, settings.RunAtWindowsStart, services.paths->executablePath());
+    if (writeFailure) std::rethrow_exception(writeFailure);
+    // The options are stored; a failed capture of the clipboard content is
+    // reported, but does not keep the dialog open.
+    close();
+    if (captureFailure) std::rethrow_exception(captureFailure);
+}
+
+void OptionsDialog::onCancelClicked() {
+    // Only switching transparency on is undone; any other preview stays until the
+    // main window is next shown and applies Settings again.
+    if (transparentBox->isChecked() != mainWindow_->settings.EnableTransparent && transparentBox->isChecked())
+        mainWindow_->applyOpacity(false, 0);
+    close();
+}
+
+}  // namespace norvessa

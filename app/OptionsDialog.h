@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/ViewerChain.h"
+#include "platform/skin/SkinForm.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+
+namespace norvessa {
+
+class MainWindow;
+struct Settings;
+
+// "Option": every setting except the window position, with a live transparency
+// preview on the main window. Created once and reused; each opening loads the
+// controls from the main window's Settings again.
+class OptionsDialog : public SkinForm {
+    Q_OBJECT
+
+  public:
+    explicit OptionsDialog(MainWindow* owner);
+    ~OptionsDialog() override;
+
+    // The options window's own place among the chain's windows: when OK switches
+    // capture off, the main window leaves the chain in its name.
+    WindowHandle handle() const { return handle_; }
+
+    // --- controls -------------------------------------------------------------
+    QTabWidget* pages = nullptr;
+    QWidget* capturePage = nullptr;
+    QWidget* autoHidePage = nullptr;
+    QWidget* soundPage = nullptr;
+    QWidget* othersPage = nullptr;
+    QCheckBox* stopCaptureBox = nullptr;
+    QGroupBox* captureFilterGroup = nullptr;
+    QCheckBox* captureTextBox = nullptr;
+    QCheckBox* captureImageBox = nullptr;
+    QCheckBox* hideAtLeftBox = nullptr;
+    QCheckBox* hideAtRightBox = nullptr;
+    QCheckBox* hideAtTopBox = nullptr;
+    QCheckBox* hideAtBottomBox = nullptr;
+    QCheckBox* soundBox = nullptr;
+    QCheckBox* transparentBox = nullptr;
+    QSlider* transparencySlider = nullptr;
+    QLabel* transparencyMinLabel = nullptr;
+    QLabel* transparencyMaxLabel = nullptr;
+    QCheckBox* autostartBox = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+    // --- handlers -------------------------------------------------------------
+    void initialize();
+    void loadControls();
+    void onTransparentClicked();
+    void onTransparencyChanged();
+    void onOkClicked();
+    void onCancelClicked();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  public:
+    // Centred on the screen before each showing (a move while the window manager
+    // maps the window can leave Qt with a stale position).
+    void setVisible(bool visible) override;
+
+  protected:
+  private:
+    void buildCapturePage();
+    void buildAutoHidePage();
+    void buildSoundPage();
+    void buildOthersPage();
+    void copyControlsInto(Settings& settings) const;
+    void pullOffFromEdges();
+    void switchCapture(bool oldCapture);
+
+    MainWindow* mainWindow_;
+    ViewerChain* chain_;
+    WindowHandle handle_ = 0;
+};
+
+}  // namespace norvessa
