@@ -175,6 +175,17 @@ bool CaptureQueue::storeNext(CaptureContext& c) {
     return true;
 }
 
+std::int64_t CaptureQueue::addText(CaptureContext& c, std::string text, std::string creator) {
+    storeAll(c);
+    if (text == c.clips.lastClipText) {
+        if (c.setCaptureState) c.setCaptureState("Duplicate Clip");
+        if (!c.firstShowPending && c.settings.EnableSound) c.sound.play(kFailSound);
+        return 0;
+    }
+    captureTextNow(c, std::move(text), std::move(creator));
+    return c.clips.lastClipId;
+}
+
 bool CaptureQueue::overdue(std::chrono::steady_clock::time_point now) const {
     return !waiting_.empty() && (now - waiting_.front().readAt >= kWaitingMaxAge ||
                                  bytesWaiting_ >= kWaitingMaxBytes || waiting_.size() >= kWaitingMaxCount);

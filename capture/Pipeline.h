@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -61,6 +62,11 @@ class CaptureQueue {
     // Completes every waiting capture, in order. Raises the first error after
     // the others are done.
     void storeAll(CaptureContext& context);
+    // A text handed over from outside the clipboard (the command line's add),
+    // valid UTF-8: the waiting captures are completed first, then it is captured
+    // at once as a clipboard text would be, duplicate rule included. The new
+    // clip's ID, or 0 for a duplicate.
+    std::int64_t addText(CaptureContext& context, std::string text, std::string creator);
     bool empty() const { return waiting_.empty(); }
     std::size_t size() const { return waiting_.size(); }
     // Held back long enough, or holding enough memory or captures, that the

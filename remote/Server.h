@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QObject>
+
+#include "remote/Protocol.h"
+
+class QSocketNotifier;
+class QTimer;
+
+namespace norvessa::remote {
+
+// The running copy's end of the command line: a Unix stream socket in the
+// private runtime folder. Only connections of the same user are served (the
+// peer's credentials are asked of the kernel); each brings one request and gets
+// one reply, on the user-interface thread.
+class Server : public QObject {
+    Q_OBJECT
+
+  public:
+    using Handler = std::function<Reply(const Request&)>;
+    explicit Server(Handler handler, QObject* parent = nullptr);
+    ~Server() override;
+
+    // Listens at `path`, replacing a socket left there by a copy that ended (the
+    // caller holds the single-instance lock, so no live copy listens there). False
+    // when no socket can be made; the program then runs without remote control.
+    bool listen(const std::string& path);
+    void close();
+    const std::string& path() const { return path_; }
+
+  private:
+    struct Connection;
+    void accept();
+    void read(int fd);
+    void drop(int fd);
+
+    Handler handler_;
+    std::string path_;
+    int listenFd_ = -1;
+    std::unique_ptr<QSocketNotifier> listenNotifier_;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace norvessa::remote

@@ -1,0 +1,59 @@
+#include "store/ClipQueries.h"
+
+#include "store/ClipDatabase.h"
+#include "store/Statements.h"
+
+namespace norvessa {
+
+namespace {
+
+// Columns 0 and 1 after the ID column `first`: DataFormat, Content.
+void readContent(TClipStatement& s, int first, StoredClip& clip) {
+    clip.found = true;
+    clip.dataFormat = s.columnInt(first);
+    if (clip.dataFormat == kTextClip) {
+        clip.text = s.columnText(first + 1);
+    } else {
+        const int bytes = s.columnBytes(first + 1);
+        if (bytes > 0) clip.bitmap = QByteArray(static_cast<const char*>(s.columnBlob(first + 1)), bytes);
+    }
+}
+
+}  // namespace
+
+std::vector<ClipSummary> selectNewestClips(TClipDatabase& db, std::int64_t count) {
+    auto s = db.prepare(sql::SelectNewestClips);
+    s->bindInt64(1, count);
+    std::vector<ClipSummary> out;
+    while (s->step() == StepResult::Row) {
+        ClipSummary c;
+        c.id = s->columnInt64(0);
+        c.dataFormat = s->columnInt(1);
+        c.title = s->columnText(2);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+StoredClip selectClip(TClipDatabase& db, std::int64_t id) {
+    auto s = db.prepare(sql::SelectClipFormatAndContent);
+    s->bindInt64(1, id);
+    StoredClip clip;
+    if (s->step() == StepResult::Row) {
+        clip.id = id;
+        readContent(*s, 0, clip);
+    }
+    return clip;
+}
+
+StoredClip selectNewestClip(TClipDatabase& db) {
+    auto s = db.prepare(sql::SelectNewestClip);
+    StoredClip clip;
+    if (s->step() == StepResult::Row) {
+        clip.id = s->columnInt64(0);
+        readContent(*s, 1, clip);
+    }
+    return clip;
+}
+
+}  // namespace norvessa

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+
+namespace norvessa {
+
+class TClipDatabase;
+
+// Statements of the command line, beside the window's catalogue. Each runs alone
+// (its own implicit transaction), so a running copy is never locked out for
+// longer than one statement.
+namespace sql {
+inline constexpr const char* SelectNewestClips =
+    "Select ID, DataFormat, Title from ClipsData order by rowid desc limit ?;";
+inline constexpr const char* SelectClipFormatAndContent =
+    "Select DataFormat, Content from ClipsData where ID = ?;";
+inline constexpr const char* SelectNewestClip =
+    "Select ID, DataFormat, Content from ClipsData order by rowid desc limit 1;";
+}  // namespace sql
+
+struct ClipSummary {
+    std::int64_t id = 0;
+    std::int32_t dataFormat = 0;
+    std::string title;
+};
+
+// The newest `count` clips, newest first: the top rows of the clip list.
+std::vector<ClipSummary> selectNewestClips(TClipDatabase& db, std::int64_t count);
+
+struct StoredClip {
+    bool found = false;
+    std::int64_t id = 0;
+    std::int32_t dataFormat = 0;
+    std::string text;   // a text clip's content
+    QByteArray bitmap;  // a bitmap clip's BMP image
+};
+
+StoredClip selectClip(TClipDatabase& db, std::int64_t id);
+// The clip on top of the list; `found` false when the table is empty.
+StoredClip selectNewestClip(TClipDatabase& db);
+
+}  // namespace norvessa
