@@ -42,7 +42,6 @@ std::string fullPath(const std::string& path) {
     return ec ? path : full.string();
 }
 
-constexpr int kStepAttempts = 8;
 constexpr std::chrono::milliseconds kBusyPause{10};
 
 }  // namespace
@@ -131,10 +130,12 @@ void TClipStatement::bindBlob(int index, const void* data, std::size_t size) {
     if (rc != SQLITE_OK) fail(rc & 0xff);
 }
 
-StepResult TClipStatement::step() {
+StepResult TClipStatement::step(int attempts) {
     sqlite3_stmt* stmt = live();
     hasRow_ = false;
-    int attempts = kStepAttempts;
+    // A single try is asked for by callers that wait in their own way; it never sleeps.
+    const bool pause = attempts > 1;
+    if (attempts < 1) attempts = 1;
     for (;;) {
         // SQLite resumes a statement that returned SQLITE_BUSY on the next
         // sqlite3_step (or resets it itself), so the retry calls step again
@@ -147,7 +148,7 @@ StepResult TClipStatement::step() {
         }
         if (rc == SQLITE_DONE || rc == SQLITE_OK) return StepResult::Done;
         if (rc != SQLITE_BUSY) fail(rc);
-        std::this_thread::sleep_for(kBusyPause);
+        if (pause) std::this_thread::sleep_for(kBusyPause);
         if (--attempts == 0) fail(rc);
     }
 }
@@ -197,6 +198,15 @@ int TClipStatement::columnBytes(int column) {
     return hasRow_ ? sqlite3_column_bytes(stmt_, column) : 0;
 }
 
+int TClipStatement::columnCount() {
+    return sqlite3_column_count(live());
+}
+
+std::string TClipStatement::columnName(int column) {
+    const char* name = sqlite3_column_name(live(), column);
+    return name != nullptr ? std::string(name) : std::string();
+}
+
 // ----------------------------------------------------------------- TClipDatabase
 
 TClipDatabase::~TClipDatabase() {
@@ -228,10 +238,18 @@ void TClipDatabase::open() {
         throw SqliteError(SQLITE_CANTOPEN, "Cannot open file " + fullPath(fileName_));
 
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) & 0xff;
+    int rc = sqlite3_open_v2(fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) & 0xff;
     if (rc == SQLITE_OK) {
-        db_ = handle;
-        return;
+        // A file that was never ours (a restored backup from elsewhere) may carry
+        // a schema made to do harm: triggers or views calling functions, or
+        // statements writing the schema itself.
+        rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) & 0xff;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) & 0xff;
+        if (rc == SQLITE_OK) {
+            db_ = handle;
+            return;
+        }
     }
     // A failed open still hands back a handle (unless out of memory); it
     // carries the message and must be closed before the error is raised.
@@ -256,6 +274,19 @@ std::unique_ptr<TClipStatement> TClipDatabase::prepare(std::string_view sql) {
     std::unique_ptr<TClipStatement> statement(new TClipStatement(this, stmt));
     statements_.insert(statement.get());
     return statement;
+}
+
+std::size_t TClipDatabase::lengthLimit() {
+    open();
+    return static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1));
+}
+
+bool isLockedError(const SqliteError& error) {
+    return error.code() == SQLITE_BUSY || error.code() == SQLITE_LOCKED;
+}
+
+bool isFullError(const SqliteError& error) {
+    return error.code() == SQLITE_FULL;
 }
 
 void TClipDatabase::close() {

@@ -52,9 +52,11 @@ class TClipStatement {
     // SQLITE_STATIC: the caller keeps the bytes alive until the statement is stepped.
     void bindBlob(int index, const void* data, std::size_t size);
 
-    // sqlite3_step with the busy retry: at most 8 calls, 10 ms apart. After Done,
-    // or when no row matched, the column reads give 0, empty texts and no blob.
-    StepResult step();
+    // sqlite3_step with the busy retry: at most `attempts` calls (8 by default),
+    // 10 ms apart. After Done, or when no row matched, the column reads give 0,
+    // empty texts and no blob.
+    StepResult step(int attempts = kBusyAttempts);
+    static constexpr int kBusyAttempts = 8;
 
     std::int64_t columnInt64(int column);
     std::int32_t columnInt(int column);
@@ -65,6 +67,9 @@ class TClipStatement {
     std::u16string_view columnText16(int column);
     const void* columnBlob(int column);
     int columnBytes(int column);
+    // What the statement delivers, known once it is prepared.
+    int columnCount();
+    std::string columnName(int column);
 
     bool finalized() const { return stmt_ == nullptr; }
 
@@ -85,7 +90,10 @@ class TClipStatement {
     bool hasRow_ = false;
 };
 
-// The one connection to the clip database. Opened read-write, never created.
+// The one connection to the clip database. Opened read-write, never created, in
+// SQLite's defensive mode and without trusting the schema: a file from
+// elsewhere cannot make its triggers or views call functions with side effects,
+// nor have its schema written through ordinary statements.
 class TClipDatabase {
   public:
     TClipDatabase() = default;
@@ -105,6 +113,10 @@ class TClipDatabase {
     // Finalizes every statement still registered, then closes.
     void close();
 
+    // The most bytes a text or blob of one row may have on this connection
+    // (SQLite's length limit); opens first when closed.
+    std::size_t lengthLimit();
+
     // The raw handle, for tests that check sqlite3_next_stmt.
     sqlite3* handle() const { return db_; }
     std::size_t openStatements() const { return statements_.size(); }
@@ -117,6 +129,11 @@ class TClipDatabase {
     sqlite3* db_ = nullptr;
     std::set<TClipStatement*> statements_;
 };
+
+// Result codes a caller may wait out: another connection holds the file
+// (SQLITE_BUSY, SQLITE_LOCKED), or the disk has no room (SQLITE_FULL).
+bool isLockedError(const SqliteError& error);
+bool isFullError(const SqliteError& error);
 
 // The statement catalogue: every SQL text the program runs, as it stands.
 namespace sql {

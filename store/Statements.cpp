@@ -40,7 +40,7 @@ QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id) {
     return blobColumn(*statement, 0);
 }
 
-void insertClip(TClipDatabase& db, const NewClip& clip) {
+void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts) {
     auto statement = db.prepare(sql::InsertClip);
     statement->bindInt64(1, clip.id);
     statement->bindText(2, clip.title);
@@ -53,7 +53,16 @@ void insertClip(TClipDatabase& db, const NewClip& clip) {
         statement->bindBlob(7, clip.bitmap.constData(), static_cast<std::size_t>(clip.bitmap.size()));
     else
         statement->bindValidText(7, clip.text);
-    statement->step();
+    statement->step(busyAttempts);
+}
+
+std::size_t largestClipBytes(TClipDatabase& db) {
+    // SQLite measures the whole row against its limit: a title of 40 characters
+    // (160 bytes at most), a creator of 255 bytes, a time stamp, three integers
+    // and the record header stay well inside this.
+    constexpr std::size_t kOtherColumns = 1000;
+    const std::size_t limit = db.lengthLimit();
+    return limit > kOtherColumns ? limit - kOtherColumns : 0;
 }
 
 void deleteClip(TClipDatabase& db, std::int64_t id) {

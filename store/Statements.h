@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,7 +41,12 @@ struct ClipDetails {
 // prepares, binds, steps and finalizes within the call; errors raise SqliteError.
 std::string selectClipContentText(TClipDatabase& db, std::int64_t id);
 QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id);
-void insertClip(TClipDatabase& db, const NewClip& clip);
+// `busyAttempts` as for TClipStatement::step: a caller that waits out a lock in
+// its own way asks for a single try.
+void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts = 8);
+// The largest Content a new clip can have: SQLite's length limit, less what the
+// other columns of the row take at most.
+std::size_t largestClipBytes(TClipDatabase& db);
 void deleteClip(TClipDatabase& db, std::int64_t id);
 void deleteAllClips(TClipDatabase& db);
 ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t dataFormat);

@@ -98,6 +98,48 @@ TEST_F(BusyRetry, LongWriteLockFailsAsLockedAndTheConnectionRunsOn) {
     EXPECT_EQ(RawConnection(tmp.file()).scalar(kIdsInFileOrder), "1,1000,3");
 }
 
+// A caller that waits out locks itself asks for one try: it fails at once,
+// without a pause, and holds no lock afterwards (the other side commits and
+// nothing of the refused insert is in the file).
+TEST_F(BusyRetry, ASingleTryFailsAtOnceAndLeavesNothingBehind) {
+    for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(begin);
+        LockHolder holder(tmp.file(), begin, 300ms);
+        const auto start = std::chrono::steady_clock::now();
+        int code = 0;
+        try {
+            insertClip(db, clip(2), 1);
+        } catch (const SqliteError& e) {
+            code = e.code();
+        }
+        EXPECT_EQ(code, 5);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms);
+        EXPECT_EQ(sqlite3_next_stmt(db.handle(), nullptr), nullptr);
+        EXPECT_EQ(sqlite3_get_autocommit(db.handle()), 1);
+        EXPECT_EQ(holder.finish(), "");
+        RawConnection(tmp.file()).exec("delete from ClipsData where ID = 1000");
+    }
+    EXPECT_EQ(RawConnection(tmp.file()).scalar(kIdsInFileOrder), "1");
+}
+
+// A reader that holds the file (a backup or sync tool, the sqlite3 shell in the
+// middle of a query) lets our write start but not commit: the same refusal.
+TEST_F(BusyRetry, AnotherReadersTransactionRefusesTheCommit) {
+    RawConnection reader(tmp.file());
+    reader.exec("BEGIN");
+    EXPECT_EQ(reader.scalar("select count(*) from ClipsData"), "1");
+    int code = 0;
+    try {
+        insertClip(db, clip(2), 1);
+    } catch (const SqliteError& e) {
+        code = e.code();
+    }
+    EXPECT_EQ(code, 5);
+    reader.exec("COMMIT");
+    insertClip(db, clip(3), 1);
+    EXPECT_EQ(RawConnection(tmp.file()).scalar(kIdsInFileOrder), "1,3");
+}
+
 TEST_F(BusyRetry, ReaderFailsAsLockedBehindALongExclusiveLock) {
     LockHolder holder(tmp.file(), "BEGIN EXCLUSIVE", 200ms);
     auto scan = db.prepare(sql::SelectAllClips);
