@@ -1,24 +1,70 @@
 #include "store/Backup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace norvessa {
 
-bool copyDatabaseFile(const std::string& source, const std::string& target) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path to(target);
-    const fs::path temp = to.parent_path() / (to.filename().string() + ".norvessa-tmp");
-    fs::remove(temp, ec);
-    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) return false;
-    fs::permissions(temp, fs::status(source, ec).permissions(), fs::perm_options::replace, ec);
-    fs::rename(temp, to, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
+namespace {
+
+// A file descriptor closed on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool copyContent(int from, int to) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!writeAll(to, buffer.data(), static_cast<std::size_t>(n))) return false;
+    }
+}
+
+}  // namespace
+
+bool copyDatabaseFile(const std::string& source, const std::string& target) {
+    namespace fs = std::filesystem;
+    Fd in;
+    in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0) return false;
+    // The copy is made under a name nobody can guess or have planted beforehand
+    // (the folder may be shared): created exclusively, owner-only from the start.
+    const fs::path to(target);
+    std::string temp = (to.parent_path() / (to.filename().string() + ".XXXXXX")).string();
+    Fd out;
+    out.fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out.fd < 0) return false;
+    bool ok = copyContent(in.fd, out.fd) && ::fchmod(out.fd, st.st_mode & 07777) == 0 && ::fsync(out.fd) == 0;
+    ok = ::close(out.fd) == 0 && ok;
+    out.fd = -1;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 }  // namespace norvessa
