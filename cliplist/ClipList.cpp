@@ -1,5 +1,6 @@
 #include "cliplist/ClipList.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/Error.h"
@@ -39,7 +40,12 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
 void ClipList::finishLoading(TClipDatabase& db) {
     if (!entries_.empty()) {
         const ClipListEntry& newest = entries_.back();
-        lastClipId = newest.id;
+        // The next ID goes past every ID in the table: in a file written by
+        // another program (or edited by hand) the newest row need not hold the
+        // largest one, and its ID + 1 may already be taken.
+        std::int64_t largest = newest.id;
+        for (const ClipListEntry& entry : entries_) largest = std::max(largest, entry.id);
+        lastClipId = largest;
         // The content is read in any case, as the catalogue statement is run for
         // the newest row; only a text clip becomes the duplicate reference.
         auto statement = db.prepare(sql::SelectClipContent);

@@ -47,8 +47,8 @@ class ClipList {
     // Empties the list and reads every clip with SelectAllClips. On an error the
     // entries read so far stay. Does not show the count.
     void loadFromDatabase(TClipDatabase& db);
-    // lastClipId and lastClipText from the newest entry (when there is one), then
-    // shows the count.
+    // lastClipId from the largest ID listed and lastClipText from the newest
+    // entry (when there is one), then shows the count.
     void finishLoading(TClipDatabase& db);
     // A new newest entry with ID lastClipId + 1; shows the count; returns the ID.
     // Raises AppError instead of handing out an ID past the largest one.

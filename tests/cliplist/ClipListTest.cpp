@@ -82,6 +82,23 @@ TEST(ClipList, LoadKeepsIdTitleAndKindAndFinishSeedsFromTheNewest) {
     EXPECT_EQ(list.lastClipText, "nine text");
 }
 
+// A file written elsewhere (or edited by hand) whose newest row does not hold
+// the largest ID: the next clip goes past every ID in it, so it cannot collide.
+TEST(ClipList, TheNextIdGoesPastTheLargestIdNotTheNewestRows) {
+    TestAppDir dir;
+    dir.addText(5, "five", "five");
+    dir.addText(12, "twelve", "twelve");
+    dir.addText(7, "seven", "seven text");
+    TClipDatabase db;
+    db.setFileName(dir.dbPath());
+    ClipList list;
+    list.loadFromDatabase(db);
+    list.finishLoading(db);
+    EXPECT_EQ(list.lastClipId, 12);
+    EXPECT_EQ(list.lastClipText, "seven text");
+    EXPECT_EQ(list.append("next", 1), 13);
+}
+
 TEST(ClipList, AnEmptyLoadKeepsTheOldNumbering) {
     TestAppDir dir;
     TClipDatabase db;
