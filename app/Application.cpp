@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "platform/System.h"
 
 namespace norvessa {

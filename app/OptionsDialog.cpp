@@ -12,8 +12,8 @@
 #include <exception>
 
 #include "app/MainWindow.h"
+#include "core/Error.h"
 #include "dock/Docking.h"
-#include "platform/Error.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
 #include "settings/RunValue.h"

@@ -17,7 +17,6 @@
 #include "platform/System.h"
 #include "platform/WindowRole.h"
 #include "platform/skin/Skin.h"
-#include "platform/x11/FontConfigWarmup.h"
 #include "store/Library.h"
 
 namespace norvessa {
@@ -87,7 +86,7 @@ int runProgram(int argc, char** argv) {
         // The clip list is read, and the font configuration loaded, while the
         // toolkit starts and the windows are built.
         auto preload = std::make_unique<ClipPreload>(appDir + "ClipsData.db");
-        FontConfigWarmup fonts;
+        platform.startFontLoad();
         NorvessaApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
         app.setApplicationName("Norvessa");

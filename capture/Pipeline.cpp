@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "cliplist/ClipList.h"
+#include "core/Error.h"
+#include "core/Utf8.h"
 #include "platform/Clipboard.h"
-#include "platform/Error.h"
 #include "platform/System.h"
 #include "settings/Settings.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
-#include "store/Text.h"
 
 namespace norvessa {
 

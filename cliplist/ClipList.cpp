@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/Error.h"
+#include "core/Error.h"
+#include "core/Utf8.h"
 #include "store/ClipDatabase.h"
 #include "store/Statements.h"
-#include "store/Text.h"
 
 namespace norvessa {
 

@@ -7,9 +7,9 @@
 #include <QSaveFile>
 
 #include "cliplist/ClipList.h"
-#include "platform/Bmp.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
 #include "platform/Clipboard.h"
-#include "platform/Error.h"
 #include "platform/System.h"
 #include "settings/Settings.h"
 #include "store/ClipDatabase.h"

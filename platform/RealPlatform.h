@@ -17,6 +17,10 @@ class RealPlatform {
     RealPlatform(const RealPlatform&) = delete;
     RealPlatform& operator=(const RealPlatform&) = delete;
 
+    // Loads the font configuration (its files and the font caches) on a thread
+    // of its own while the toolkit connects to the display; the toolkit needs it
+    // for the first text it measures. Waited for when the platform ends.
+    void startFontLoad();
     // Creates the backends that need a QApplication (clipboard, desktop, sound,
     // URLs, error box); call once it exists.
     void startGui();

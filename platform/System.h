@@ -71,7 +71,11 @@ class AppPaths {
     // The running executable's own full path (not argv[0], not the working directory).
     virtual std::string executablePath() = 0;
     // The directory of the executable with its trailing separator.
-    std::string appDir();
+    std::string appDir() {
+        const std::string path = executablePath();
+        const auto slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    }
 };
 
 // The standard error box of the user-interface loop.

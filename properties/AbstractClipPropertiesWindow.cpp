@@ -17,6 +17,7 @@
 #include "cliplist/ClipList.h"
 #include "cliplist/Commands.h"
 #include "cliplist/Hover.h"
+#include "core/Utf8.h"
 #include "platform/Clipboard.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
@@ -26,7 +27,6 @@
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
-#include "store/Text.h"
 
 namespace norvessa {
 

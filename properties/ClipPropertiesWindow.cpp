@@ -13,8 +13,8 @@
 
 #include "cliplist/ClipList.h"
 #include "cliplist/Hover.h"
-#include "platform/Bmp.h"
-#include "platform/Error.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
 #include "platform/skin/SaveDialog.h"
 #include "properties/PropertiesHost.h"
 #include "properties/ReduceFactor.h"

@@ -10,14 +10,14 @@
 #include <optional>
 #include <ostream>
 
-#include "platform/Bmp.h"
-#include "platform/Error.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
+#include "core/Utf8.h"
 #include "remote/Client.h"
 #include "store/ClipDatabase.h"
 #include "store/ClipQueries.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
-#include "store/Text.h"
 
 namespace norvessa::remote {
 

@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "cliplist/ClipList.h"
-#include "platform/Error.h"
+#include "core/Error.h"
+#include "core/Utf8.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
-#include "store/Text.h"
 
 namespace norvessa {
 

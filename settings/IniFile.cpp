@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Error.h"
-#include "platform/ReplaceFile.h"
+#include "core/Error.h"
+#include "core/ReplaceFile.h"
 
 namespace norvessa {
 

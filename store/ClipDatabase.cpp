@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "store/Text.h"
+#include "core/Utf8.h"
 
 namespace norvessa {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench/fixture/Fixture.h"
-#include "platform/Bmp.h"
+#include "core/Bmp.h"
 
 namespace {
 

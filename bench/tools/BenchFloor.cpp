@@ -34,8 +34,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/Bmp.h"
-#include "platform/PngToBmp.h"
+#include "core/Bmp.h"
+#include "core/PngToBmp.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <QObject>
 #include <QStringList>
 
-#include "platform/Bmp.h"
-#include "platform/Error.h"
-#include "platform/PngToBmp.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
+#include "core/PngToBmp.h"
+#include "core/TextScan.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
-#include "platform/x11/TextScan.h"
 
 namespace norvessa {
 

@@ -14,7 +14,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "platform/KeyChord.h"
+#include "core/KeyChord.h"
 
 namespace norvessa {
 

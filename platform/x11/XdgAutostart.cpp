@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/DesktopEntry.h"
-#include "platform/ReplaceFile.h"
+#include "core/DesktopEntry.h"
+#include "core/ReplaceFile.h"
 
 namespace norvessa {
 

@@ -14,8 +14,8 @@
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
 #include "cliplist/DeleteAllDialog.h"
+#include "core/Bmp.h"
 #include "fake/FakePlatform.h"
-#include "platform/Bmp.h"
 #include "support/TestDatabase.h"
 
 namespace norvessa::testing {

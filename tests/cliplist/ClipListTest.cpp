@@ -4,7 +4,7 @@
 
 #include "cliplist/ClipList.h"
 #include "cliplist/ClipPreload.h"
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "store/ClipDatabase.h"
 #include "support/TestDatabase.h"
 

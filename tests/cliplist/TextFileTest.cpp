@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "cliplist/Commands.h"
-#include "platform/Error.h"
+#include "core/Error.h"
 
 namespace norvessa {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyChord.h"
+#include "core/KeyChord.h"
 #include "platform/Keyboard.h"
 
 namespace norvessa {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Bmp.h"
-#include "platform/Error.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
 
 namespace norvessa {
 

@@ -11,8 +11,8 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "platform/Bmp.h"
-#include "platform/Error.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace norvessa::fuzz {

@@ -5,7 +5,7 @@
 //       must not fail, and a program it finds must survive a rewrite unchanged.
 #include <string>
 
-#include "platform/DesktopEntry.h"
+#include "core/DesktopEntry.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace norvessa::fuzz {

@@ -39,10 +39,10 @@ fi
 
 sources_of() {
   case $1 in
-    ini) echo "IniFuzzer.cpp iniTarget $root/settings/IniFile.cpp $root/platform/ReplaceFile.cpp" ;;
+    ini) echo "IniFuzzer.cpp iniTarget $root/settings/IniFile.cpp $root/core/ReplaceFile.cpp" ;;
     datetime) echo "DateTimeFuzzer.cpp dateTimeTarget $root/store/DateTimeText.cpp" ;;
-    execline) echo "ExecLineFuzzer.cpp execLineTarget $root/platform/DesktopEntry.cpp" ;;
-    bmp) echo "BmpFuzzer.cpp bmpTarget $root/platform/Bmp.cpp" ;;
+    execline) echo "ExecLineFuzzer.cpp execLineTarget $root/core/DesktopEntry.cpp" ;;
+    bmp) echo "BmpFuzzer.cpp bmpTarget $root/core/Bmp.cpp" ;;
     *) echo "unknown fuzz target $1" >&2; return 1 ;;
   esac
 }

@@ -3,8 +3,8 @@
 
 #include <QImage>
 
-#include "platform/Bmp.h"
-#include "platform/Error.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
 #include "tests/hostile/BmpCraft.h"
 
 namespace norvessa::testing {

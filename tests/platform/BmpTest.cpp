@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Bmp.h"
-#include "platform/Error.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
 #include "platform/System.h"
 #include "tests/platform/Contract.h"
 

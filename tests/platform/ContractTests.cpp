@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Bmp.h"
-#include "platform/Error.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
 #include "tests/platform/Contract.h"
 
 namespace norvessa::test {

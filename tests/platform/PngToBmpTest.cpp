@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Bmp.h"
-#include "platform/PngToBmp.h"
+#include "core/Bmp.h"
+#include "core/PngToBmp.h"
 
 namespace norvessa::test {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/x11/TextScan.h"
+#include "core/TextScan.h"
 
 namespace norvessa {
 namespace {

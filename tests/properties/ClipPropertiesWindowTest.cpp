@@ -16,8 +16,8 @@
 #include <sqlite3.h>
 
 #include "cliplist/Commands.h"
-#include "platform/Bmp.h"
-#include "platform/Error.h"
+#include "core/Bmp.h"
+#include "core/Error.h"
 #include "platform/skin/SaveDialog.h"
 #include "properties/ClipPropertiesWindow.h"
 #include "store/DateTimeText.h"

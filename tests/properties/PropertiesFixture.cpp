@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "platform/Bmp.h"
+#include "core/Bmp.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Bmp.h"
+#include "core/Bmp.h"
 #include "remote/Commands.h"
 #include "remote/Protocol.h"
 #include "remote/Server.h"

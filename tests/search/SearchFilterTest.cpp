@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cliplist/ClipList.h"
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "search/DeleteFoundDialog.h"
 
 namespace norvessa {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "search/DateEdit.h"
 #include "search/SearchDialog.h"
 #include "tests/searchui/SearchFixture.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DesktopEntry.h"
+#include "core/DesktopEntry.h"
 #include "platform/x11/XdgAutostart.h"
 #include "settings/RunValue.h"
 #include "tests/settings/TempDir.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "settings/IniFile.h"
 #include "tests/settings/TempDir.h"
 

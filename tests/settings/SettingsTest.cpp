@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "settings/Settings.h"
 #include "tests/settings/TempDir.h"
 

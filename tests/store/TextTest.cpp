@@ -3,7 +3,7 @@
 #include <QString>
 #include <string>
 
-#include "store/Text.h"
+#include "core/Utf8.h"
 
 namespace norvessa {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/x11/TextScan.h"
+#include "core/TextScan.h"
 
 #include <cstring>
 

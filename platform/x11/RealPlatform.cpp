@@ -2,18 +2,18 @@
 
 #include <QGuiApplication>
 
+#include <optional>
+
 #include "platform/ViewerChain.h"
 #include "platform/x11/CanberraSound.h"
 #include "platform/x11/DesktopServices.h"
 #include "platform/x11/FlockInstanceLock.h"
+#include "platform/x11/FontConfigWarmup.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/QtClipboard.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keyboard.h"
-#if __has_include("platform/x11/XdgAutostart.h")
 #include "platform/x11/XdgAutostart.h"
-#define NORVESSA_HAVE_XDG_AUTOSTART 1
-#endif
 
 namespace norvessa {
 
@@ -23,9 +23,9 @@ struct RealPlatform::Impl {
     ProcAppPaths paths;
     SystemClock clock;
     ViewerChain chain;
-#ifdef NORVESSA_HAVE_XDG_AUTOSTART
     XdgAutostart autostart;
-#endif
+
+    std::optional<FontConfigWarmup> fonts;
 
     // Made by startGui().
     std::unique_ptr<OwnerPath> ownerPath;
@@ -41,6 +41,10 @@ struct RealPlatform::Impl {
 RealPlatform::RealPlatform() : impl_(std::make_unique<Impl>()) {}
 
 RealPlatform::~RealPlatform() = default;
+
+void RealPlatform::startFontLoad() {
+    if (!impl_->fonts) impl_->fonts.emplace();
+}
 
 void RealPlatform::startGui() {
     Impl& d = *impl_;
@@ -69,9 +73,7 @@ Services RealPlatform::services() {
     s.paths = &d.paths;
     s.clock = &d.clock;
     s.chain = &d.chain;
-#ifdef NORVESSA_HAVE_XDG_AUTOSTART
     s.autostart = &d.autostart;
-#endif
     s.clipboard = d.clipboard.get();
     s.desktop = d.desktop.get();
     s.sound = d.sound.get();

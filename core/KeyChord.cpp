@@ -1,4 +1,4 @@
-#include "platform/KeyChord.h"
+#include "core/KeyChord.h"
 
 #include <QKeySequence>
 #include <QString>

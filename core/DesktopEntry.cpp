@@ -1,4 +1,4 @@
-#include "platform/DesktopEntry.h"
+#include "core/DesktopEntry.h"
 
 #include <pwd.h>
 #include <unistd.h>

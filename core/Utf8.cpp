@@ -1,4 +1,4 @@
-#include "store/Text.h"
+#include "core/Utf8.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/Bmp.h"
+#include "core/Bmp.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 
 namespace norvessa {
 

@@ -1,4 +1,4 @@
-#include "platform/PngToBmp.h"
+#include "core/PngToBmp.h"
 
 #include <png.h>
 #include <sys/mman.h>
