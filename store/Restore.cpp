@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "store/ClipDatabase.h"
 
 namespace norvessa {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/Error.h"
+#include "core/Error.h"
 #include "store/Backup.h"
 #include "store/ClipDatabase.h"
 #include "store/Restore.h"
