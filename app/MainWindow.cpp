@@ -28,6 +28,7 @@
 #include "cliplist/Commands.h"
 #include "cliplist/DeleteAllDialog.h"
 #include "core/Error.h"
+#include "core/ProgramFolders.h"
 #include "dock/Docking.h"
 #include "platform/Clipboard.h"
 #include "platform/System.h"
@@ -119,12 +120,12 @@ MainWindow::MainWindow(const Services& services, AppWindows& windows, ClipPreloa
         services_.errors->show(e.what());
     }
 
-    propertiesHost = std::make_unique<PropertiesHost>(
-        PropertiesHost{clips, searchResults, [this] { return database.get(); }, *services_.clipboard,
-                       *services_.desktop, *services_.clock, chain.OwnChangePending, hover, searchHover,
-                       [this] { return clipGrid->selectedRow(); },
-                       [this] { return foundGrid->selectedRow(); }, [this] { clipGrid->refresh(); },
-                       [this] { foundGrid->refresh(); }, [this] { reloadClipList(); }, appDir});
+    propertiesHost = std::make_unique<PropertiesHost>(PropertiesHost{
+        clips, searchResults, [this] { return database.get(); }, *services_.clipboard, *services_.desktop,
+        *services_.clock, chain.OwnChangePending, hover, searchHover,
+        [this] { return clipGrid->selectedRow(); }, [this] { return foundGrid->selectedRow(); },
+        [this] { clipGrid->refresh(); }, [this] { foundGrid->refresh(); }, [this] { reloadClipList(); },
+        services_.paths->folders().documentsDir});
 }
 
 MainWindow::~MainWindow() {
@@ -359,12 +360,13 @@ void MainWindow::initialize() {
     // Taken here or never: an error before the load leaves it to be closed unread.
     ClipPreload* preload = std::exchange(preload_, nullptr);
     skin::setHintTiming(100, 10);
-    appDir = services_.paths->appDir();
+    const ProgramFolders& folders = services_.paths->folders();
+    settingsDir = folders.configDir;
     for (auto* dialog :
          {backupDialog.get(), savePictureDialog.get(), saveTextDialog.get(), restoreDialog.get()})
-        dialog->setInitialDir(QString::fromStdString(appDir));
-    loadSettings(appDir, settings);
-    const std::string path = appDir + "ClipsData.db";
+        dialog->setInitialDir(QString::fromStdString(folders.documentsDir));
+    loadSettings(settingsDir, settings);
+    const std::string path = folders.databasePath();
     if (preload && preload->path() == path) {
         preload->take(database, clips);
     } else {
@@ -423,11 +425,11 @@ bool MainWindow::quitIfConfirmed() {
         database->close();
         database.reset();
     }
-    appDir = services_.paths->appDir();
+    settingsDir = services_.paths->folders().configDir;
     settings.PositionX = x();
     settings.PositionY = y();
     try {
-        saveWindowPosition(appDir, settings);
+        saveWindowPosition(settingsDir, settings);
     } catch (const AppError&) {
         // The connection is already gone; the position is lost but the program
         // ends as asked rather than run on without its database.
@@ -491,7 +493,7 @@ void MainWindow::onAboutTriggered() {
 }
 
 void MainWindow::onHelpFileTriggered() {
-    services_.urls->open(appDir + "norvessa.chm");
+    services_.urls->open(services_.paths->folders().dataDir + "norvessa.chm");
 }
 void MainWindow::onHomePageTriggered() {
     services_.urls->open(kHomePage);
@@ -581,7 +583,7 @@ void MainWindow::onCaptureTriggered() {
     showCaptureItems(true);
     settings.EnableCapture = true;
     try {
-        saveCaptureSwitch(appDir, true);
+        saveCaptureSwitch(settingsDir, true);
     } catch (...) {
         // The switch shows capture on: the chain must follow it, written or not.
         joinViewerChain();
@@ -596,7 +598,7 @@ void MainWindow::onStopCaptureTriggered() {
     showCaptureItems(false);
     settings.EnableCapture = false;
     try {
-        saveCaptureSwitch(appDir, false);
+        saveCaptureSwitch(settingsDir, false);
     } catch (...) {
         leaveViewerChain(handle_);
         setCaptureState("Capture Stopped");
@@ -748,7 +750,7 @@ void MainWindow::onBackupTriggered() {
     // Always the delivered file, also after a restore switched the connection.
     // Every statement has finished between two handlers, so the file on disk is
     // the committed state. The result is not reported.
-    copyDatabaseFile(services_.paths->appDir() + "ClipsData.db", backupDialog->fileName().toStdString());
+    copyDatabaseFile(services_.paths->folders().databasePath(), backupDialog->fileName().toStdString());
 }
 
 void MainWindow::onRestoreTriggered() {

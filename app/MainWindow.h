@@ -48,7 +48,7 @@ class MainWindow : public SkinForm {
     // --- run-time state -------------------------------------------------------
     std::unique_ptr<TClipDatabase> database;
     bool firstShowPending = true;
-    std::string appDir;
+    std::string settingsDir;  // where option.ini lives (the program folder when portable)
     Settings settings;
     ClipList clips;
     ClipList searchResults;

@@ -13,6 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "core/Error.h"
+#include "core/ProgramFolders.h"
 #include "dock/Docking.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
@@ -244,7 +245,7 @@ void OptionsDialog::onOkClicked() {
     const Services& services = mainWindow_->services();
     Settings& settings = mainWindow_->settings;
     const bool oldCapture = settings.EnableCapture;
-    const std::string appDir = services.paths->appDir();
+    const std::string configDir = services.paths->folders().configDir;
     copyControlsInto(settings);
 
     // Settings already holds the new values, so a refused write must not leave the
@@ -253,7 +254,7 @@ void OptionsDialog::onOkClicked() {
     // open for another try.
     std::exception_ptr writeFailure;
     try {
-        saveOptions(appDir, settings);
+        saveOptions(configDir, settings);
     } catch (const AppError&) {
         writeFailure = std::current_exception();
     }
@@ -264,7 +265,10 @@ void OptionsDialog::onOkClicked() {
     } catch (...) {
         captureFailure = std::current_exception();
     }
-    applyRunValue(*services.autostart, settings.RunAtWindowsStart, services.paths->executablePath());
+    // A portable folder is the program's home: it starts there at logon too.
+    const ProgramFolders& folders = services.paths->folders();
+    applyRunValue(*services.autostart, settings.RunAtWindowsStart, services.paths->executablePath(),
+                  folders.portable ? folders.programDir : std::string());
     if (writeFailure) std::rethrow_exception(writeFailure);
     // The options are stored; a failed capture of the clipboard content is
     // reported, but does not keep the dialog open.

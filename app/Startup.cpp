@@ -13,6 +13,7 @@
 #include "app/DatabaseNotFoundWindow.h"
 #include "app/MainWindow.h"
 #include "cliplist/ClipPreload.h"
+#include "core/ProgramFolders.h"
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
@@ -72,8 +73,12 @@ int runProgram(int argc, char** argv) {
         return rc;
     }
 
-    const std::string appDir = early.paths->appDir();
-    if (!probeDatabase(appDir + "ClipsData.db")) {
+    const ProgramFolders& folders = early.paths->folders();
+    const std::string database = folders.databasePath();
+    std::string problem;
+    const bool prepared = prepareUserFiles(folders, problem);
+    if (!prepared) std::fprintf(stderr, "Norvessa: %s\n", problem.c_str());
+    if (!prepared || !probeDatabase(database)) {
         // The guard stays held until the process ends, so a copy started meanwhile
         // is told that one is running.
         const int rc = runDatabaseNotFound(argc, argv);
@@ -85,7 +90,7 @@ int runProgram(int argc, char** argv) {
     {
         // The clip list is read, and the font configuration loaded, while the
         // toolkit starts and the windows are built.
-        auto preload = std::make_unique<ClipPreload>(appDir + "ClipsData.db");
+        auto preload = std::make_unique<ClipPreload>(database);
         platform.startFontLoad();
         NorvessaApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);

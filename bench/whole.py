@@ -51,7 +51,7 @@ class Bench:
     def __init__(self, build, work, out):
         self.build = os.path.abspath(build)
         self.tools = os.path.join(self.build, "bench")
-        self.program = os.path.join(self.build, "program")
+        self.program = os.path.join(self.build, "test-program")
         self.work = work
         self.out = out
         self.env = dict(os.environ)

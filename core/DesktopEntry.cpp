@@ -1,11 +1,9 @@
 #include "core/DesktopEntry.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string_view>
 #include <vector>
+
+#include "core/ProgramFolders.h"
 
 namespace norvessa {
 
@@ -173,35 +171,24 @@ std::optional<std::string> programOfExecLine(const std::string& exec) {
     return a[0];
 }
 
-std::string autostartEntryText(const std::string& executablePath) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Norvessa\n"
-           "Comment=Clipboard history\n"
-           "Exec=" +
-           execLineFor(executablePath) +
-           "\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+std::string autostartEntryText(const std::string& executablePath, const std::string& workingDir) {
+    std::string text =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Norvessa\n"
+        "Comment=Clipboard history\n"
+        "Exec=" +
+        execLineFor(executablePath) + "\n";
+    if (!workingDir.empty()) text += "Path=" + escapeStringValue(workingDir) + "\n";
+    text +=
+        "Terminal=false\n"
+        "X-GNOME-Autostart-enabled=true\n";
+    return text;
 }
 
 std::string autostartEntryPath() {
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory
-    // rules say.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = (pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') ? pw->pw_dir : nullptr;
-        }
-        if (home == nullptr) return std::string();
-        base = std::string(home) + "/.config";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string base = xdgConfigHome();
+    if (base.empty()) return std::string();
     return base + "/autostart/Norvessa.desktop";
 }
 

@@ -7,6 +7,8 @@ class QDateTime;
 
 namespace norvessa {
 
+struct ProgramFolders;
+
 struct PointerState {
     int x = 0;
     int y = 0;
@@ -28,8 +30,9 @@ class Desktop {
     virtual ScreenSize screenSize() = 0;
 };
 
-// Event sounds: plays a WAV file by a path relative to the working directory,
-// asynchronously; silent where there is no sound server.
+// Event sounds: plays a WAV file named relative to the program's data folder
+// (never the working directory), asynchronously; silent where there is no sound
+// server.
 class SoundPlayer {
   public:
     virtual ~SoundPlayer() = default;
@@ -47,9 +50,10 @@ class UrlOpener {
 class AutostartEntry {
   public:
     virtual ~AutostartEntry() = default;
-    // Writes (replacing) the entry for this executable; false when the place for
-    // it cannot be made or written (the caller says nothing then).
-    virtual bool write(const std::string& executablePath) = 0;
+    // Writes (replacing) the entry for this executable, started in workingDir
+    // when that is not empty; false when the place for it cannot be made or
+    // written (the caller says nothing then).
+    virtual bool write(const std::string& executablePath, const std::string& workingDir) = 0;
     // Removes the entry; false when it could not be reached.
     virtual bool remove() = 0;
 };
@@ -76,6 +80,9 @@ class AppPaths {
         const auto slash = path.rfind('/');
         return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     }
+    // Where this run keeps its database, settings and sounds; decided once, at
+    // the first call, and the same for the rest of the run.
+    virtual const ProgramFolders& folders() = 0;
 };
 
 // The standard error box of the user-interface loop.

@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Norvessa need.
+# Installs the Debian packages Norvessa needs, with sudo when not run as root.
+#   install-deps.sh run    building and running the program (`make run`)
+#   install-deps.sh test   that and every test tool (`make test`, `make build`)
+#   install-deps.sh deb    that and what `make deb` needs
 # Idempotent: when everything is present it only runs dpkg-query and exits.
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev libxres-dev libxcb1-dev libcanberra-dev
+  fonts-dejavu-core
+)
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxtst-dev libxfixes-dev
   xvfb xauth openbox trayer xclip xdotool x11-utils x11-xserver-utils sqlite3
   at-spi2-core python3-pyatspi python3-gi dbus dbus-x11
-  desktop-file-utils libglib2.0-bin imagemagick
-  fonts-dejavu-core fonts-liberation
+  desktop-file-utils libglib2.0-bin imagemagick appstream man-db strace
+  fonts-liberation
   clang-14 libclang-rt-14-dev
 )
+DEB_PACKAGES=(dpkg-dev file)
+
+case "${1:-test}" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}") ;;
+  deb) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}") ;;
+  *)
+    echo "usage: $0 [run|test|deb]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

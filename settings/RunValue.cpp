@@ -4,9 +4,10 @@
 
 namespace norvessa {
 
-void applyRunValue(AutostartEntry& entry, bool runAtStart, const std::string& executablePath) {
+void applyRunValue(AutostartEntry& entry, bool runAtStart, const std::string& executablePath,
+                   const std::string& workingDir) {
     if (runAtStart)
-        entry.write(executablePath);
+        entry.write(executablePath, workingDir);
     else
         entry.remove();
 }

@@ -3,12 +3,11 @@
 #include <canberra.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
+#include <utility>
 
 namespace norvessa {
 
-CanberraSound::CanberraSound() = default;
+CanberraSound::CanberraSound(std::string baseDir) : baseDir_(std::move(baseDir)) {}
 
 CanberraSound::~CanberraSound() {
     if (context_ != nullptr) ca_context_destroy(context_);
@@ -16,6 +15,8 @@ CanberraSound::~CanberraSound() {
 
 void CanberraSound::play(const std::string& relativePath) {
     if (broken_ || relativePath.empty()) return;
+    const std::string path = relativePath.front() == '/' ? relativePath : baseDir_ + relativePath;
+    if (::access(path.c_str(), R_OK) != 0) return;
     if (context_ == nullptr) {
         // Made on first use: opening the sound backend can take a moment and is
         // pointless for a user who never turns sounds on.
@@ -34,11 +35,7 @@ void CanberraSound::play(const std::string& relativePath) {
             return;
         }
     }
-    std::error_code ec;
-    std::filesystem::path path(relativePath);
-    if (path.is_relative()) path = std::filesystem::current_path(ec) / path;
-    if (ec) return;
-    // The sound server reads the file; a missing or unreadable one is silent.
+    // The sound server reads the file; one that went away meanwhile is silent.
     // Each play cancels none of the others, and the call returns at once.
     ca_context_play(context_, 0, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_CANBERRA_CACHE_CONTROL,
                     "volatile", nullptr);

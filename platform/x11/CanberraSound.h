@@ -13,16 +13,19 @@ namespace norvessa {
 // nothing fails.
 class CanberraSound : public SoundPlayer {
   public:
-    CanberraSound();
+    // Sound files are named relative to `baseDir` (which ends with '/').
+    explicit CanberraSound(std::string baseDir);
     ~CanberraSound() override;
     CanberraSound(const CanberraSound&) = delete;
     CanberraSound& operator=(const CanberraSound&) = delete;
 
-    // The path is taken relative to the current working directory at the moment
-    // of the call, as the program names its sound files.
+    // A relative path is taken from the base folder, whatever the working
+    // directory; a file that is not there is skipped without waking the sound
+    // backend.
     void play(const std::string& relativePath) override;
 
   private:
+    std::string baseDir_;
     ca_context* context_ = nullptr;
     bool broken_ = false;
 };

@@ -21,6 +21,11 @@ std::string ProcAppPaths::executablePath() {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
+const ProgramFolders& ProcAppPaths::folders() {
+    if (!folders_) folders_ = chooseProgramFolders(executablePath());
+    return *folders_;
+}
+
 void QtUrlOpener::open(const std::string& fileOrUrl) {
     const QString text = QString::fromStdString(fileOrUrl);
     // A path (absolute, or relative to the working directory) is a local file;

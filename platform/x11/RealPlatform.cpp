@@ -57,7 +57,7 @@ void RealPlatform::startGui() {
     ViewerChain* chain = &d.chain;
     d.clipboard->setChangeHandler([chain] { chain->clipboardChanged(); });
     d.desktop = std::make_unique<X11Desktop>();
-    d.sound = std::make_unique<CanberraSound>();
+    d.sound = std::make_unique<CanberraSound>(d.paths.folders().dataDir);
     d.urls = std::make_unique<QtUrlOpener>();
     d.errors = std::make_unique<MessageErrorBox>();
     if (x11) {

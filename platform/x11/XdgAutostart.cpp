@@ -8,39 +8,25 @@
 #include <string_view>
 
 #include "core/DesktopEntry.h"
+#include "core/ProgramFolders.h"
 #include "core/ReplaceFile.h"
 
 namespace norvessa {
-
-namespace {
-
-// Makes every missing directory of `dir`; true when it exists as a directory.
-bool makeDirectories(const std::string& dir) {
-    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/') continue;
-        std::string prefix = dir.substr(0, pos);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 std::string XdgAutostart::path() const {
     return entryPath_.empty() ? autostartEntryPath() : entryPath_;
 }
 
-bool XdgAutostart::write(const std::string& executablePath) {
+bool XdgAutostart::write(const std::string& executablePath, const std::string& workingDir) {
     const std::string target = path();
     const std::size_t slash = target.rfind('/');
     if (target.empty() || slash == std::string::npos) return false;
     const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
-    if (!makeDirectories(dir)) return false;
+    if (!makePrivateDirectories(dir)) return false;
 
     // A session manager reading the entry at logon sees the old or the new one,
     // never a part.
-    return replaceFile(target, autostartEntryText(executablePath), 0644);
+    return replaceFile(target, autostartEntryText(executablePath, workingDir), 0644);
 }
 
 bool XdgAutostart::remove() {

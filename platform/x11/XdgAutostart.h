@@ -16,7 +16,7 @@ class XdgAutostart final : public AutostartEntry {
 
     // Creates the missing directories (0700, as the XDG rules ask) and replaces
     // the entry in one step; false when any of it is refused.
-    bool write(const std::string& executablePath) override;
+    bool write(const std::string& executablePath, const std::string& workingDir) override;
     // True when the entry is gone afterwards (also when there was none).
     bool remove() override;
 

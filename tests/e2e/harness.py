@@ -13,7 +13,7 @@ of the process, so the session's environment is exported into os.environ
 before pyatspi is first imported.
 
 Run a test file as
-    /usr/bin/python3 tests/e2e/test_x.py --program-dir BUILD/program
+    /usr/bin/python3 tests/e2e/test_x.py --program-dir BUILD/test-program
 Set NORVESSA_E2E_ARTIFACTS=/some/dir to keep screenshots and program logs.
 """
 

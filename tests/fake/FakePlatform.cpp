@@ -141,11 +141,17 @@ void FakeClipboard::setChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
 }
 
-bool FakeAutostart::write(const std::string& executablePath) {
+bool FakeAutostart::write(const std::string& executablePath, const std::string& workingDir) {
     ++writeCalls;
     if (fail) return false;
     entry = executablePath;
+    entryDir = workingDir;
     return true;
+}
+
+const ProgramFolders& FakeAppPaths::folders() {
+    current_ = layout ? *layout : portableFolders(appDir());
+    return current_;
 }
 
 bool FakeAutostart::remove() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramFolders.h"
 #include "platform/Clipboard.h"
 #include "platform/Services.h"
 #include "platform/System.h"
@@ -133,11 +134,12 @@ class FakeUrlOpener : public UrlOpener {
 // entry, or nothing.
 class FakeAutostart : public AutostartEntry {
   public:
-    bool write(const std::string& executablePath) override;
+    bool write(const std::string& executablePath, const std::string& workingDir) override;
     bool remove() override;
 
     std::optional<std::string> entry;
-    bool fail = false;  // the place for the entry cannot be reached
+    std::string entryDir;  // the folder the entry starts the program in
+    bool fail = false;     // the place for the entry cannot be reached
     int writeCalls = 0;
     int removeCalls = 0;
 };
@@ -167,10 +169,17 @@ class FakeInstanceLock : public InstanceLock {
     std::optional<std::string> mine_;
 };
 
+// A portable folder around `path` unless a test sets `layout`: a test never
+// reaches the user's own XDG folders by accident.
 class FakeAppPaths : public AppPaths {
   public:
     std::string executablePath() override { return path; }
+    const ProgramFolders& folders() override;
     std::string path = "/opt/norvessa/norvessa";
+    std::optional<ProgramFolders> layout;
+
+  private:
+    ProgramFolders current_;
 };
 
 class FakeErrorBox : public ErrorBox {

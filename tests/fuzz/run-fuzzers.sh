@@ -41,7 +41,7 @@ sources_of() {
   case $1 in
     ini) echo "IniFuzzer.cpp iniTarget $root/settings/IniFile.cpp $root/core/ReplaceFile.cpp" ;;
     datetime) echo "DateTimeFuzzer.cpp dateTimeTarget $root/store/DateTimeText.cpp" ;;
-    execline) echo "ExecLineFuzzer.cpp execLineTarget $root/core/DesktopEntry.cpp" ;;
+    execline) echo "ExecLineFuzzer.cpp execLineTarget $root/core/DesktopEntry.cpp $root/core/ProgramFolders.cpp $root/core/ReplaceFile.cpp" ;;
     bmp) echo "BmpFuzzer.cpp bmpTarget $root/core/Bmp.cpp" ;;
     *) echo "unknown fuzz target $1" >&2; return 1 ;;
   esac

@@ -2,6 +2,7 @@
 #include <QImage>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,7 @@ TEST(AppPaths, AppDirIsTheExecutablesDirectoryWithItsSeparator) {
     struct Paths : AppPaths {
         std::string path;
         std::string executablePath() override { return path; }
+        const ProgramFolders& folders() override { throw std::logic_error("not asked"); }
     } paths;
     const std::pair<const char*, const char*> cases[] = {
         {"/opt/norvessa/norvessa", "/opt/norvessa/"},

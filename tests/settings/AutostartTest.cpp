@@ -75,6 +75,14 @@ TEST(ExecLine, TheEntryCarriesTheKeysASessionNeeds) {
               "Exec=/usr/bin/norvessa\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
 
+TEST(ExecLine, APortableFolderIsTheWorkingDirectoryOfTheEntry) {
+    EXPECT_EQ(autostartEntryText("/opt/n/norvessa", "/opt/n"),
+              "[Desktop Entry]\nType=Application\nName=Norvessa\nComment=Clipboard history\n"
+              "Exec=/opt/n/norvessa\nPath=/opt/n\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    // A string value: the escapes of the Desktop Entry rules, no Exec quoting.
+    EXPECT_NE(autostartEntryText("/a/n", " x\\y\nz").find("\nPath=\\sx\\\\y\\nz\n"), std::string::npos);
+}
+
 TEST(ExecLine, RejectsLinesThatAreNotWellFormed) {
     for (const char* exec : {"", "   ", "\"/unterminated", "/x %f", "/x%", "/a\\q", "trailing\\",
                              "/usr/bin/env", "/usr/bin/env /a /b", "/bin/sh -c \"other\" /a"})
@@ -105,12 +113,12 @@ TEST(XdgAutostart, WritesReplacesAndRemovesTheEntry) {
     const auto entry = config / "autostart" / "Norvessa.desktop";
     XdgAutostart autostart;
 
-    ASSERT_TRUE(autostart.write("/old/place/norvessa"));
+    ASSERT_TRUE(autostart.write("/old/place/norvessa", ""));
     struct stat st {};
     ASSERT_EQ(::stat((config / "autostart").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // Moving the program and writing again repairs the entry.
-    ASSERT_TRUE(autostart.write("/new place/norvessa"));
+    ASSERT_TRUE(autostart.write("/new place/norvessa", ""));
     EXPECT_EQ(readFile(entry), autostartEntryText("/new place/norvessa"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config / "autostart"),
                             std::filesystem::directory_iterator()),
@@ -125,12 +133,12 @@ TEST(XdgAutostart, APlaceThatCannotBeMadeIsReportedWithoutRaising) {
     TempDir dir;
     writeFile(dir.path() / "file", "x");
     XdgAutostart blocked((dir.path() / "file" / "autostart" / "Norvessa.desktop").string());
-    EXPECT_FALSE(blocked.write("/usr/bin/norvessa"));
+    EXPECT_FALSE(blocked.write("/usr/bin/norvessa", ""));
     EXPECT_EQ(readFile(dir.path() / "file"), "x");
 
     std::filesystem::create_directories(dir.path() / "autostart" / "Norvessa.desktop" / "inside");
     XdgAutostart occupied((dir.path() / "autostart" / "Norvessa.desktop").string());
-    EXPECT_FALSE(occupied.write("/usr/bin/norvessa"));
+    EXPECT_FALSE(occupied.write("/usr/bin/norvessa", ""));
     EXPECT_FALSE(occupied.remove());
 }
 
@@ -172,7 +180,7 @@ CommandResult run(const std::string& command) {
     return result;
 }
 
-TEST(XdgAutostart, TheEntryValidatesAndStartsExactlyThatExecutable) {
+TEST(XdgAutostart, TheEntryValidatesAndStartsExactlyThatExecutableInItsFolder) {
     ASSERT_EQ(run("command -v gio desktop-file-validate >/dev/null && echo ok").output, "ok\n")
         << "gio (libglib2.0-bin) and desktop-file-validate (desktop-file-utils) are needed";
     TempDir dir;
@@ -185,19 +193,21 @@ TEST(XdgAutostart, TheEntryValidatesAndStartsExactlyThatExecutable) {
         const auto folder = dir.path() / "apps" / name;
         std::filesystem::create_directories(folder);
         const auto program = folder / "norvessa";
-        // The started program tells which file it is; its output reaches gio's
-        // standard output, so reading that to the end waits for it.
-        writeFile(program, "#!/bin/sh\nprintf '%s' \"$0\"\n");
+        // The started program tells which file it is and where it was started;
+        // its output reaches gio's standard output, so reading that to the end
+        // waits for it.
+        writeFile(program, "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$(pwd)\"\n");
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 
-        ASSERT_TRUE(autostart.write(program.string())) << name;
+        ASSERT_TRUE(autostart.write(program.string(), folder.string())) << name;
         const CommandResult valid = run("desktop-file-validate '" + entry + "' 2>&1");
         EXPECT_EQ(valid.status, 0) << name << ": " << valid.output;
         EXPECT_EQ(valid.output.find("error"), std::string::npos) << name << ": " << valid.output;
 
         const CommandResult launched = run("gio launch '" + entry + "' 2>/dev/null");
         EXPECT_EQ(launched.status, 0) << name;
-        EXPECT_EQ(launched.output, program.string()) << name << "\n" << readFile(entry);
+        EXPECT_EQ(launched.output, program.string() + "|" + folder.string()) << name << "\n"
+                                                                             << readFile(entry);
     }
 }
 
