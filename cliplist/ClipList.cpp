@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Utf8.h"
 #include "store/ClipDatabase.h"
+#include "store/ListStatement.h"
 #include "store/Statements.h"
 
 namespace norvessa {
@@ -21,17 +22,17 @@ std::int32_t ClipList::positionForRow(std::int32_t row) const {
 }
 
 void ClipList::loadFromDatabase(TClipDatabase& db) {
-    auto statement = db.prepare(sql::SelectAllClips);
-    entries_.clear();
-    while (statement->step() == StepResult::Row) {
-        ClipListEntry entry;
-        entry.id = statement->columnInt64(0);
-        std::string title = statement->columnText(1);
-        // Forty bytes are at most forty characters: only a longer title is cut.
-        entry.title = title.size() <= kTitleChars ? std::move(title) : firstChars(title, kTitleChars);
-        entry.dataFormat = statement->columnInt(5);
-        entries_.push_back(std::move(entry));
-    }
+    selectClipList(
+        db, [this] { entries_.clear(); },
+        [this](const ClipListRow& row) {
+            ClipListEntry entry;
+            entry.id = row.id;
+            // Forty bytes are at most forty characters: only a longer title is cut.
+            entry.title =
+                row.title.size() <= kTitleChars ? std::string(row.title) : firstChars(row.title, kTitleChars);
+            entry.dataFormat = row.dataFormat;
+            entries_.push_back(std::move(entry));
+        });
     // A long history stays for the whole run: keep no growth slack beside it.
     entries_.shrink_to_fit();
     if (repaint) repaint();
