@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -44,10 +46,28 @@ bool copyContent(int from, int to) {
     }
 }
 
+// Clips committed to the write-ahead log are not in the file yet: they are
+// folded in first, from a connection of the copy's own (any connection of the
+// file can do it, and the program's holds no transaction between two handlers).
+// A file in rollback mode has no log and nothing to fold.
+void foldLog(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_busy_timeout(db, 80);
+        // As a statement, so the connection reads the file first and finds its log.
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
 }  // namespace
 
 bool copyDatabaseFile(const std::string& source, const std::string& target) {
     namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_regular_file(source, ec)) foldLog(source);
     Fd in;
     in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};

@@ -42,6 +42,23 @@ std::string fullPath(const std::string& path) {
     return ec ? path : full.string();
 }
 
+// Only a file that holds the clip table is switched: anything else (an empty
+// file, another program's database) is left exactly as it is, and its first
+// statement reports what is wrong with it. Both settings are settings, not
+// failures of the open: a file that keeps its rollback journal (busy, read-only,
+// no shared memory for the log's index) still works, each commit only costs more.
+void useWriteAheadLog(sqlite3* db) {
+    sqlite3_stmt* probe = nullptr;
+    bool clipFile = false;
+    if (sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = 'ClipsData';", -1,
+                           &probe, nullptr) == SQLITE_OK)
+        clipFile = sqlite3_step(probe) == SQLITE_ROW;
+    sqlite3_finalize(probe);
+    if (!clipFile) return;
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+}
+
 constexpr std::chrono::milliseconds kBusyPause{10};
 
 }  // namespace
@@ -147,6 +164,15 @@ StepResult TClipStatement::step(int attempts) {
             return StepResult::Row;
         }
         if (rc == SQLITE_DONE || rc == SQLITE_OK) return StepResult::Done;
+        if (rc == SQLITE_IOERR || rc == SQLITE_FULL) {
+            // A write refused by the disk (full, a file-size limit) is rolled
+            // back; the write-ahead log is folded in and emptied, so the next
+            // write starts from its beginning instead of growing it further.
+            const std::string message = errorText(rc, sqlite3_db_handle(stmt));
+            sqlite3_reset(stmt);
+            if (db_ != nullptr) db_->checkpoint();
+            throw SqliteError(rc, message);
+        }
         if (rc != SQLITE_BUSY) fail(rc);
         if (pause) std::this_thread::sleep_for(kBusyPause);
         if (--attempts == 0) fail(rc);
@@ -198,13 +224,30 @@ int TClipStatement::columnBytes(int column) {
     return hasRow_ ? sqlite3_column_bytes(stmt_, column) : 0;
 }
 
+std::string_view TClipStatement::columnTextView(int column, std::string& scratch) {
+    if (!hasRow_) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (text == nullptr) {
+        if (sqlite3_errcode(sqlite3_db_handle(stmt_)) == SQLITE_NOMEM) fail(SQLITE_NOMEM);
+        return {};
+    }
+    const std::string_view bytes(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    if (isValidUtf8(bytes)) return bytes;
+    scratch = toUtf8(toUtf16(bytes));
+    return scratch;
+}
+
 int TClipStatement::columnCount() {
     return sqlite3_column_count(live());
 }
 
 std::string TClipStatement::columnName(int column) {
     const char* name = sqlite3_column_name(live(), column);
-    return name != nullptr ? std::string(name) : std::string();
+    if (name == nullptr) {
+        if (column >= 0 && column < sqlite3_column_count(stmt_)) fail(SQLITE_NOMEM);
+        return {};
+    }
+    return name;
 }
 
 // ----------------------------------------------------------------- TClipDatabase
@@ -231,6 +274,14 @@ void TClipDatabase::fail(int code) const {
 }
 
 void TClipDatabase::open() {
+    openFile(true);
+}
+
+void TClipDatabase::openWithoutTuning() {
+    openFile(false);
+}
+
+void TClipDatabase::openFile(bool tune) {
     if (db_ != nullptr) return;
     if (blank(fileName_)) throw SqliteError(0, "Database name missing");
     // SQLite would stop at an embedded NUL and open a different file.
@@ -248,6 +299,7 @@ void TClipDatabase::open() {
             rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) & 0xff;
         if (rc == SQLITE_OK) {
             db_ = handle;
+            if (tune) useWriteAheadLog(db_);
             return;
         }
     }
@@ -287,6 +339,17 @@ bool isLockedError(const SqliteError& error) {
 
 bool isFullError(const SqliteError& error) {
     return error.code() == SQLITE_FULL;
+}
+
+bool TClipDatabase::checkpoint() {
+    if (db_ == nullptr) return false;
+    for (int attempts = TClipStatement::kBusyAttempts;;) {
+        const int rc =
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) & 0xff;
+        if (rc == SQLITE_OK) return true;
+        if (rc != SQLITE_BUSY || --attempts == 0) return false;
+        std::this_thread::sleep_for(kBusyPause);
+    }
 }
 
 void TClipDatabase::close() {

@@ -67,7 +67,11 @@ class TClipStatement {
     std::u16string_view columnText16(int column);
     const void* columnBlob(int column);
     int columnBytes(int column);
-    // What the statement delivers, known once it is prepared.
+    // A text column as UTF-8 without a copy where the stored bytes are valid
+    // UTF-8 (valid until the next step, reset or finalize); anything else is
+    // converted as columnText converts it, into `scratch`.
+    std::string_view columnTextView(int column, std::string& scratch);
+    // The result's shape, known once prepared.
     int columnCount();
     std::string columnName(int column);
 
@@ -106,12 +110,26 @@ class TClipDatabase {
     const std::string& fileName() const { return fileName_; }
     // Does nothing when already open. Raises "Database name missing", "Cannot open
     // file %s" (the half-open handle closed first) or "SQLite Error %d - %s".
+    // The file is put in write-ahead-log mode (synchronous writes kept): a commit
+    // then costs one sync of the log instead of the rollback journal's several and
+    // its delete. A file that cannot be switched (another connection holds it,
+    // read-only, no shared memory) stays as it is. A plain probe leaves the file
+    // untouched: openWithoutTuning.
     void open();
+    void openWithoutTuning();
     bool isOpen() const { return db_ != nullptr; }
     // Opens first when closed.
     std::unique_ptr<TClipStatement> prepare(std::string_view sql);
-    // Finalizes every statement still registered, then closes.
+    // Finalizes every statement still registered, then closes. The last
+    // connection to close folds the log into the file and removes it and its
+    // index, so nothing is left beside the file.
     void close();
+    // Folds the write-ahead log into the database file and empties the log, so
+    // the file alone holds every committed clip and what was deleted or
+    // overwritten is gone from both (SQLite's secure delete zeroes it in the
+    // page that the log then writes back). Waits like a step while another
+    // connection reads; false when it could not finish (the next one does).
+    bool checkpoint();
 
     // The most bytes a text or blob of one row may have on this connection
     // (SQLite's length limit); opens first when closed.
@@ -124,6 +142,7 @@ class TClipDatabase {
   private:
     friend class TClipStatement;
     [[noreturn]] void fail(int code) const;
+    void openFile(bool tune);
 
     std::string fileName_;
     sqlite3* db_ = nullptr;

@@ -20,7 +20,7 @@ bool probeDatabase(const std::string& path) {
     try {
         TClipDatabase probe;
         probe.setFileName(path);
-        probe.open();
+        probe.openWithoutTuning();
         probe.close();
         return true;
     } catch (const std::exception&) {

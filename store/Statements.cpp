@@ -22,6 +22,14 @@ void runUpdate(TClipDatabase& db, const char* sql, const std::string& text, std:
     statement->step();
 }
 
+// What a delete or an edit removes is zeroed in the page that the write-ahead
+// log holds; folding the log back writes that page over the old one in the file
+// and empties the log, so the old text is on the disk nowhere, as with a
+// rollback journal.
+void eraseOldContent(TClipDatabase& db) {
+    db.checkpoint();
+}
+
 }  // namespace
 
 // Readers of one row step once and read without looking at the result: when no
@@ -66,14 +74,20 @@ std::size_t largestClipBytes(TClipDatabase& db) {
 }
 
 void deleteClip(TClipDatabase& db, std::int64_t id) {
-    auto statement = db.prepare(sql::DeleteClip);
-    statement->bindInt64(1, id);
-    statement->step();
+    {
+        auto statement = db.prepare(sql::DeleteClip);
+        statement->bindInt64(1, id);
+        statement->step();
+    }
+    eraseOldContent(db);
 }
 
 void deleteAllClips(TClipDatabase& db) {
-    auto statement = db.prepare(sql::DeleteAllClips);
-    statement->step();
+    {
+        auto statement = db.prepare(sql::DeleteAllClips);
+        statement->step();
+    }
+    eraseOldContent(db);
 }
 
 ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t dataFormat) {
@@ -95,10 +109,12 @@ ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t d
 
 void updateClipTitle(TClipDatabase& db, std::int64_t id, const std::string& title) {
     runUpdate(db, sql::UpdateClipTitle, title, id);
+    eraseOldContent(db);
 }
 
 void updateClipContent(TClipDatabase& db, std::int64_t id, const std::string& text) {
     runUpdate(db, sql::UpdateClipContent, text, id);
+    eraseOldContent(db);
 }
 
 void updateClipModified(TClipDatabase& db, std::int64_t id, const std::string& modified) {

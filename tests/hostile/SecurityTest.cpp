@@ -17,6 +17,8 @@ class OnDisk : public HostileFixture {
         QFile f(QString::fromStdString(path));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The file and its write-ahead log: what the history leaves on the disk.
+    QByteArray storedBytes() const { return fileBytes(dir.dbPath()) + fileBytes(dir.dbPath() + "-wal"); }
     static mode_t modeOf(const QString& path) {
         struct stat st {};
         return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -41,15 +43,15 @@ TEST_F(OnDisk, DeletedClipsAreGoneFromTheDatabaseFile) {
     copyElsewhere(longSecret);
     copyElsewhere("kept");
     ASSERT_EQ(count(), 3);
-    ASSERT_TRUE(fileBytes(dir.dbPath()).contains(shortSecret.c_str()));
-    ASSERT_TRUE(fileBytes(dir.dbPath()).contains("long-secret-20000"));
+    ASSERT_TRUE(storedBytes().contains(shortSecret.c_str()));
+    ASSERT_TRUE(storedBytes().contains("long-secret-20000"));
 
     clickRow(2);
     form->deleteSelectedButton->click();  // Delete Selected: the short secret
     clickRow(1);
     form->deleteSelectedButton->click();  // and the long one
     ASSERT_EQ(count(), 1);
-    const QByteArray after = fileBytes(dir.dbPath());
+    const QByteArray after = storedBytes();
     EXPECT_FALSE(after.contains(shortSecret.c_str()));
     EXPECT_FALSE(after.contains("long-secret-"));
     EXPECT_TRUE(after.contains("kept"));
@@ -59,8 +61,8 @@ TEST_F(OnDisk, DeletedClipsAreGoneFromTheDatabaseFile) {
     QTimer::singleShot(50, [this] { windows.deleteAllDialog->onOkClicked(); });
     form->deleteAllButton->click();
     ASSERT_EQ(count(), 0);
-    EXPECT_FALSE(fileBytes(dir.dbPath()).contains(shortSecret.c_str()));
-    EXPECT_FALSE(fileBytes(dir.dbPath()).contains("kept"));
+    EXPECT_FALSE(storedBytes().contains(shortSecret.c_str()));
+    EXPECT_FALSE(storedBytes().contains("kept"));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.dbPath() + "-journal")));
 }
 

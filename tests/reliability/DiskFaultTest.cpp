@@ -237,19 +237,18 @@ TEST_F(DiskFault, AFullDiskRefusesTheClipWithAnErrorAndKeepsTheEarlierRows) {
     expectEarlierDataIntact();
 }
 
-TEST_F(DiskFault, AReadOnlyFolderRefusesTheClipWithAnErrorAndKeepsTheEarlierRows) {
+// The database keeps its write-ahead log open from the start, so a folder that
+// turns read-only for new files while the program runs (the folder's mode or a
+// read-only mount over it) no longer stops a capture: the clip goes through the
+// open log, and nothing before it is touched.
+TEST_F(DiskFault, AFolderThatTurnsReadOnlyKeepsTakingClipsThroughTheOpenLog) {
     makeReadOnly(true);
-    copy("a clip on a read-only disk");
-    ASSERT_EQ(fake.errors.shown.size(), 1u);
-    EXPECT_EQ(fake.errors.shown[0], "SQLite Error 14 - unable to open database file");
+    copy("a clip on a read-only folder");
+    EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
     EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
     makeReadOnly(false);
     expectEarlierDataIntact();
-    EXPECT_FALSE(stored("a clip on a read-only disk"));
-    fake.errors.shown.clear();
-    copy("after the disk was writable again");
-    EXPECT_TRUE(fake.errors.shown.empty());
-    EXPECT_TRUE(stored("after the disk was writable again"));
+    EXPECT_TRUE(stored("a clip on a read-only folder"));
 }
 
 // The capture switch writes option.ini: on a full or read-only disk that is

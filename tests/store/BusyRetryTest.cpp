@@ -123,8 +123,23 @@ TEST_F(BusyRetry, ASingleTryFailsAtOnceAndLeavesNothingBehind) {
 }
 
 // A reader that holds the file (a backup or sync tool, the sqlite3 shell in the
-// middle of a query) lets our write start but not commit: the same refusal.
-TEST_F(BusyRetry, AnotherReadersTransactionRefusesTheCommit) {
+// middle of a query) does not hold up a commit to the write-ahead log; on a
+// file kept in rollback mode it lets our write start but not commit: the same
+// refusal as a writer's lock.
+TEST_F(BusyRetry, AnotherReadersTransactionDoesNotHoldUpTheCommit) {
+    RawConnection reader(tmp.file());
+    reader.exec("BEGIN");
+    EXPECT_EQ(reader.scalar("select count(*) from ClipsData"), "1");
+    insertClip(db, clip(2), 1);
+    EXPECT_EQ(reader.scalar("select count(*) from ClipsData"), "1") << "the reader keeps its snapshot";
+    reader.exec("COMMIT");
+    EXPECT_EQ(RawConnection(tmp.file()).scalar(kIdsInFileOrder), "1,2");
+}
+
+TEST_F(BusyRetry, AnotherReadersTransactionRefusesTheCommitToARollbackJournalFile) {
+    db.close();
+    RawConnection(tmp.file()).exec("PRAGMA journal_mode = DELETE");
+    db.openWithoutTuning();
     RawConnection reader(tmp.file());
     reader.exec("BEGIN");
     EXPECT_EQ(reader.scalar("select count(*) from ClipsData"), "1");
@@ -140,9 +155,23 @@ TEST_F(BusyRetry, AnotherReadersTransactionRefusesTheCommit) {
     EXPECT_EQ(RawConnection(tmp.file()).scalar(kIdsInFileOrder), "1,3");
 }
 
-TEST_F(BusyRetry, ReaderFailsAsLockedBehindALongExclusiveLock) {
+TEST_F(BusyRetry, ReaderIsNotHeldUpByAnotherWriter) {
+    // The program's file is in write-ahead-log mode: a reader sees the last
+    // committed rows while another connection holds its exclusive transaction.
     LockHolder holder(tmp.file(), "BEGIN EXCLUSIVE", 200ms);
     auto scan = db.prepare(sql::SelectAllClips);
+    ASSERT_EQ(scan->step(), StepResult::Row);
+    EXPECT_EQ(scan->columnInt64(0), 1);
+    EXPECT_EQ(scan->step(), StepResult::Done);
+    EXPECT_EQ(holder.finish(), "");
+}
+
+TEST_F(BusyRetry, ReaderOfARollbackJournalFileFailsAsLockedBehindALongExclusiveLock) {
+    db.close();
+    RawConnection(tmp.file()).exec("PRAGMA journal_mode = DELETE");
+    db.openWithoutTuning();
+    auto scan = db.prepare(sql::SelectAllClips);  // the schema is read before the lock
+    LockHolder holder(tmp.file(), "BEGIN EXCLUSIVE", 200ms);
     int code = 0;
     try {
         scan->step();
