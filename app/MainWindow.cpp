@@ -100,6 +100,10 @@ MainWindow::MainWindow(const Services& services, AppWindows& windows, ClipPreloa
     handle_ = services_.chain->createWindow(
         [this](unsigned msg, std::intptr_t w, std::intptr_t l) { return chainMessage(msg, w, l); });
     services_.clipboard->setChangeHandler([chain = services_.chain] { chain->clipboardChanged(); });
+    // A program that hands its content over before it exits is answered yes
+    // only for content that was captured: it is put back once that owner is gone.
+    services_.clipboard->setHandoverHandler(
+        [this](std::uint64_t owner) { return inChain_ && acceptHandover(clips, owner); });
 
     dockTimer = new QTimer(this);
     dockTimer->setObjectName("Timer1");
@@ -135,6 +139,7 @@ MainWindow::~MainWindow() {
     delete windows_.foundClipProperties;
     windows_.foundClipProperties = nullptr;
     services_.chain->destroyWindow(handle_);
+    services_.clipboard->setHandoverHandler({});
 }
 
 void MainWindow::reloadClipList() {
@@ -567,7 +572,8 @@ void MainWindow::runCapture() {
                                        firstShowPending,
                                        [this](const std::string& text) { setCaptureState(text); },
                                        [this] { clipGrid->refresh(); },
-                                       {}};
+                                       {},
+                                       &chain.OwnChangePending};
                 use(context);
                 return true;
             },

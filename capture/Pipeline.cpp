@@ -2,14 +2,17 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <limits>
 
 #include "cliplist/ClipList.h"
+#include "core/Bmp.h"
 #include "core/Error.h"
 #include "core/Utf8.h"
 #include "platform/Clipboard.h"
 #include "platform/System.h"
 #include "settings/Settings.h"
+#include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
 
@@ -62,9 +65,10 @@ void captureTextNow(CaptureContext& c, std::string text, std::string creator) {
     if (c.repaint) c.repaint();
 }
 
-// `bmp` (or `readError`) and `creator` are what the clipboard gave at the read.
+// `bmp` (or `readError`), `creator` and `owner` are what the clipboard gave at
+// the read.
 void captureBitmap(CaptureContext& c, const QByteArray& bmp, const std::exception_ptr& readError,
-                   std::string creator) {
+                   std::string creator, std::uint64_t owner) {
     c.clips.lastClipText.clear();
     if (c.setCaptureState) c.setCaptureState("Capturing");
     if (c.settings.EnableSound) c.sound.play(kOkSound);
@@ -79,10 +83,62 @@ void captureBitmap(CaptureContext& c, const QByteArray& bmp, const std::exceptio
     clip.dataFormat = kBitmapClip;
     clip.size = sizeField(static_cast<std::size_t>(clip.bitmap.size()));
     insertClip(c.database, clip);
+    c.clips.kept = KeptContent{KeptContent::Kind::Bitmap, clip.id, owner, false};
     if (c.repaint) c.repaint();
 }
 
+// The text read from `owner` is the duplicate reference from now on.
+void keepText(ClipList& clips, std::uint64_t owner) {
+    const KeptContent& before = clips.kept;
+    const bool handedOver =
+        before.kind == KeptContent::Kind::Text && before.owner == owner && before.handedOver;
+    clips.kept = KeptContent{KeptContent::Kind::Text, 0, owner, handedOver};
+}
+
+template <typename Write>
+void ownWrite(bool& ownChangePending, Write write) {
+    ownChangePending = true;
+    try {
+        write();
+    } catch (...) {
+        ownChangePending = false;
+        throw;
+    }
+}
+
+// The clipboard is empty: when the owner of the content captured last went
+// away (or had asked that it be kept), that content goes back on the clipboard
+// as a retrieval would write it. True when it did.
+bool putBack(CaptureContext& c) {
+    KeptContent& kept = c.clips.kept;
+    if (kept.kind == KeptContent::Kind::None || c.ownChangePending == nullptr) return false;
+    const std::uint64_t vanished = c.clipboard.vanishedOwner();
+    if (!kept.handedOver && (vanished == 0 || vanished != kept.owner)) return false;
+    if (kept.kind == KeptContent::Kind::Text) {
+        ownWrite(*c.ownChangePending, [&] { c.clipboard.setText(c.clips.lastClipText); });
+    } else {
+        auto statement = c.database.prepare(sql::SelectClipContent);
+        statement->bindInt64(1, kept.clipId);
+        if (statement->step() != StepResult::Row) return false;  // the clip was deleted meanwhile
+        const auto* data = static_cast<const char*>(statement->columnBlob(0));
+        const QImage image = bmpToBitmap(data, static_cast<std::size_t>(statement->columnBytes(0)));
+        ownWrite(*c.ownChangePending, [&] { c.clipboard.setBitmap(image); });
+    }
+    // The program owns it now: only the user's next copy replaces it, and a
+    // program that empties the clipboard on purpose later is obeyed.
+    kept.owner = 0;
+    kept.handedOver = false;
+    return true;
+}
+
 }  // namespace
+
+bool acceptHandover(ClipList& clips, std::uint64_t owner) {
+    KeptContent& kept = clips.kept;
+    if (kept.kind == KeptContent::Kind::None || owner == 0 || kept.owner != owner) return false;
+    kept.handedOver = true;
+    return true;
+}
 
 void runCapturePipeline(CaptureContext& c) {
     CaptureQueue queue;
@@ -92,13 +148,21 @@ void runCapturePipeline(CaptureContext& c) {
 
 void CaptureQueue::read(CaptureContext& c) {
     // A password manager's secret is never kept, not even as the duplicate reference.
-    if (c.clipboard.isSecret()) return;
+    if (c.clipboard.isSecret()) {
+        c.clips.kept = KeptContent{};
+        return;
+    }
     if (c.clipboard.hasText()) {
-        if (!c.settings.EnableText) return;
+        if (!c.settings.EnableText) {
+            c.clips.kept = KeptContent{};
+            return;
+        }
+        const std::uint64_t owner = c.clipboard.owner();
         std::string text = c.clipboard.getText();
         Waiting w;
         w.readAt = std::chrono::steady_clock::now();
         if (text == c.clips.lastClipText) {
+            keepText(c.clips, owner);
             w.duplicate = true;
             if (!c.firstShowPending && c.settings.EnableSound) w.sound = kFailSound;
             waiting_.push_back(std::move(w));
@@ -109,6 +173,7 @@ void CaptureQueue::read(CaptureContext& c) {
         const auto idsLeft =
             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - c.clips.lastClipId);
         std::string creator = c.clipboard.ownerPath();
+        keepText(c.clips, owner);
         if (text.size() > kWaitingTextMaxBytes || idsLeft <= textsWaiting_) {
             storeAll(c);
             captureTextNow(c, std::move(text), std::move(creator));
@@ -127,7 +192,9 @@ void CaptureQueue::read(CaptureContext& c) {
     // Read before the waiting captures are completed: a new owner may come
     // while they are.
     if (c.clipboard.hasBitmap()) {
+        c.clips.kept = KeptContent{};
         if (!c.settings.EnableImage) return;
+        const std::uint64_t owner = c.clipboard.owner();
         QByteArray bmp;
         std::string creator;
         std::exception_ptr readError;
@@ -138,10 +205,12 @@ void CaptureQueue::read(CaptureContext& c) {
             readError = std::current_exception();
         }
         storeAll(c);
-        captureBitmap(c, bmp, readError, std::move(creator));
+        captureBitmap(c, bmp, readError, std::move(creator), owner);
     } else {
         storeAll(c);
+        if (putBack(c)) return;
         c.clips.lastClipText.clear();
+        c.clips.kept = KeptContent{};
     }
 }
 

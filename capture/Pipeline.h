@@ -32,6 +32,10 @@ struct CaptureContext {
     // Where CaptureQueue::read() reports an error of a waiting capture it had to
     // complete first; without it the first such error is raised after the read.
     std::function<void(const std::exception&)> reportError;
+    // The flag that marks the next change as the program's own. Given, the
+    // content captured last is put back when its owner goes away and leaves the
+    // clipboard empty, as a retrieval would put it back.
+    bool* ownChangePending = nullptr;
 };
 
 inline constexpr const char* kOkSound = "sound/ok.wav";
@@ -40,7 +44,15 @@ inline constexpr const char* kFailSound = "sound/fail.wav";
 // Turns the current clipboard content into a clip (or refuses it): text before
 // bitmap, the capture filters, the duplicate rule, the sounds, the list entry,
 // the owner's path and the insert. Errors are raised; what was done before stays.
+// An empty clipboard whose owner went away (not one emptied on purpose) gets the
+// content captured last back, unless that was not captured (a secret, a format
+// switched off): no clip, no status text, the duplicate reference kept.
 void runCapturePipeline(CaptureContext& context);
+
+// An owner asks, before it exits, that its content be kept after it: yes only
+// when that content is the one captured last from this owner; it is then put
+// back when the owner is gone, however it leaves.
+bool acceptHandover(ClipList& clips, std::uint64_t owner);
 
 // The capture pipeline split at the clipboard read. A text clip is lost when its
 // owner gives the clipboard to the next one before we asked for the text, so in a

@@ -39,6 +39,7 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
 }
 
 void ClipList::finishLoading(TClipDatabase& db) {
+    kept = KeptContent{};
     if (!entries_.empty()) {
         const ClipListEntry& newest = entries_.back();
         // The next ID goes past every ID in the table: in a file written by
@@ -87,6 +88,7 @@ void ClipList::clear() {
     entries_.shrink_to_fit();
     lastClipId = 0;
     lastClipText.clear();
+    kept = KeptContent{};
     if (repaint) repaint();
     if (showCount) showCount(0);
 }

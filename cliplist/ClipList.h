@@ -24,6 +24,21 @@ struct ClipListEntry {
     IconRect iconRect;
 };
 
+// What the program puts back on the clipboard when the owner of the content it
+// captured last goes away: on X11 content leaves with the program that copied
+// it, where users expect it to stay. Only content that was captured is kept.
+struct KeptContent {
+    enum class Kind : std::uint8_t { None, Text, Bitmap };
+    Kind kind = Kind::None;
+    // Text: the duplicate reference (lastClipText) is that content.
+    // Bitmap: the picture clip that holds it.
+    std::int64_t clipId = 0;
+    // The clipboard owner that offered it (Clipboard::owner()).
+    std::uint64_t owner = 0;
+    // That owner asked, before it exits, that its content be kept after it.
+    bool handedOver = false;
+};
+
 // The in-memory list behind a grid: entries oldest first, grid row r shows the
 // entry at position N-1-r. The clip list also carries lastClipId and
 // lastClipText, which its operations read and set.
@@ -55,12 +70,16 @@ class ClipList {
     std::int64_t append(const std::string& title, std::int32_t dataFormat);
     // Removes the entry at 0 <= position < N; shows the count and repaints.
     void removeAt(std::int32_t position);
-    // Drops everything; lastClipId := 0, lastClipText := empty; shows "Clips: 0".
+    // Drops everything; lastClipId := 0, lastClipText := empty, nothing kept;
+    // shows "Clips: 0".
     void clear();
 
-    // Search results use the same list without these two.
+    // Search results use the same list without these three.
     std::int64_t lastClipId = 0;
     std::string lastClipText;
+    // Set by the capture; dropped wherever the duplicate reference is set anew
+    // (finishLoading, clear).
+    KeptContent kept;
 
     // Appends an entry as found (search results); no count, no ID rule.
     void appendFound(const ClipListEntry& entry) { entries_.push_back(entry); }

@@ -73,6 +73,7 @@ void createEmptyClip(EmptyClipContext& c) {
     if (c.settings.EnableSound) c.sound.play("sound/ok.wav");
     const std::int64_t id = c.clips.append("Empty Clip", kTextClip);
     c.clips.lastClipText.clear();
+    c.clips.kept = KeptContent{};
     NewClip clip;
     clip.id = id;
     clip.title = "Empty Clip";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,22 @@ class Clipboard {
     // so another call is on its way. A hint for putting off work that would delay
     // that call; false where it cannot be told cheaply.
     virtual bool changePending() { return false; }
+
+    // The owner when the change handler was last called, as a token that stays
+    // the same for one owner and differs from every other owner of the time (a
+    // token may come back after its owner is gone); 0 for none, or where owners
+    // cannot be told apart.
+    virtual std::uint64_t owner() { return 0; }
+    // The clipboard was left empty by the change last notified because its
+    // owner went away (its window was destroyed, its program ended), not
+    // because a living owner emptied it on purpose: that owner's token.
+    // Otherwise 0.
+    virtual std::uint64_t vanishedOwner() { return 0; }
+    // Owners that follow the desktop's clipboard-manager convention ask, just
+    // before they exit, that their content be kept after them. The handler gets
+    // the asking owner's token and answers whether the program keeps that
+    // content. Without a handler every such request is refused.
+    virtual void setHandoverHandler(std::function<bool(std::uint64_t owner)> handler) { (void)handler; }
 };
 
 }  // namespace norvessa

@@ -19,6 +19,7 @@
 #include "core/Error.h"
 #include "core/PngToBmp.h"
 #include "core/TextScan.h"
+#include "platform/x11/ClipboardManager.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
 
@@ -81,8 +82,8 @@ QImage decodeImage(const QByteArray& data, const QString& format) {
 
 }  // namespace
 
-QtClipboard::QtClipboard(OwnerPath* ownerPath)
-    : ownerPath_(ownerPath), context_(std::make_unique<QObject>()) {
+QtClipboard::QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager)
+    : ownerPath_(ownerPath), manager_(manager), context_(std::make_unique<QObject>()) {
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
     if (ownerPath_ != nullptr) probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
     QObject::connect(clipboard(), &QClipboard::changed, context_.get(), [this](QClipboard::Mode mode) {
@@ -99,6 +100,21 @@ QtClipboard::~QtClipboard() = default;
 
 void QtClipboard::setChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
+}
+
+std::uint64_t QtClipboard::vanishedOwner() {
+    if (manager_ == nullptr) return 0;
+    // The toolkit's notification came on its own connection; ours has the same
+    // change among the events the server has sent so far.
+    manager_->sync();
+    return manager_->vanishedOwner();
+}
+
+void QtClipboard::setHandoverHandler(std::function<bool(std::uint64_t owner)> handler) {
+    if (manager_ == nullptr) return;
+    if (!handler) return manager_->setHandoverHandler({});
+    manager_->setHandoverHandler(
+        [handler = std::move(handler)](unsigned long owner) { return handler(owner); });
 }
 
 bool QtClipboard::changePending() {

@@ -16,6 +16,7 @@ class QString;
 
 namespace norvessa {
 
+class ClipboardManager;
 class OwnerPath;
 class SelectionProbe;
 
@@ -36,8 +37,9 @@ class SelectionProbe;
 class QtClipboard : public Clipboard {
   public:
     // ownerPath may be null (no X display): then ownerPath() is empty and an empty
-    // read is taken at its word.
-    explicit QtClipboard(OwnerPath* ownerPath);
+    // read is taken at its word. Without a manager, how an owner left and the
+    // handover are not known (vanishedOwner() is 0, nothing is handed over).
+    explicit QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager = nullptr);
     ~QtClipboard() override;
     QtClipboard(const QtClipboard&) = delete;
     QtClipboard& operator=(const QtClipboard&) = delete;
@@ -56,6 +58,10 @@ class QtClipboard : public Clipboard {
     void setChangeHandler(std::function<void()> handler) override;
     // The owner window is no longer the one the last change notification found.
     bool changePending() override;
+    // The owner window the last change notification found.
+    std::uint64_t owner() override { return ownerAtChange_; }
+    std::uint64_t vanishedOwner() override;
+    void setHandoverHandler(std::function<bool(std::uint64_t owner)> handler) override;
 
   private:
     // The owner's formats, asked for once a change: each question costs round
@@ -73,6 +79,7 @@ class QtClipboard : public Clipboard {
     std::string textTarget();
 
     OwnerPath* ownerPath_;
+    ClipboardManager* manager_;
     std::unique_ptr<SelectionProbe> probe_;
     std::unique_ptr<QObject> context_;
     std::function<void()> handler_;

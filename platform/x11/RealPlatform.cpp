@@ -6,6 +6,7 @@
 
 #include "platform/ViewerChain.h"
 #include "platform/x11/CanberraSound.h"
+#include "platform/x11/ClipboardManager.h"
 #include "platform/x11/DesktopServices.h"
 #include "platform/x11/FlockInstanceLock.h"
 #include "platform/x11/FontConfigWarmup.h"
@@ -29,6 +30,7 @@ struct RealPlatform::Impl {
 
     // Made by startGui().
     std::unique_ptr<OwnerPath> ownerPath;
+    std::unique_ptr<ClipboardManager> manager;
     std::unique_ptr<QtClipboard> clipboard;
     std::unique_ptr<X11Desktop> desktop;
     std::unique_ptr<CanberraSound> sound;
@@ -52,8 +54,11 @@ void RealPlatform::startGui() {
     // The owner lookup speaks X11 itself; on any other Qt platform the clipboard
     // is not the X one and has no owner process to find.
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (x11) d.ownerPath = std::make_unique<OwnerPath>();
-    d.clipboard = std::make_unique<QtClipboard>(d.ownerPath.get());
+    if (x11) {
+        d.ownerPath = std::make_unique<OwnerPath>();
+        d.manager = std::make_unique<ClipboardManager>();
+    }
+    d.clipboard = std::make_unique<QtClipboard>(d.ownerPath.get(), d.manager.get());
     ViewerChain* chain = &d.chain;
     d.clipboard->setChangeHandler([chain] { chain->clipboardChanged(); });
     d.desktop = std::make_unique<X11Desktop>();

@@ -130,10 +130,119 @@ TEST_F(Capture, AnEmptyTextIsADuplicateOnlyOfAnEmptyReference) {
 TEST_F(Capture, OtherContentClearsTheReference) {
     start();
     copyText("A");
-    fake.clipboard.otherAppClears();
+    // A program that offers neither text nor a picture (files, say).
+    fake.clipboard.otherAppWrites(FakeClipboard::Content{});
     settle();
     copyText("A");
     EXPECT_EQ(count(), 2);
+}
+
+// X11 content leaves with its owner; the program puts back what it captured, as
+// a click on its row would, and nothing else changes.
+TEST_F(Capture, ContentOutlivesAnOwnerThatExits) {
+    dir.writeOptions("[Sound]\nEnableSound=1\n[Others]\nFirstUse=0\n");
+    start();
+    copyText("from a terminal");
+    fake.clipboard.otherAppClears();
+    settle();
+    EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "from a terminal");
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(panel(2), "Capturing");
+    EXPECT_EQ(form->clips.lastClipText, "from a terminal");
+    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_EQ(fake.sound.played, (std::vector<std::string>{"sound/ok.wav"}));
+
+    // The same text copied again, from a program that has since exited too.
+    copyText("from a terminal");
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(panel(2), "Duplicate Clip");
+    fake.clipboard.otherAppClears();
+    settle();
+    EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "from a terminal");
+
+    // A picture comes back as the stored picture, as its retrieval gives it.
+    const QImage original = picture(23, 17);
+    copyImage(original);
+    fake.clipboard.otherAppClears();
+    settle();
+    const QImage back = fake.clipboard.content().image;
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), original.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(form->clips.lastClipText.empty());
+    EXPECT_TRUE(fake.errors.shown.empty());
+}
+
+TEST_F(Capture, WhatWasNotCapturedIsNeverPutBack) {
+    enum class Then { OwnerExits, OwnerEmptiesIt };
+    struct Case {
+        const char* name;
+        const char* options;
+        FakeClipboard::Content content;
+        bool stopCapture;
+        Then then;
+    };
+    FakeClipboard::Content secret;
+    secret.text = "hunter2";
+    secret.secret = true;
+    FakeClipboard::Content text;
+    text.text = "plain";
+    FakeClipboard::Content image;
+    image.image = picture(5, 5);
+    const Case cases[] = {
+        {"a secret", "", secret, false, Then::OwnerExits},
+        {"a text while text capture is off", "[Capture]\nEnableText=0\n", text, false, Then::OwnerExits},
+        {"a picture while picture capture is off", "[Capture]\nEnableImage=0\n", image, false,
+         Then::OwnerExits},
+        {"a text once capture is stopped", "", text, true, Then::OwnerExits},
+        {"a text its owner empties on purpose", "", text, false, Then::OwnerEmptiesIt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestAppDir local;
+        FakePlatform platform;
+        platform.paths.path = local.executable();
+        local.writeOptions(std::string(c.options) + "[Others]\nFirstUse=0\n");
+        AppWindows localForms;
+        MainWindow window(platform.services(), localForms);
+        window.show();
+        platform.clipboard.otherAppWritesText("captured before");
+        settle();
+        platform.clipboard.otherAppWrites(c.content);
+        settle();
+        if (c.stopCapture) window.onStopCaptureTriggered();
+        if (c.then == Then::OwnerExits)
+            platform.clipboard.otherAppClears();
+        else
+            platform.clipboard.otherAppEmpties();
+        settle();
+        EXPECT_FALSE(platform.clipboard.content().text.has_value());
+        EXPECT_TRUE(platform.clipboard.content().image.isNull());
+        EXPECT_EQ(platform.clipboard.writes(), 0);
+    }
+}
+
+// Programs that hand their content over before they exit are told yes only for
+// content that was captured; after a yes it is put back however they leave.
+TEST_F(Capture, AHandoverIsAcceptedForCapturedContentOnly) {
+    start();
+    copyText("kept");
+    EXPECT_TRUE(fake.clipboard.otherAppHandsOver());
+    fake.clipboard.otherAppEmpties();  // its last act before exiting
+    settle();
+    EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "kept");
+    EXPECT_EQ(count(), 1);
+
+    FakeClipboard::Content secret;
+    secret.text = "hunter2";
+    secret.secret = true;
+    fake.clipboard.otherAppWrites(secret);
+    settle();
+    EXPECT_FALSE(fake.clipboard.otherAppHandsOver());
+
+    copyText("stopped");
+    form->onStopCaptureTriggered();
+    EXPECT_FALSE(fake.clipboard.otherAppHandsOver());
 }
 
 TEST_F(Capture, APasswordManagersSecretIsNeverKept) {

@@ -23,7 +23,14 @@ FakeClipboard::FakeClipboard() : alive_(std::make_shared<bool>(true)) {
 }
 
 void FakeClipboard::notifyNow() {
+    ownerAtChange_ = owner_;
+    vanishedAtChange_ = vanished_;
     if (handler_) handler_();
+}
+
+void FakeClipboard::newOwner(std::uint64_t token) {
+    owner_ = token;
+    vanished_ = 0;
 }
 
 void FakeClipboard::notifyLater() {
@@ -38,6 +45,7 @@ void FakeClipboard::notifyLater() {
 }
 
 void FakeClipboard::otherAppWrites(Content content) {
+    newOwner(nextOtherOwner_++);
     content_ = std::move(content);
     failure_ = Failure::None;  // a new owner, which answers
     notifyLater();
@@ -58,9 +66,24 @@ void FakeClipboard::otherAppWritesImage(const QImage& image, const std::string& 
 }
 
 void FakeClipboard::otherAppClears() {
-    Content c;
-    c.ownerPath.clear();
-    otherAppWrites(std::move(c));
+    emptied(owner_);
+}
+
+void FakeClipboard::otherAppEmpties() {
+    emptied(0);
+}
+
+void FakeClipboard::emptied(std::uint64_t vanished) {
+    content_ = Content{};
+    content_.ownerPath.clear();
+    failure_ = Failure::None;
+    newOwner(0);
+    vanished_ = vanished;
+    notifyLater();
+}
+
+bool FakeClipboard::otherAppHandsOver() {
+    return handover_ ? handover_(owner_) : false;
 }
 
 void FakeClipboard::checkFormatsReadable() {
@@ -97,6 +120,7 @@ std::string FakeClipboard::getText() {
 void FakeClipboard::setText(const std::string& utf8) {
     if (writesFail_) throw AppError(kCannotOpen);
     ++writes_;
+    newOwner(kOwnToken);
     content_ = Content{};
     failure_ = Failure::None;
     content_.text = utf8;
@@ -119,6 +143,7 @@ QByteArray FakeClipboard::getBitmapAsBmp() {
 void FakeClipboard::setBitmap(const QImage& image) {
     if (writesFail_) throw AppError(kCannotOpen);
     ++writes_;
+    newOwner(kOwnToken);
     content_ = Content{};
     failure_ = Failure::None;
     content_.image = image;

@@ -52,8 +52,14 @@ class FakeClipboard : public Clipboard {
     void otherAppWrites(Content content);
     void otherAppWritesText(const std::string& utf8, const std::string& ownerPath = "/usr/bin/other-app");
     void otherAppWritesImage(const QImage& image, const std::string& ownerPath = "/usr/bin/other-app");
-    // The owner went away: the clipboard is empty, and that is a change too.
+    // The owner went away (its program ended): the clipboard is empty, and that
+    // is a change too.
     void otherAppClears();
+    // A living program empties the clipboard on purpose (sets no owner).
+    void otherAppEmpties();
+    // The present owner asks, before it exits, that its content be kept (the
+    // clipboard-manager handover); the program's answer.
+    bool otherAppHandsOver();
 
     // How the present owner behaves; every new write (ours or another
     // application's) brings an owner that answers.
@@ -81,8 +87,20 @@ class FakeClipboard : public Clipboard {
     bool isSecret() override;
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
+    std::uint64_t owner() override { return ownerAtChange_; }
+    std::uint64_t vanishedOwner() override { return vanishedAtChange_; }
+    void setHandoverHandler(std::function<bool(std::uint64_t)> handler) override {
+        handover_ = std::move(handler);
+    }
+    // The token of the program's own writes.
+    static constexpr std::uint64_t kOwnToken = 1;
 
   private:
+    // A new owner takes the clipboard.
+    void newOwner(std::uint64_t token);
+    // Nobody owns the clipboard any more; `vanished` is the owner that went
+    // away, or 0 when a living one emptied it.
+    void emptied(std::uint64_t vanished);
     void checkFormatsReadable();
     void checkDataReadable();
     void notifyLater();
@@ -93,7 +111,13 @@ class FakeClipboard : public Clipboard {
     bool writesFail_ = false;
     std::string ownExecutable_;
     std::function<void()> handler_;
+    std::function<bool(std::uint64_t)> handover_;
     std::shared_ptr<bool> alive_;
+    std::uint64_t owner_ = 0;
+    std::uint64_t nextOtherOwner_ = 100;
+    std::uint64_t vanished_ = 0;
+    std::uint64_t ownerAtChange_ = 0;
+    std::uint64_t vanishedAtChange_ = 0;
     int dataReads_ = 0;
     int formatQueries_ = 0;
     int writes_ = 0;

@@ -36,6 +36,14 @@ class ClipboardDriver {
     virtual void otherAppStopsAnswering(bool listsFormats) = 0;
     // The owning application ends: the clipboard is empty afterwards.
     virtual void otherAppExits() = 0;
+    // Another application takes the clipboard with a text, then empties it on
+    // purpose (no owner) while it keeps running.
+    virtual void otherAppWritesThenEmpties(const std::string& utf8) = 0;
+    // Another application that follows the clipboard-manager convention takes
+    // the clipboard with a text; otherAppHandsOver() then has it ask, as it does
+    // before it exits, that its content be kept, and gives the answer it got.
+    virtual void otherAppWritesKeepable(const std::string& utf8) = 0;
+    virtual bool otherAppHandsOver() = 0;
 
     // Another application reads what the program wrote.
     virtual std::string otherAppReadsText() = 0;

@@ -294,4 +294,51 @@ TEST_P(LockContract, ReleaseLetsTheNextCopyIn) {
     driver->otherProcessKilled();
 }
 
+// How the clipboard came to be empty: an owner that went away leaves content
+// users expect to keep, one that empties it on purpose does not.
+TEST_P(ClipboardContract, AnOwnerThatGoesAwayIsToldFromOneThatEmptiesTheClipboard) {
+    Clipboard& cb = driver->clipboard();
+    driver->otherAppWritesText("leaving");
+    const std::uint64_t leaving = cb.owner();
+    EXPECT_NE(leaving, 0u);
+    EXPECT_EQ(cb.vanishedOwner(), 0u);
+    driver->otherAppExits();
+    EXPECT_EQ(cb.owner(), 0u);
+    EXPECT_EQ(cb.vanishedOwner(), leaving);
+
+    driver->otherAppWritesThenEmpties("emptied on purpose");
+    EXPECT_FALSE(cb.hasText());
+    EXPECT_EQ(cb.owner(), 0u);
+    EXPECT_EQ(cb.vanishedOwner(), 0u);
+
+    // Owners at the same time have tokens of their own; ours too. (The X server
+    // may give a token out again once its owner is gone.)
+    driver->otherAppWritesText("one");
+    const std::uint64_t first = cb.owner();
+    cb.setText("ours");
+    const std::uint64_t ours = cb.owner();
+    driver->otherAppWritesText("two");
+    EXPECT_NE(ours, 0u);
+    EXPECT_NE(ours, first);
+    EXPECT_NE(cb.owner(), ours);
+}
+
+TEST_P(ClipboardContract, AnOwnerAboutToExitIsAnsweredWhetherItsContentIsKept) {
+    Clipboard& cb = driver->clipboard();
+    driver->otherAppWritesKeepable("keep me");
+    EXPECT_FALSE(driver->otherAppHandsOver()) << "nobody decided to keep it";
+
+    std::vector<std::uint64_t> asked;
+    bool keep = true;
+    cb.setHandoverHandler([&](std::uint64_t owner) {
+        asked.push_back(owner);
+        return keep;
+    });
+    EXPECT_TRUE(driver->otherAppHandsOver());
+    keep = false;
+    EXPECT_FALSE(driver->otherAppHandsOver());
+    EXPECT_EQ(asked, (std::vector<std::uint64_t>{cb.owner(), cb.owner()}));
+    cb.setHandoverHandler({});
+}
+
 }  // namespace norvessa::test

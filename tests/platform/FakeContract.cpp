@@ -48,6 +48,15 @@ class FakeClipboardDriver : public ClipboardDriver {
         waitForNotifications(before + 1);
     }
 
+    void otherAppWritesThenEmpties(const std::string& utf8) override {
+        otherAppWritesText(utf8);
+        const int before = notifications();
+        cb_.otherAppEmpties();
+        waitForNotifications(before + 1);
+    }
+    void otherAppWritesKeepable(const std::string& utf8) override { otherAppWritesText(utf8); }
+    bool otherAppHandsOver() override { return cb_.otherAppHandsOver(); }
+
     std::string otherAppReadsText() override { return cb_.content().text.value_or(std::string()); }
     QImage otherAppReadsPng() override { return cb_.content().image; }
     std::string otherAppExecutable() override { return "/usr/bin/xclip"; }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/x11/ClipboardManager.h"
 #include "platform/x11/FlockInstanceLock.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/QtClipboard.h"
@@ -42,7 +43,7 @@ bool finishWhileServing(QProcess& p, int limitMs = 60000) {
 
 class X11ClipboardDriver : public ClipboardDriver {
   public:
-    X11ClipboardDriver() : cb_(&ownerPath_) { watch(cb_); }
+    X11ClipboardDriver() : cb_(&ownerPath_, &manager_) { watch(cb_); }
 
     ~X11ClipboardDriver() override {
         // The owner still holding the clipboard leaves with a change notification
@@ -113,6 +114,37 @@ class X11ClipboardDriver : public ClipboardDriver {
         waitForNotifications(before + 1);
     }
 
+    void otherAppWritesThenEmpties(const std::string& utf8) override {
+        QProcess* owner =
+            startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)},
+                       QByteArray(), true, true);
+        const int before = notifications();
+        owner->write("clear\n");
+        waitForNotifications(before + 1);
+    }
+
+    void otherAppWritesKeepable(const std::string& utf8) override {
+        keepable_ =
+            startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)},
+                       QByteArray(), true, true);
+    }
+
+    bool otherAppHandsOver() override {
+        if (keepable_ == nullptr) return false;
+        keepable_->readAllStandardOutput();
+        keepable_->write("handover\n");
+        // Our event loop answers while the owner waits.
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.contains("handover ") && timer.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            keepable_->waitForReadyRead(5);
+            out += keepable_->readAllStandardOutput();
+        }
+        return out.contains("handover yes");
+    }
+
     std::string otherAppReadsText() override {
         QProcess p;
         p.start("xclip", {"-o", "-selection", "clipboard"});
@@ -140,7 +172,8 @@ class X11ClipboardDriver : public ClipboardDriver {
 
   private:
     QProcess* startOwner(const QString& program, const QStringList& args,
-                         const QByteArray& input = QByteArray(), bool readAtNotification = true) {
+                         const QByteArray& input = QByteArray(), bool readAtNotification = true,
+                         bool keepInputOpen = false) {
         readOnNotify = readAtNotification;
         // Our own writes notify from the event loop: let any of them arrive first.
         QCoreApplication::processEvents();
@@ -150,7 +183,7 @@ class X11ClipboardDriver : public ClipboardDriver {
         p->start(program, args);
         EXPECT_TRUE(p->waitForStarted(10000)) << program.toStdString();
         p->write(input);
-        p->closeWriteChannel();
+        if (!keepInputOpen) p->closeWriteChannel();
         QProcess* raw = p.get();
         owners_.push_back(std::move(p));
         QElapsedTimer timer;
@@ -165,10 +198,12 @@ class X11ClipboardDriver : public ClipboardDriver {
     }
 
     OwnerPath ownerPath_;
+    ClipboardManager manager_;
     QtClipboard cb_;
     QTemporaryDir dir_;
     std::vector<std::unique_ptr<QProcess>> owners_;
     QProcess* counting_ = nullptr;
+    QProcess* keepable_ = nullptr;
     QByteArray countingLog_;
 };
 
@@ -309,6 +344,35 @@ TEST(X11Clipboard, TextOfOtherTargetsIsConverted) {
         ASSERT_TRUE(driver.clipboard().hasText());
         EXPECT_EQ(driver.clipboard().getText(), c.expected);
     }
+}
+
+// A clipboard manager that was there first keeps the handovers; ours takes
+// over only once it is gone.
+TEST(ClipboardManager, AnotherManagerIsLeftAloneUntilItGoes) {
+    QProcess other;
+    other.start(SELECTION_OWNER_HELPER, {"--answer", "none", "--selection", "CLIPBOARD_MANAGER"});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("owner") && other.waitForReadyRead(10000)) out += other.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("owner"));
+
+    ClipboardManager manager;
+    bool asked = false;
+    manager.setHandoverHandler([&asked](unsigned long) { return asked = true; });
+    QCoreApplication::processEvents();
+    manager.sync();
+    EXPECT_FALSE(manager.isManager());
+
+    other.kill();
+    other.waitForFinished(10000);
+    QElapsedTimer timer;
+    timer.start();
+    while (!manager.isManager() && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        manager.sync();
+    }
+    EXPECT_TRUE(manager.isManager());
+    EXPECT_FALSE(asked);
 }
 
 // The owner path is cut to 255 bytes, never inside a UTF-8 character.

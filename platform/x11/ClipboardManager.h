@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+struct _XDisplay;
+class QSocketNotifier;
+
+namespace norvessa {
+
+// The program's part as the desktop's clipboard manager, on an X connection of
+// its own, served from the event loop:
+//
+// - It follows the CLIPBOARD owner through XFixes and tells how the last owner
+//   left: replaced or emptied on purpose by a living client, or gone with its
+//   window or its whole program. The toolkit reports all of these as one kind
+//   of change; only the last kind leaves content behind that users expect to
+//   stay pasteable.
+// - It holds the CLIPBOARD_MANAGER selection when nobody else does (and takes it
+//   when the manager holding it lets go), and answers the freedesktop
+//   clipboard-manager handover: an owner about to exit converts
+//   CLIPBOARD_MANAGER to SAVE_TARGETS, and waits for our answer before it goes.
+//   Another manager that holds the selection is left alone.
+//
+// Without an X display, or without XFixes, it does nothing and reports nothing.
+class ClipboardManager {
+  public:
+    ClipboardManager();
+    ~ClipboardManager();
+    ClipboardManager(const ClipboardManager&) = delete;
+    ClipboardManager& operator=(const ClipboardManager&) = delete;
+
+    // Handles every event the X server sent before this call: afterwards the
+    // view below is at least as new as any change notification the toolkit has
+    // delivered.
+    void sync();
+    // The CLIPBOARD owner as far as the events tell; 0 for none.
+    unsigned long owner() const { return owner_; }
+    // When the latest thing that happened to CLIPBOARD was its owner going away
+    // (its window destroyed, its client's connection closed): that owner.
+    // Otherwise 0 (owned now, or emptied on purpose by a living client).
+    unsigned long vanishedOwner() const { return vanished_; }
+    // We hold CLIPBOARD_MANAGER.
+    bool isManager() const { return isManager_; }
+
+    // Asked for each handover with the window that owns CLIPBOARD at the time:
+    // true keeps its content (the owner is told so), false refuses. Without a
+    // handler every handover is refused, at once.
+    void setHandoverHandler(std::function<bool(unsigned long owner)> handler) {
+        handover_ = std::move(handler);
+    }
+
+    // Gives up CLIPBOARD_MANAGER and closes the connection. Runs by itself when
+    // the application is about to quit: the toolkit hands our own clipboard
+    // content to a clipboard manager at its exit and waits for the answer, which
+    // an event loop that has ended could never give.
+    void close();
+
+  private:
+    void pump();
+    void handle(void* event);
+    void tryToBecomeManager();
+    void answerRequest(void* request);
+    unsigned long serverTime();
+
+    _XDisplay* display_ = nullptr;
+    int fixesEventBase_ = 0;
+    unsigned long window_ = 0;
+    unsigned long owner_ = 0;
+    unsigned long vanished_ = 0;
+    bool isManager_ = false;
+    unsigned long managerSince_ = 0;
+    struct Atoms;
+    std::unique_ptr<Atoms> atoms_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<bool(unsigned long)> handover_;
+};
+
+}  // namespace norvessa
