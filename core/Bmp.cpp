@@ -1,5 +1,6 @@
 #include "core/Bmp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -108,7 +109,97 @@ std::optional<QImage> plainBgrRows(const char* data, std::size_t size, std::uint
     return image;
 }
 
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+
+// Run-length pixel data decoded by its rules alone: the image starts as
+// transparent black, every code is checked against the bytes that are there,
+// and nothing is written outside the picture.
+std::optional<QImage> runLengthPicture(const char* data, std::size_t size, std::uint32_t pixelOffset) {
+    const std::uint32_t infoSize = readLe32(data + 14);
+    if (infoSize < 40 || size < 14 + std::size_t{infoSize}) return std::nullopt;
+    const std::uint32_t compression = readLe32(data + 30);
+    const std::uint16_t bitsPerPixel = readLe16(data + 28);
+    const bool rle8 = compression == kRle8 && bitsPerPixel == 8;
+    const bool rle4 = compression == kRle4 && bitsPerPixel == 4;
+    if (!rle8 && !rle4) return std::nullopt;
+    const auto width = static_cast<std::int32_t>(readLe32(data + 18));
+    const auto height = static_cast<std::int32_t>(readLe32(data + 22));
+    // Run-length pictures are always stored bottom-up.
+    if (width <= 0 || height <= 0) throw AppError(kInvalidBitmap);
+    const std::int64_t limitBytes = std::int64_t{QImageReader::allocationLimit()} * 1024 * 1024;
+    if (limitBytes > 0 && std::int64_t{width} * height * 4 > limitBytes) throw AppError(kInvalidBitmap);
+
+    // The colour table between the headers and the pixels.
+    const std::uint32_t maxColours = 1u << bitsPerPixel;
+    std::uint32_t colours = readLe32(data + 46);
+    if (colours == 0 || colours > maxColours) colours = maxColours;
+    const std::size_t tableStart = 14 + std::size_t{infoSize};
+    const std::size_t tableRoom = pixelOffset > tableStart ? (pixelOffset - tableStart) / 4 : 0;
+    if (colours > tableRoom) colours = static_cast<std::uint32_t>(tableRoom);
+    QRgb table[256] = {};  // indices past the table stay transparent black
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        const auto* c = reinterpret_cast<const unsigned char*>(data + tableStart + 4 * i);
+        table[i] = qRgb(c[2], c[1], c[0]);
+    }
+
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull()) throw AppError(kInvalidBitmap);
+    image.fill(Qt::transparent);
+    const auto* in = reinterpret_cast<const unsigned char*>(data) + pixelOffset;
+    const auto* end = reinterpret_cast<const unsigned char*>(data) + size;
+    std::int64_t x = 0;
+    std::int64_t y = 0;  // counted from the bottom row
+    const auto put = [&](unsigned index) {
+        if (x < width && y < height)
+            reinterpret_cast<QRgb*>(image.scanLine(height - 1 - static_cast<int>(y)))[x] = table[index];
+        ++x;
+    };
+    while (end - in >= 2 && y < height) {
+        const unsigned count = in[0];
+        const unsigned code = in[1];
+        in += 2;
+        if (count > 0) {
+            // A run: one index (8-bit) or two alternating ones (4-bit).
+            for (unsigned i = 0; i < count && x < width; ++i)
+                put(rle8 ? code : (i % 2 == 0 ? code >> 4 : code & 15));
+        } else if (code == 0) {
+            x = 0;  // end of line
+            ++y;
+        } else if (code == 1) {
+            break;  // end of bitmap
+        } else if (code == 2) {
+            if (end - in < 2) break;
+            x += in[0];  // a delta: the pixels jumped over stay transparent
+            y += in[1];
+            in += 2;
+        } else {
+            // `code` pixels as they are, padded to an even number of bytes.
+            const std::size_t bytes = rle8 ? code : (code + 1) / 2;
+            const std::size_t padded = bytes + (bytes & 1);
+            if (static_cast<std::size_t>(end - in) < bytes) break;
+            for (unsigned i = 0; i < code; ++i)
+                put(rle8 ? in[i] : (i % 2 == 0 ? in[i / 2] >> 4 : in[i / 2] & 15));
+            in += std::min(padded, static_cast<std::size_t>(end - in));
+        }
+    }
+    const auto xPerMetre = static_cast<std::int32_t>(readLe32(data + 38));
+    const auto yPerMetre = static_cast<std::int32_t>(readLe32(data + 42));
+    if (xPerMetre > 0) image.setDotsPerMeterX(xPerMetre);
+    if (yPerMetre > 0) image.setDotsPerMeterY(yPerMetre);
+    return image;
+}
+
 }  // namespace
+
+QImage foreignBmpToBitmap(const char* data, std::size_t size) {
+    if (data == nullptr || size < kMinBmpSize || data[0] != 'B' || data[1] != 'M')
+        throw AppError(kInvalidBitmap);
+    const std::uint32_t pixelOffset = readLe32(data + 10);
+    if (pixelOffset < kMinBmpSize || pixelOffset > size) throw AppError(kInvalidBitmap);
+    if (std::optional<QImage> image = runLengthPicture(data, size, pixelOffset)) return std::move(*image);
+    return bmpToBitmap(data, size);
+}
 
 QByteArray bitmapToBmp(const QImage& image) {
     if (image.isNull()) throw AppError(kInvalidBitmap);

@@ -67,10 +67,11 @@ std::string toSafeUtf8(const QByteArray& bytes) {
 QImage decodeImage(const QByteArray& data, const QString& format) {
     const QByteArray subtype = format.mid(6).toLatin1();
     if (subtype.endsWith("bmp")) {
-        // Qt's decoder fills rows a cut-off BMP never had; the program's own
-        // reader refuses such a file instead of storing an invented picture.
+        // Qt's decoder fills rows a cut-off BMP never had, and pixels that
+        // run-length data skips with whatever its memory held; the program's
+        // own reader refuses the one and makes the other transparent black.
         try {
-            return bmpToBitmap(data.constData(), static_cast<std::size_t>(data.size()));
+            return foreignBmpToBitmap(data.constData(), static_cast<std::size_t>(data.size()));
         } catch (const AppError&) {
             return QImage();
         }
@@ -202,19 +203,25 @@ bool QtClipboard::hasText() {
     return list.contains(kPlain) || list.contains(kPlainUtf8);
 }
 
-QString QtClipboard::imageFormat(const QStringList& list) {
+QStringList QtClipboard::imageFormats(const QStringList& list) {
     static const QStringList preferred = {QStringLiteral("image/png"),   QStringLiteral("image/bmp"),
                                           QStringLiteral("image/x-bmp"), QStringLiteral("image/jpeg"),
                                           QStringLiteral("image/gif"),   QStringLiteral("image/tiff")};
+    QStringList out;
     for (const QString& f : preferred)
-        if (list.contains(f)) return f;
+        if (list.contains(f)) out << f;
     const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
     for (const QString& f : list) {
         // Qt's xcb backend names X PIXMAP targets "image/ppm" but cannot convert them.
-        if (f == QLatin1String("image/ppm")) continue;
-        if (f.startsWith(QLatin1String("image/")) && readable.contains(f.toLatin1())) return f;
+        if (f == QLatin1String("image/ppm") || out.contains(f)) continue;
+        if (f.startsWith(QLatin1String("image/")) && readable.contains(f.toLatin1())) out << f;
     }
-    return QString();
+    return out;
+}
+
+QString QtClipboard::imageFormat(const QStringList& list) {
+    const QStringList offered = imageFormats(list);
+    return offered.isEmpty() ? QString() : offered.first();
 }
 
 bool QtClipboard::hasBitmap() {
@@ -278,10 +285,19 @@ QImage QtClipboard::getBitmap() {
         const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
         return md != nullptr ? qvariant_cast<QImage>(md->imageData()) : QImage();
     }
-    const QString format = imageFormat(list);
-    if (format.isEmpty()) return QImage();
-    // An image file is never zero bytes: empty data is a failed read.
-    return decodeImage(readFormat(format, false), format);
+    return decodeOffered(list, QString());
+}
+
+QImage QtClipboard::decodeOffered(const QStringList& list, const QString& tried) {
+    // A picture the first format does not give (a kind of file the decoders
+    // refuse) may come in the owner's next one.
+    for (const QString& format : imageFormats(list)) {
+        if (format == tried) continue;
+        // An image file is never zero bytes: empty data is a failed read.
+        const QImage image = decodeImage(readFormat(format, false), format);
+        if (!image.isNull()) return image;
+    }
+    return QImage();
 }
 
 QByteArray QtClipboard::getBitmapAsBmp() {
@@ -292,7 +308,8 @@ QByteArray QtClipboard::getBitmapAsBmp() {
         const QByteArray data = readFormat(kPng, false);
         if (std::optional<QByteArray> bmp = pngToBmp(data.constData(), static_cast<std::size_t>(data.size())))
             return std::move(*bmp);
-        const QImage image = decodeImage(data, kPng);
+        QImage image = decodeImage(data, kPng);
+        if (image.isNull()) image = decodeOffered(list, kPng);
         return image.isNull() ? QByteArray() : bitmapToBmp(image);
     }
     const QImage image = getBitmap();

@@ -71,7 +71,11 @@ class QtClipboard : public Clipboard {
     // Hands our content to the clipboard; raises when the X server did not make
     // us the owner.
     void publish(QMimeData* data);
+    // The offered picture formats the program can read, the preferred first.
+    QStringList imageFormats(const QStringList& formats);
     QString imageFormat(const QStringList& formats);
+    // The first offered picture that decodes, leaving out the format `tried`.
+    QImage decodeOffered(const QStringList& formats, const QString& tried);
     // The data of an offered format; raises "Cannot open clipboard" when it came
     // back empty because the owner did not answer (not because it is empty).
     QByteArray readFormat(const QString& format, bool mayBeEmpty);

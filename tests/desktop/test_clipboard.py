@@ -170,6 +170,29 @@ class ContentOutlivesItsOwner(harness.TestCase):
         self.assert_stays_empty()
 
 
+class PicturesOfOtherPrograms(harness.TestCase):
+
+    def test_a_run_length_bmp_is_stored_as_the_same_picture(self):
+        # ImageMagick writes palette pictures run-length compressed when asked.
+        rle = os.path.join(self.tmp, "rle.bmp")
+        subprocess.run(["/usr/bin/convert", "-size", "37x23", "gradient:red-blue", "-colors", "16", "-type",
+                        "Palette", "-compress", "RLE", "bmp3:" + rle], check=True)
+        with open(rle, "rb") as f:
+            self.assertEqual(f.read(34)[30], 1, "not a run-length (RLE8) file")
+        program = self.start()
+        program.main_window()
+        self.session.copy_file(rle, "image/bmp")
+        (row,) = program.wait_rows(lambda rows: len(rows) == 1, "the picture clip")
+        self.assertEqual(row["DataFormat"], 2)
+        stored = os.path.join(self.tmp, "stored.bmp")
+        with open(stored, "wb") as f:
+            f.write(row["Content"])
+        r = subprocess.run(["/usr/bin/compare", "-metric", "AE", rle, stored, "null:"], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+        self.assertEqual(r.stderr.split()[0], b"0", r.stderr)
+        self.assertEqual(program.visible_titles(), ["Norvessa"], "an error box came up")
+
+
 class NothingIsKeptWhileCaptureIsStopped(harness.TestCase):
 
     def test_an_owner_that_exits_leaves_the_clipboard_empty(self):

@@ -35,6 +35,17 @@ int bmpTarget(const std::uint8_t* data, std::size_t size) {
     }();
     (void)limited;
 
+    // The same bytes offered by another program: read by the run-length rules
+    // too, never past the picture or the file (the sanitizers watch), and
+    // whatever loads can be stored.
+    try {
+        const QImage offered = foreignBmpToBitmap(reinterpret_cast<const char*>(data), size);
+        FUZZ_CHECK(!offered.isNull(), "a null picture was read from another program without an error");
+        FUZZ_CHECK(bitmapToBmp(offered).startsWith("BM"),
+                   "a picture read from another program cannot be stored");
+    } catch (const AppError&) {
+    }
+
     QImage first;
     try {
         first = bmpToBitmap(reinterpret_cast<const char*>(data), size);
