@@ -31,6 +31,7 @@
 #include "core/ProgramFolders.h"
 #include "dock/Docking.h"
 #include "platform/Clipboard.h"
+#include "platform/Keyboard.h"
 #include "platform/System.h"
 #include "platform/ViewerChain.h"
 #include "platform/WindowRole.h"
@@ -60,6 +61,11 @@ constexpr int kDockTick = 15;
 constexpr int kDockRestingTick = 60;  // at an edge, the pointer far from the window
 constexpr int kDockIdleTick = 250;    // away from every edge that hides
 constexpr int kPointerNear = 96;      // pixels around the window that count as near
+
+// How long a shortcut that cannot be held is reported, and how long the window
+// the user came from may take to have the focus back.
+constexpr int kShortcutMessageMs = 10000;
+constexpr int kFocusWaitMs = 1000;
 
 constexpr const char* kHomePage = "https://norvessa.example.org/";
 constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
@@ -156,32 +162,32 @@ void MainWindow::buildMenus() {
     mainMenuBar->setNativeMenuBar(false);
     mainMenuBar->setGeometry(0, 0, kClientWidth, 22);
 
-    QMenu* fileMenu = mainMenuBar->addMenu("File");
+    QMenu* fileMenu = mainMenuBar->addMenu("&File");
     fileMenu->setObjectName("File1");
-    createEmptyClipAction = fileMenu->addAction("Create Empty Clip");
-    saveClipAction = fileMenu->addAction("Save Clip To");
-    deleteSelectedAction = fileMenu->addAction("Delete Selected Clip");
-    deleteAllAction = fileMenu->addAction("Delete All Clips");
+    createEmptyClipAction = fileMenu->addAction("&Create Empty Clip");
+    saveClipAction = fileMenu->addAction("&Save Clip To");
+    deleteSelectedAction = fileMenu->addAction("&Delete Selected Clip");
+    deleteAllAction = fileMenu->addAction("Delete &All Clips");
     fileMenu->addSeparator();
-    backupAction = fileMenu->addAction("Backup Clips");
-    restoreAction = fileMenu->addAction("Restore Clips From Backup");
+    backupAction = fileMenu->addAction("&Backup Clips");
+    restoreAction = fileMenu->addAction("&Restore Clips From Backup");
     fileMenu->addSeparator();
-    optionsAction = fileMenu->addAction("Option");
+    optionsAction = fileMenu->addAction("&Option");
     fileMenu->addSeparator();
-    quitAction = fileMenu->addAction("Quit");
+    quitAction = fileMenu->addAction("&Quit");
 
-    QMenu* searchMenu = mainMenuBar->addMenu("Search");
+    QMenu* searchMenu = mainMenuBar->addMenu("&Search");
     searchMenu->setObjectName("Help1");
-    searchAction = searchMenu->addAction("Search");
+    searchAction = searchMenu->addAction("&Search");
 
-    QMenu* helpMenu = mainMenuBar->addMenu("Help");
+    QMenu* helpMenu = mainMenuBar->addMenu("&Help");
     helpMenu->setObjectName("About1");
-    helpFileAction = helpMenu->addAction("Help File");
+    helpFileAction = helpMenu->addAction("Help &File");
     helpMenu->addSeparator();
-    homePageAction = helpMenu->addAction("Home Page");
-    emailAction = helpMenu->addAction("Email Us");
+    homePageAction = helpMenu->addAction("Home &Page");
+    emailAction = helpMenu->addAction("&Email Us");
     helpMenu->addSeparator();
-    aboutAction = helpMenu->addAction("About");
+    aboutAction = helpMenu->addAction("&About");
 
     const std::pair<QAction*, const char*> names[] = {{createEmptyClipAction, "CreateEmptyClip1"},
                                                       {saveClipAction, "SaveClipTo1"},
@@ -197,6 +203,12 @@ void MainWindow::buildMenus() {
                                                       {emailAction, "EmailUs1"},
                                                       {aboutAction, "About2"}};
     for (auto [action, name] : names) action->setObjectName(name);
+    // The keyboard's way to the commands; the menus show them beside the captions.
+    createEmptyClipAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    saveClipAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    deleteSelectedAction->setShortcut(QKeySequence(Qt::Key_Delete));
+    searchAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     connect(createEmptyClipAction, &QAction::triggered, this, &MainWindow::onCreateEmptyClipTriggered);
     connect(saveClipAction, &QAction::triggered, this, &MainWindow::onSaveClipTriggered);
@@ -284,6 +296,15 @@ void MainWindow::buildPages() {
     connect(deleteSelectedButton, &QPushButton::clicked, this, &MainWindow::onDeleteSelectedClicked);
     connect(deleteAllButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllClicked);
     connect(clipGrid, &ClipGrid::gridClick, this, &MainWindow::onClipGridClicked);
+    connect(clipGrid, &ClipGrid::rowEntered, this, &MainWindow::onClipGridEntered);
+    connect(clipGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
+    connect(clipGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
+    connect(foundGrid, &ClipGrid::rowEntered, this, [this] {
+        onFoundGridClicked();
+        pasteIfAsked();
+    });
+    connect(foundGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
+    connect(foundGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
     connect(clipGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onClipGridMouseMove);
     connect(clipGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onClipGridMouseLeave);
     connect(deleteSelectedFoundButton, &QPushButton::clicked, this,
@@ -310,6 +331,7 @@ void MainWindow::buildPages() {
 
 void MainWindow::buildStatusBar() {
     auto* bar = new QStatusBar(client());
+    statusBarWidget = bar;
     bar->setObjectName("bsSkinStatusBar1");
     bar->setSizeGripEnabled(false);
     bar->setGeometry(0, kClientHeight - 21, kClientWidth, 21);
@@ -390,6 +412,7 @@ void MainWindow::initialize() {
     } else {
         showCaptureItems(false);
     }
+    grabShortcut();
 }
 
 void MainWindow::onShown() {
@@ -426,6 +449,13 @@ bool MainWindow::quitIfConfirmed() {
     if (!confirm) return false;
     confirm->exec();
     if (!confirm->quitConfirmed) return false;
+    quitNow();
+    return true;
+}
+
+void MainWindow::quitNow() {
+    if (quitting_) return;
+    if (services_.shortcut) services_.shortcut->release();
     if (database) {
         database->close();
         database.reset();
@@ -446,7 +476,6 @@ bool MainWindow::quitIfConfirmed() {
     if (settings.EnableCapture) leaveViewerChain(handle_);
     quitting_ = true;
     QApplication::quit();
-    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -460,6 +489,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     SkinForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && came_ != Came::NotSummoned)
+        QTimer::singleShot(0, this, &MainWindow::endSummonUnlessActive);
     // A window manager's iconify goes to the tray like the caption's button.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -558,6 +589,14 @@ void MainWindow::onClipboardChanged() {
 }
 
 void MainWindow::runCapture() {
+    ensureCaptureScheduler();
+    // In a burst of changes each owner must be asked before the next one takes
+    // over: the clip is read now, and stored when no further change is on its way.
+    captureScheduler_->captureChange();
+    if (joiningChain_) captureScheduler_->storeAll();
+}
+
+void MainWindow::ensureCaptureScheduler() {
     if (!captureScheduler_) {
         captureScheduler_ = std::make_unique<CaptureScheduler>(
             *services_.clipboard,
@@ -579,10 +618,6 @@ void MainWindow::runCapture() {
             },
             [this](const std::exception& e) { services_.errors->show(e.what()); });
     }
-    // In a burst of changes each owner must be asked before the next one takes
-    // over: the clip is read now, and stored when no further change is on its way.
-    captureScheduler_->captureChange();
-    if (joiningChain_) captureScheduler_->storeAll();
 }
 
 void MainWindow::onCaptureTriggered() {
@@ -631,6 +666,8 @@ void MainWindow::showSearched(std::int32_t count) {
 // --- docking (the tick comes with the docking rules) -----------------------------
 
 void MainWindow::onDockTimer() {
+    // Shown by the shortcut at an edge: it stays in view while the user works in it.
+    if (holdInView_) return;
     const ScreenSize screen = services_.desktop->screenSize();
     const std::int32_t L = x();
     const std::int32_t T = y();
@@ -684,6 +721,129 @@ void MainWindow::onClipGridClicked() {
     if (position < 0) return;
     retrieveClip(*database, *services_.clipboard, clips.entries()[static_cast<std::size_t>(position)],
                  chain.OwnChangePending);
+}
+
+void MainWindow::onClipGridEntered() {
+    onClipGridClicked();
+    pasteIfAsked();
+}
+
+// --- the desktop-wide shortcut -------------------------------------------------
+
+void MainWindow::grabShortcut() {
+    shortcutAsked_ = settings.ShowHistory;
+    if (!services_.shortcut) return;
+    services_.shortcut->setPressedHandler([this] { toggleSummoned(); });
+    const ShortcutResult result = services_.shortcut->grab(settings.ShowHistory);
+    const QString keys = QString::fromStdString(settings.ShowHistory);
+    // Said once, where the user looks, without a box in the way.
+    QString message;
+    if (result == ShortcutResult::Taken)
+        message = keys + " is in use";
+    else if (result == ShortcutResult::Invalid)
+        message = keys + " is no shortcut";
+    if (message.isEmpty()) return;
+    statusBarWidget->showMessage(message, kShortcutMessageMs);
+    statusBarWidget->setToolTip(result == ShortcutResult::Taken
+                                    ? keys + " is held by another program: choose another in Option, Keys."
+                                    : keys + " cannot be held for the whole desktop.");
+}
+
+void MainWindow::rememberPreviousWindow() {
+    if (!services_.focus) return;
+    const std::uint64_t active = services_.focus->activeWindow();
+    // Pressed again inside our own window, the user still came from the same place.
+    if (active != 0 && active != nativeWindowOf(this)) previousWindow_ = active;
+}
+
+void MainWindow::summon() {
+    if (quitting_) return;
+    rememberPreviousWindow();
+    const ScreenSize screen = services_.desktop->screenSize();
+    if (!isVisible()) {
+        came_ = Came::FromTray;
+        onTrayDoubleClicked();
+    } else if (auto inView =
+                   inViewPosition(x(), y(), width(), height(), screen.width, screen.height, settings)) {
+        if (came_ == Came::NotSummoned || came_ == Came::WasShown) {
+            came_ = Came::FromStrip;
+            stripPosition_ = pos();
+        }
+        holdInView_ = true;
+        move(inView->x, inView->y);
+    } else if (came_ == Came::NotSummoned) {
+        came_ = Came::WasShown;
+    }
+    activateNow(this);
+    pages->setCurrentIndex(0);
+    clipGrid->setFocus(Qt::ShortcutFocusReason);
+    clipGrid->setSelectedRow(0);
+    clipGrid->scrollToTop();
+}
+
+void MainWindow::dismiss() {
+    const Came came = std::exchange(came_, Came::NotSummoned);
+    holdInView_ = false;
+    switch (came) {
+        case Came::FromStrip:
+            move(stripPosition_);
+            break;
+        case Came::WasShown:
+            break;
+        case Came::FromTray:
+        case Came::NotSummoned:
+            hideToTray();
+            break;
+    }
+    const std::uint64_t previous = std::exchange(previousWindow_, 0);
+    if (came != Came::NotSummoned && previous != 0 && services_.focus)
+        services_.focus->activate(previous, kFocusWaitMs);
+}
+
+void MainWindow::toggleSummoned() {
+    const ScreenSize screen = services_.desktop->screenSize();
+    const bool inView = !inViewPosition(x(), y(), width(), height(), screen.width, screen.height, settings);
+    if (isVisible() && isActiveWindow() && inView)
+        dismiss();
+    else
+        summon();
+}
+
+void MainWindow::pasteIfAsked() {
+    if (!settings.PasteAfterRetrieve || !services_.focus || came_ == Came::NotSummoned ||
+        previousWindow_ == 0)
+        return;
+    if (!services_.clipboard->hasText() && !services_.clipboard->hasBitmap()) return;
+    const std::uint64_t target = previousWindow_;
+    dismiss();
+    if (services_.focus->activeWindow() != target) return;
+    services_.focus->typePaste(settings.PasteWithShiftInsert ? PasteKeys::ShiftInsert : PasteKeys::CtrlV);
+}
+
+void MainWindow::endSummonUnlessActive() {
+    // Another program took the focus: the shortcut's showing is over, and an edge
+    // window slides away again as the docking rules say.
+    if (QApplication::activeWindow() != nullptr) return;
+    came_ = Came::NotSummoned;
+    holdInView_ = false;
+    previousWindow_ = 0;
+}
+
+// --- the command line ------------------------------------------------------------
+
+std::int64_t MainWindow::addFromCommandLine(std::string text) {
+    ensureCaptureScheduler();
+    return captureScheduler_->addText(std::move(text), services_.paths->executablePath());
+}
+
+void MainWindow::retrieveById(std::int64_t id) {
+    if (!database) throw AppError("the clip database is not open");
+    for (const ClipListEntry& entry : clips.entries()) {
+        if (entry.id != id) continue;
+        retrieveClip(*database, *services_.clipboard, entry, chain.OwnChangePending);
+        return;
+    }
+    throw AppError("no clip has the ID " + std::to_string(id));
 }
 
 // --- the clip commands ---------------------------------------------------------

@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
@@ -74,6 +75,7 @@ class MainWindow : public SkinForm {
     QPushButton* deleteAllButton = nullptr;
     QPushButton* deleteSelectedFoundButton = nullptr;
     QPushButton* deleteAllFoundButton = nullptr;
+    QStatusBar* statusBarWidget = nullptr;
     QLabel* clipCountPanel = nullptr;
     QLabel* captureStatePanel = nullptr;
     QLabel* searchCountPanel = nullptr;
@@ -106,6 +108,8 @@ class MainWindow : public SkinForm {
     void initialize();
     void onShown();
     bool quitIfConfirmed();
+    // The confirmed quit's steps, without asking (the command line's quit).
+    void quitNow();
     void hideToTray();
     void onQuitTriggered();
     void onTrayQuitTriggered();
@@ -135,6 +139,34 @@ class MainWindow : public SkinForm {
     void onRestoreTriggered();
 
     void onClipGridClicked();
+    void onClipGridEntered();
+
+    // --- the desktop-wide shortcut ---------------------------------------------
+    // Holds settings.ShowHistory (none when empty); one that cannot be held is
+    // said once in the status bar.
+    void grabShortcut();
+    std::string heldShortcut() const { return shortcutAsked_; }
+    // Shows the window where it belongs (from the tray, or from its slid-away
+    // strip), raised and active, the clip list focused on its newest row.
+    void summon();
+    // Back the way summon() brought it (to the tray, or slid away) and the focus
+    // back to the window the user came from; a window the shortcut did not show
+    // goes to the tray.
+    void dismiss();
+    // The shortcut (and the command line's toggle): summon, or dismiss while the
+    // window is active and in view.
+    void toggleSummoned();
+    // After a retrieval by Enter or double click: with "Paste after retrieving"
+    // on, and the window shown by the shortcut, dismiss it and paste the clip into
+    // the window the user came from.
+    void pasteIfAsked();
+
+    // --- the command line ------------------------------------------------------
+    // A text of `norvessa add`, captured at once; its ID, 0 for a duplicate.
+    std::int64_t addFromCommandLine(std::string text);
+    // `norvessa copy ID`: retrieved as a click on its row; AppError when no listed
+    // clip has the ID.
+    void retrieveById(std::int64_t id);
     void onClipGridMouseMove(int x, int y);
     void onClipGridMouseLeave();
     void onFoundGridMouseMove(int x, int y);
@@ -178,6 +210,9 @@ class MainWindow : public SkinForm {
     void buildTray();
     std::intptr_t chainMessage(unsigned msg, std::intptr_t wParam, std::intptr_t lParam);
     void runCapture();
+    void ensureCaptureScheduler();
+    void rememberPreviousWindow();
+    void endSummonUnlessActive();
     std::unique_ptr<CaptureScheduler> captureScheduler_;
 
     Services services_;
@@ -187,6 +222,14 @@ class MainWindow : public SkinForm {
     bool quitting_ = false;
     bool inChain_ = false;
     bool joiningChain_ = false;
+
+    // How the shortcut found the window, so it goes back the same way.
+    enum class Came { NotSummoned, FromTray, FromStrip, WasShown };
+    Came came_ = Came::NotSummoned;
+    QPoint stripPosition_;
+    bool holdInView_ = false;
+    std::uint64_t previousWindow_ = 0;  // the window the user came from
+    std::string shortcutAsked_;
 };
 
 }  // namespace norvessa

@@ -1,7 +1,9 @@
 #include "app/OptionsDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -50,6 +52,7 @@ OptionsDialog::OptionsDialog(MainWindow* owner)
     buildAutoHidePage();
     buildSoundPage();
     buildOthersPage();
+    buildKeysPage();
 
     okButton = new QPushButton("OK", client());
     okButton->setObjectName("bsSkinXFormButton1");
@@ -144,6 +147,38 @@ void OptionsDialog::buildOthersPage() {
     connect(transparencySlider, &QSlider::sliderReleased, this, &OptionsDialog::onTransparencyChanged);
 }
 
+void OptionsDialog::buildKeysPage() {
+    keysPage = new QWidget;
+    keysPage->setObjectName("keysPage");
+    pages->addTab(keysPage, "Keys");
+    showHistoryLabel = new QLabel("Show the history from any program:", keysPage);
+    showHistoryLabel->setObjectName("showHistoryLabel");
+    showHistoryLabel->setGeometry(20, 16, 420, 22);
+    showHistoryEdit = new QKeySequenceEdit(keysPage);
+    showHistoryEdit->setObjectName("showHistoryEdit");
+    showHistoryEdit->setAccessibleName("Show the history");
+    showHistoryEdit->setClearButtonEnabled(true);
+    showHistoryEdit->setGeometry(20, 42, 240, 24);
+    showHistoryLabel->setBuddy(showHistoryEdit);
+    // A desktop-wide shortcut is one key with its modifiers: a second chord
+    // typed after it is dropped.
+    connect(showHistoryEdit, &QKeySequenceEdit::editingFinished, this, [this] {
+        const QKeySequence typed = showHistoryEdit->keySequence();
+        if (typed.count() > 1) showHistoryEdit->setKeySequence(QKeySequence(typed[0]));
+    });
+    pasteAfterRetrieveBox = checkBox(keysPage, "pasteAfterRetrieveBox",
+                                     "Paste after retrieving (Enter or double click in the list)", 20, 86);
+    pasteKeysLabel = new QLabel("Paste with:", keysPage);
+    pasteKeysLabel->setObjectName("pasteKeysLabel");
+    pasteKeysLabel->setGeometry(40, 118, 80, 24);
+    pasteKeysBox = new QComboBox(keysPage);
+    pasteKeysBox->setObjectName("pasteKeysBox");
+    pasteKeysBox->setAccessibleName("Paste with");
+    pasteKeysBox->addItems({"Ctrl+V", "Shift+Insert (terminals)"});
+    pasteKeysBox->setGeometry(124, 118, 200, 24);
+    pasteKeysLabel->setBuddy(pasteKeysBox);
+}
+
 void OptionsDialog::initialize() {
     makeToolWindow(this, mainWindow_);
 }
@@ -178,6 +213,10 @@ void OptionsDialog::loadControls() {
     stopCaptureBox->setChecked(!settings.EnableCapture);
     captureTextBox->setChecked(settings.EnableText);
     captureImageBox->setChecked(settings.EnableImage);
+    showHistoryEdit->setKeySequence(
+        QKeySequence::fromString(QString::fromStdString(settings.ShowHistory), QKeySequence::PortableText));
+    pasteAfterRetrieveBox->setChecked(settings.PasteAfterRetrieve);
+    pasteKeysBox->setCurrentIndex(settings.PasteWithShiftInsert ? 1 : 0);
 }
 
 // The slider is read by its position: while a step is being reported the
@@ -202,6 +241,9 @@ void OptionsDialog::copyControlsInto(Settings& settings) const {
     settings.RunAtWindowsStart = autostartBox->isChecked();
     settings.EnableCapture = !stopCaptureBox->isChecked();
     settings.TransparentValue = transparencySlider->value();
+    settings.ShowHistory = showHistoryEdit->keySequence().toString(QKeySequence::PortableText).toStdString();
+    settings.PasteAfterRetrieve = pasteAfterRetrieveBox->isChecked();
+    settings.PasteWithShiftInsert = pasteKeysBox->currentIndex() == 1;
 }
 
 void OptionsDialog::pullOffFromEdges() {
@@ -252,12 +294,15 @@ void OptionsDialog::onOkClicked() {
     // running program behind them: the viewer chain, the window and the logon
     // entry still follow, and only then is the error raised, with the dialog left
     // open for another try.
+    const std::string oldShortcut = mainWindow_->heldShortcut();
     std::exception_ptr writeFailure;
     try {
         saveOptions(configDir, settings);
+        saveKeyOptions(configDir, settings);
     } catch (const AppError&) {
         writeFailure = std::current_exception();
     }
+    if (settings.ShowHistory != oldShortcut) mainWindow_->grabShortcut();
     pullOffFromEdges();
     std::exception_ptr captureFailure;
     try {

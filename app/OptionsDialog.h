@@ -4,6 +4,8 @@
 #include "platform/skin/SkinForm.h"
 
 class QCheckBox;
+class QComboBox;
+class QKeySequenceEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -35,6 +37,7 @@ class OptionsDialog : public SkinForm {
     QWidget* autoHidePage = nullptr;
     QWidget* soundPage = nullptr;
     QWidget* othersPage = nullptr;
+    QWidget* keysPage = nullptr;
     QCheckBox* stopCaptureBox = nullptr;
     QGroupBox* captureFilterGroup = nullptr;
     QCheckBox* captureTextBox = nullptr;
@@ -49,6 +52,11 @@ class OptionsDialog : public SkinForm {
     QLabel* transparencyMinLabel = nullptr;
     QLabel* transparencyMaxLabel = nullptr;
     QCheckBox* autostartBox = nullptr;
+    QLabel* showHistoryLabel = nullptr;
+    QKeySequenceEdit* showHistoryEdit = nullptr;  // empty: no shortcut
+    QCheckBox* pasteAfterRetrieveBox = nullptr;
+    QLabel* pasteKeysLabel = nullptr;
+    QComboBox* pasteKeysBox = nullptr;  // Ctrl+V, or Shift+Insert for terminals
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 
@@ -74,6 +82,7 @@ class OptionsDialog : public SkinForm {
     void buildAutoHidePage();
     void buildSoundPage();
     void buildOthersPage();
+    void buildKeysPage();
     void copyControlsInto(Settings& settings) const;
     void pullOffFromEdges();
     void switchCapture(bool oldCapture);

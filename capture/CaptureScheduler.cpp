@@ -1,5 +1,7 @@
 #include "capture/CaptureScheduler.h"
 
+#include "core/Error.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
@@ -140,6 +142,15 @@ void CaptureScheduler::scheduled() {
 bool CaptureScheduler::eventFilter(QObject* watched, QEvent* event) {
     if (isUserInput(event->type()) && waiting()) storeAll();
     return QObject::eventFilter(watched, event);
+}
+
+std::int64_t CaptureScheduler::addText(std::string text, std::string creator) {
+    storeAll();
+    std::int64_t id = 0;
+    if (!withContext_(
+            [&](CaptureContext& c) { id = queue_.addText(c, std::move(text), std::move(creator)); }))
+        throw AppError("the clip database is not open");
+    return id;
 }
 
 }  // namespace norvessa

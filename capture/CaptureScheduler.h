@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 
 #include <QObject>
 #include <QTimer>
@@ -38,6 +40,10 @@ class CaptureScheduler : public QObject {
     // Reads a change still to be read, then completes every held-back capture;
     // each error goes to showError.
     void storeAll();
+    // A text from outside the clipboard (the command line's add), after every
+    // held-back capture: captured at once. The new clip's ID, 0 for a duplicate;
+    // errors are raised.
+    std::int64_t addText(std::string text, std::string creator);
     bool waiting() const { return readPending_ || !queue_.empty(); }
 
   protected:

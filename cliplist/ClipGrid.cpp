@@ -204,11 +204,29 @@ void ClipGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ClipGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-    // Double clicks are not a command of their own; the press already selected.
+    // The press already selected (and the click retrieved); a double click adds
+    // only what the window makes of it (pasting).
     event->accept();
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        emit rowDoubleClicked();
 }
 
 void ClipGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                event->accept();
+                emit rowEntered();
+                return;
+            case Qt::Key_Escape:
+                event->accept();
+                emit escapePressed();
+                return;
+            default:
+                break;
+        }
+    }
     const int before = selectedRow();
     QTableView::keyPressEvent(event);
     if (selectedRow() != before) emit gridClick();

@@ -71,6 +71,10 @@ class ClipGrid : public QTableView {
     // A click on the grid (after the selection moved) or a keyboard move of the
     // selection.
     void gridClick();
+    // Enter or Return on a row, a double click on one, Escape.
+    void rowEntered();
+    void rowDoubleClicked();
+    void escapePressed();
     void gridMouseMove(int x, int y);
     void gridMouseLeave();
 

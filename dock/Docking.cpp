@@ -178,4 +178,16 @@ ResizeDecision FormCanResize(std::int32_t NW, std::int32_t NH, std::int32_t W, s
     return d;
 }
 
+std::optional<ScreenPoint> inViewPosition(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H,
+                                          std::int32_t SW, std::int32_t SH, const Settings& settings) {
+    Wide left = L;
+    Wide top = T;
+    if (settings.AutoHideLeft && left < -1) left = -1;
+    if (settings.AutoHideTop && top < -1) top = -1;
+    if (settings.AutoHideRight && left > Wide{SW} - W + 1) left = Wide{SW} - W + 1;
+    if (settings.AutoHideBottom && top > Wide{SH} - H + 1) top = Wide{SH} - H + 1;
+    if (left == L && top == T) return std::nullopt;
+    return ScreenPoint{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)};
+}
+
 }  // namespace norvessa

@@ -69,6 +69,11 @@ struct ScreenPoint {
 // likewise for the height), an exact half going to the even neighbour.
 ScreenPoint centredPosition(std::int32_t SW, std::int32_t SH, std::int32_t W, std::int32_t H);
 
+// A window slid away at edges whose auto-hide is on, as it stands in view at
+// them (where a slide in ends); nothing when it is not slid away.
+std::optional<ScreenPoint> inViewPosition(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H,
+                                          std::int32_t SW, std::int32_t SH, const Settings& settings);
+
 // The Options dialog's pull-off from edges whose auto-hide is off, tested on the
 // window's actual edges. The position is the remembered one with the rules
 // applied; the window is moved only along the axes the flags name.

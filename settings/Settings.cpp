@@ -11,6 +11,9 @@ constexpr const char* kAutoHide = "Auto-Hide";
 constexpr const char* kSound = "Sound";
 constexpr const char* kCapture = "Capture";
 constexpr const char* kOthers = "Others";
+constexpr const char* kHotKey = "HotKey";
+constexpr const char* kCtrlV = "Ctrl+V";
+constexpr const char* kShiftInsert = "Shift+Insert";
 
 }  // namespace
 
@@ -36,6 +39,9 @@ void loadSettings(const std::string& appDir, Settings& into) {
     into.TransparentValue = file.readInteger(kOthers, "TransparentValue", defaults.TransparentValue);
     into.EnableCapture = file.readBool(kCapture, "EnableCapture", defaults.EnableCapture);
     into.FirstUse = file.readBool(kOthers, "FirstUse", defaults.FirstUse);
+    into.ShowHistory = file.readString(kHotKey, "ShowHistory", defaults.ShowHistory);
+    into.PasteAfterRetrieve = file.readBool(kHotKey, "PasteAfterRetrieve", defaults.PasteAfterRetrieve);
+    into.PasteWithShiftInsert = file.readString(kHotKey, "PasteKeys", kCtrlV) == kShiftInsert;
     // Only the very first start (or a user who sets it back) sees FirstUse true.
     ini.writeBool(kOthers, "FirstUse", false);
 }
@@ -70,6 +76,13 @@ void saveOptions(const std::string& appDir, const Settings& settings) {
     ini.writeBool(kCapture, "EnableCapture", settings.EnableCapture);
     ini.writeBool(kCapture, "EnableText", settings.EnableText);
     ini.writeBool(kCapture, "EnableImage", settings.EnableImage);
+}
+
+void saveKeyOptions(const std::string& appDir, const Settings& settings) {
+    IniFile ini(settingsPath(appDir));
+    ini.writeString(kHotKey, "ShowHistory", settings.ShowHistory);
+    ini.writeBool(kHotKey, "PasteAfterRetrieve", settings.PasteAfterRetrieve);
+    ini.writeString(kHotKey, "PasteKeys", settings.PasteWithShiftInsert ? kShiftInsert : kCtrlV);
 }
 
 }  // namespace norvessa

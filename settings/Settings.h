@@ -21,6 +21,12 @@ struct Settings {
     bool EnableTransparent = false;
     std::int32_t TransparentValue = 255;
     bool FirstUse = true;
+    // Section "HotKey": the desktop-wide shortcut that shows the history (Qt's
+    // portable text; empty: none), and pasting into the window the user came
+    // from after a retrieval from the keyboard or a double click.
+    std::string ShowHistory = "Ctrl+Alt+V";
+    bool PasteAfterRetrieve = false;
+    bool PasteWithShiftInsert = false;  // "PasteKeys" = "Shift+Insert", else "Ctrl+V"
 };
 
 // "option.ini" in appDir (appDir ends with a separator).
@@ -43,5 +49,7 @@ void saveCaptureSwitch(const std::string& appDir, bool enableCapture);
 // "EnableTransparent", "TransparentValue", "RunAtWindowsStart", "EnableCapture",
 // "EnableText", "EnableImage". Stops at the first refused write.
 void saveOptions(const std::string& appDir, const Settings& settings);
+// The keys of section "HotKey": "ShowHistory", "PasteAfterRetrieve", "PasteKeys".
+void saveKeyOptions(const std::string& appDir, const Settings& settings);
 
 }  // namespace norvessa

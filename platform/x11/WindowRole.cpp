@@ -148,12 +148,7 @@ class RoleFilter : public QObject {
     static void activateDock(QWidget* widget) {
         QWidget* window = widget->window();
         if (window->isActiveWindow()) return;
-        window->activateWindow();
-        if (!onXcb() || window->internalWinId() == 0) return;
-        if (Display* d = toolkitDisplay()) {
-            XSetInputFocus(d, static_cast<Window>(window->internalWinId()), RevertToParent, CurrentTime);
-            XFlush(d);
-        }
+        activateNow(window);
     }
 
     QWidget* widget_;
@@ -189,6 +184,22 @@ void makeToolWindow(QWidget* window, QWidget* owner) {
     window->setProperty(kRoleProperty, kTool);
     installFilter(window);
     if (window->internalWinId() != 0) applyHints(window, window->isVisible());
+}
+
+void activateNow(QWidget* window) {
+    if (window == nullptr) return;
+    window->raise();
+    window->activateWindow();
+    if (!onXcb() || window->internalWinId() == 0) return;
+    if (Display* d = toolkitDisplay()) {
+        XRaiseWindow(d, static_cast<Window>(window->internalWinId()));
+        XSetInputFocus(d, static_cast<Window>(window->internalWinId()), RevertToParent, CurrentTime);
+        XFlush(d);
+    }
+}
+
+unsigned long long nativeWindowOf(QWidget* window) {
+    return window != nullptr ? static_cast<unsigned long long>(window->internalWinId()) : 0;
 }
 
 void applyWindowRoleHints(QWidget* window) {

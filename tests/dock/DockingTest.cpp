@@ -397,5 +397,37 @@ TEST(FormCanResize, RefusesOnlyWhenNeitherSideExceedsItsBound) {
     EXPECT_EQ(both.gridHeight, 463);
 }
 
+// Where the shortcut shows a slid-away window: in view at its edge, where a slide
+// in ends; a window in view, or at an edge that does not hide, stays put.
+TEST(InViewPosition, BringsASlidAwayWindowInViewAtItsEdge) {
+    struct Case {
+        const char* name;
+        std::int32_t L, T;
+        bool hides;
+        std::optional<ScreenPoint> expected;
+    };
+    const std::int32_t W = 229, H = 653, SW = 1366, SH = 768;
+    const Case cases[] = {
+        {"left strip", 3 - W, 40, true, ScreenPoint{-1, 40}},
+        {"top strip", 300, 3 - H, true, ScreenPoint{300, -1}},
+        {"right strip", SW - 3, 40, true, ScreenPoint{SW - W + 1, 40}},
+        {"half slid left", -100, 40, true, ScreenPoint{-1, 40}},
+        {"in view at the left", -1, 40, true, std::nullopt},
+        {"in the middle", 500, 60, true, std::nullopt},
+        {"off an edge that does not hide", 3 - W, 40, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s;
+        s.AutoHideLeft = s.AutoHideTop = s.AutoHideRight = c.hides;
+        const auto got = inViewPosition(c.L, c.T, W, H, SW, SH, s);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_EQ(got->x, c.expected->x);
+            EXPECT_EQ(got->y, c.expected->y);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace norvessa

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -132,9 +134,9 @@ TEST_F(Options, LayoutCaptionsAndTabOrder) {
     EXPECT_EQ(options->caption(), "Option");
     EXPECT_EQ(options->clientSize(), QSize(496, 345));
     EXPECT_EQ(options->pages->size(), QSize(481, 273));
-    const QStringList tabs = {"Capture", "Auto-Hide", "Sound", "Others"};
-    ASSERT_EQ(options->pages->count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(options->pages->tabText(i), tabs[i]);
+    const QStringList tabs = {"Capture", "Auto-Hide", "Sound", "Others", "Keys"};
+    ASSERT_EQ(options->pages->count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(options->pages->tabText(i), tabs[i]);
     EXPECT_EQ(options->pages->widget(1), options->autoHidePage);
     EXPECT_EQ(options->hideAtTopBox->text(), "Auto-Hide when reach top edge of screen");
     EXPECT_EQ(options->transparencySlider->minimum(), 0);
@@ -279,6 +281,36 @@ TEST_F(Options, OkWritesTheElevenKeysFromTheControls) {
     mainWindow->hide();
     mainWindow->show();
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
+}
+
+// The Keys page: the shortcut typed there is held at once and written to
+// "HotKey"; an empty one holds nothing; the paste choices are stored beside it.
+TEST_F(Options, TheKeysPageChangesTheShortcutAndThePasteChoices) {
+    start("[HotKey]\nShowHistory=Ctrl+Alt+H\n");
+    EXPECT_EQ(fake.shortcut.heldSequence(), "Ctrl+Alt+H");
+    open();
+    EXPECT_EQ(options->showHistoryEdit->keySequence(), QKeySequence("Ctrl+Alt+H"));
+    EXPECT_FALSE(options->pasteAfterRetrieveBox->isChecked());
+    EXPECT_EQ(options->pasteKeysBox->currentIndex(), 0);
+
+    options->pages->setCurrentWidget(options->keysPage);
+    options->showHistoryEdit->setFocus();
+    QTest::keyClick(options->showHistoryEdit, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    click(options->pasteAfterRetrieveBox);
+    options->pasteKeysBox->setCurrentIndex(1);
+    ok();
+    EXPECT_EQ(fake.shortcut.heldSequence(), "Ctrl+Shift+V");
+    for (const char* line :
+         {"[HotKey]", "ShowHistory=Ctrl+Shift+V", "PasteAfterRetrieve=1", "PasteKeys=Shift+Insert"})
+        EXPECT_TRUE(iniHas(line)) << line << "\n" << ini();
+    EXPECT_TRUE(mainWindow->settings.PasteAfterRetrieve);
+    EXPECT_TRUE(mainWindow->settings.PasteWithShiftInsert);
+
+    open();
+    options->showHistoryEdit->clear();
+    ok();
+    EXPECT_EQ(fake.shortcut.heldSequence(), "");
+    EXPECT_TRUE(iniHas("ShowHistory=")) << ini();
 }
 
 struct StoredValueCase {

@@ -1,0 +1,210 @@
+// The keyboard's ways into the main window: the desktop-wide shortcut (fake key
+// grabs), Enter, Escape and the paste into the window the user came from (fake
+// windows), the menu shortcuts, and the command line's add and copy.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+
+#include "app/OptionsDialog.h"
+#include "capture/CaptureScheduler.h"
+#include "core/Error.h"
+#include "search/SearchDialog.h"
+#include "tests/app/Fixture.h"
+
+namespace norvessa::testing {
+namespace {
+
+class Keyboard : public MainWindowFixture {
+  protected:
+    // The user presses the shortcut; a window that is shown becomes active
+    // through the window system, a moment later.
+    void press() {
+        fake.shortcut.userPresses("Ctrl+Alt+V");
+        if (form->isVisible()) (void)QTest::qWaitForWindowActive(form.get(), 2000);
+    }
+    bool listHasFocus() const { return form->clipGrid->hasFocus(); }
+    std::string clipboardText() const { return fake.clipboard.content().text.value_or("<none>"); }
+    void addClips() {
+        dir.addText(1, "older", "older text");
+        dir.addText(2, "newest", "newest text");
+    }
+};
+
+// Another program's window had the focus; the main window is in the tray.
+TEST_F(Keyboard, TheShortcutShowsTheWindowFromTheTrayAndHidesItBackGivingTheFocusBack) {
+    addClips();
+    start();
+    ASSERT_EQ(fake.shortcut.heldSequence(), "Ctrl+Alt+V");
+    form->clipGrid->setSelectedRow(1);
+    form->hideToTray();
+    const std::uint64_t editor = fake.focus.openWindow();
+
+    press();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isActiveWindow());
+    EXPECT_TRUE(listHasFocus());
+    EXPECT_EQ(form->clipGrid->selectedRow(), 0);
+    EXPECT_EQ(clipboardText(), "<none>") << "showing retrieves nothing";
+
+    press();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_FALSE(fake.focus.activations.empty());
+    EXPECT_EQ(fake.focus.activations.back(), editor);
+}
+
+TEST_F(Keyboard, FromItsStripTheWindowComesInViewStaysWhileUsedAndSlidesBack) {
+    dir.writeOptions("[Others]\nFirstUse=0\n");
+    start();
+    const QPoint strip(3 - form->width(), 40);
+    form->move(strip);
+    fake.desktop.setPointer(900, 500);  // far away: the pointer does not bring it
+
+    press();
+    EXPECT_EQ(form->pos(), QPoint(-1, 40));
+    EXPECT_TRUE(form->isActiveWindow());
+    form->onDockTimer();
+    EXPECT_EQ(form->pos(), QPoint(-1, 40)) << "the docking tick leaves it in view while it is used";
+
+    press();
+    EXPECT_EQ(form->pos(), strip);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(Keyboard, AShortcutAnotherProgramHoldsIsSaidOnceInTheStatusBar) {
+    FakeGlobalShortcut other(fake.shortcut.table());
+    ASSERT_EQ(other.grab("Ctrl+Alt+V"), ShortcutResult::Grabbed);
+    start();
+    EXPECT_EQ(form->statusBarWidget->currentMessage(), "Ctrl+Alt+V is in use");
+    EXPECT_TRUE(fake.errors.shown.empty()) << "no box";
+    EXPECT_EQ(fake.shortcut.heldSequence(), "");
+}
+
+TEST_F(Keyboard, EnterRetrievesAndEscapeHides) {
+    addClips();
+    start();
+    form->clipGrid->setFocus();
+    form->clipGrid->setSelectedRow(1);
+    QTest::keyClick(form->clipGrid, Qt::Key_Return);
+    EXPECT_EQ(clipboardText(), "older text");
+    EXPECT_TRUE(form->isVisible()) << "without pasting, Enter only retrieves";
+    EXPECT_TRUE(fake.focus.pastes.empty());
+
+    QTest::keyClick(form->clipGrid, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Keyboard, WithPasteOnTheClipGoesIntoTheWindowTheUserCameFrom) {
+    struct Case {
+        const char* ini;
+        PasteKeys keys;
+        bool doubleClick;
+    };
+    const Case cases[] = {
+        {"[HotKey]\nPasteAfterRetrieve=1\n", PasteKeys::CtrlV, false},
+        {"[HotKey]\nPasteAfterRetrieve=1\nPasteKeys=Shift+Insert\n", PasteKeys::ShiftInsert, true},
+    };
+    addClips();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        dir.writeOptions(c.ini);
+        start();
+        form->hideToTray();
+        fake.focus.pastes.clear();
+        const std::uint64_t editor = fake.focus.openWindow();
+        press();
+        ASSERT_TRUE(form->isVisible());
+        if (c.doubleClick) {
+            const QRect cell = form->clipGrid->visualRect(form->clipGrid->model()->index(0, 1));
+            QTest::mouseClick(form->clipGrid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(form->clipGrid->viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            QTest::keyClick(form->clipGrid, Qt::Key_Return);
+        }
+        EXPECT_FALSE(form->isVisible()) << "hidden the way the shortcut showed it";
+        EXPECT_EQ(fake.focus.active, editor);
+        ASSERT_EQ(fake.focus.pastes.size(), 1u);
+        EXPECT_EQ(fake.focus.pastes[0], c.keys);
+        EXPECT_EQ(fake.focus.fields[editor], "newest text");
+        delete windows.quitDialog;
+        delete windows.deleteAllDialog;
+        windows = AppWindows{};
+        form.reset();
+    }
+}
+
+// Shown from the tray by hand, nobody told us where the user came from: Enter
+// retrieves and pastes nowhere.
+TEST_F(Keyboard, PasteNeedsTheWindowToHaveBeenShownByTheShortcut) {
+    addClips();
+    dir.writeOptions("[HotKey]\nPasteAfterRetrieve=1\n");
+    start();
+    fake.focus.openWindow();
+    form->clipGrid->setFocus();
+    QTest::keyClick(form->clipGrid, Qt::Key_Return);
+    EXPECT_EQ(clipboardText(), "newest text");
+    EXPECT_TRUE(fake.focus.pastes.empty());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(Keyboard, MenusShowTheirShortcutsAndEachOneWorks) {
+    addClips();
+    start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 2000));
+    form->clipGrid->setFocus();
+    struct Case {
+        QAction* action;
+        QKeySequence keys;
+    };
+    const Case cases[] = {
+        {form->createEmptyClipAction, QKeySequence("Ctrl+N")},
+        {form->saveClipAction, QKeySequence("Ctrl+S")},
+        {form->deleteSelectedAction, QKeySequence("Delete")},
+        {form->searchAction, QKeySequence("Ctrl+F")},
+        {form->quitAction, QKeySequence("Ctrl+Q")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.toString().toStdString());
+        EXPECT_EQ(c.action->shortcut(), c.keys);
+        int triggered = 0;
+        // Count the trigger instead of running the command (dialogs would block).
+        c.action->disconnect(form.get());
+        QObject::connect(c.action, &QAction::triggered, [&] { ++triggered; });
+        QTest::keySequence(form->clipGrid, c.keys);
+        EXPECT_EQ(triggered, 1);
+    }
+    // One mnemonic letter each, shown underlined; the captions read as before.
+    for (QMenu* menu : form->mainMenuBar->findChildren<QMenu*>()) {
+        QSet<QChar> letters;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            const int amp = a->text().indexOf('&');
+            ASSERT_GE(amp, 0) << a->text().toStdString();
+            EXPECT_FALSE(letters.contains(a->text()[amp + 1].toLower())) << a->text().toStdString();
+            letters.insert(a->text()[amp + 1].toLower());
+        }
+    }
+    EXPECT_EQ(form->createEmptyClipAction->text().remove('&'), "Create Empty Clip");
+}
+
+TEST_F(Keyboard, TheCommandLineAddsAtOnceAndCopiesByID) {
+    addClips();
+    start();
+    EXPECT_EQ(form->addFromCommandLine("from the command line"), 3);
+    EXPECT_EQ(row(0), "from the command line");
+    EXPECT_EQ(panel(1), "Clips: 3");
+    EXPECT_EQ(count("ID = 3 and Content = 'from the command line' and Creator = '" + dir.executable() + "'"),
+              1);
+    EXPECT_EQ(form->addFromCommandLine("from the command line"), 0) << "a duplicate";
+    EXPECT_EQ(panel(2), "Duplicate Clip");
+
+    form->retrieveById(1);
+    EXPECT_EQ(clipboardText(), "older text");
+    EXPECT_THROW(form->retrieveById(77), AppError);
+}
+
+}  // namespace
+}  // namespace norvessa::testing
