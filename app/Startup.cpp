@@ -12,12 +12,14 @@
 #include "app/Application.h"
 #include "app/DatabaseNotFoundWindow.h"
 #include "app/MainWindow.h"
+#include "app/RemoteControl.h"
 #include "cliplist/ClipPreload.h"
 #include "core/ProgramFolders.h"
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
 #include "platform/skin/Skin.h"
+#include "remote/Server.h"
 #include "store/Library.h"
 
 namespace norvessa {
@@ -113,7 +115,15 @@ int runProgram(int argc, char** argv) {
             windows.clipPropertiesWindow();
             windows.foundClipPropertiesWindow();
         });
+        // The command line's way in: a socket beside the instance lock, in the
+        // same private folder. Without one the program runs on without it.
+        MainWindow* mainWindow = form1.get();
+        remote::Server commandLine(
+            [mainWindow](const remote::Request& r) { return answerCommandLine(*mainWindow, r); });
+        if (const std::string folder = platform.runtimeDirectory(); !folder.empty())
+            commandLine.listen(remote::socketPathIn(folder));
         rc = app.exec();
+        commandLine.close();
         form1.reset();
     }
     early.lock->release();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/Services.h"
 
@@ -27,6 +28,9 @@ class RealPlatform {
     // What exists so far: before startGui() only the lock, paths, autostart, clock
     // and the viewer chain.
     Services services();
+    // The private per-user folder of the single-instance lock, where the command
+    // line's socket lives too; empty when no safe one exists.
+    std::string runtimeDirectory();
 
   private:
     struct Impl;

@@ -58,7 +58,7 @@ std::int32_t sizeField(std::size_t bytes) {
     return bytes > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(bytes);
 }
 
-// As a capture stores a clipboard text: the ID after the newest clip's, unless
+// As a capture stores a clipboard text: the ID after the largest one, unless
 // the text is the newest clip's own (the duplicate rule). Two statements; the
 // ID column is unique, so an insert that met a clip stored in between fails and
 // is tried again after it.
@@ -66,9 +66,10 @@ void addDirectly(TClipDatabase& db, const std::string& text, const std::string& 
     for (int attempt = 0;; ++attempt) {
         const StoredClip newest = selectNewestClip(db);
         if (newest.found && newest.dataFormat == kTextClip && newest.text == text) return;
-        if (newest.id == INT64_MAX) throw AppError("No clip ID is left after " + std::to_string(newest.id));
+        if (newest.largestId == INT64_MAX)
+            throw AppError("No clip ID is left after " + std::to_string(newest.largestId));
         NewClip clip;
-        clip.id = newest.found ? newest.id + 1 : 1;
+        clip.id = newest.found ? newest.largestId + 1 : 1;
         clip.title = firstChars(text, kTitleChars);
         clip.creator = creator;
         clip.timeStamp = dateTimeText(QDateTime::currentDateTime());

@@ -52,6 +52,7 @@ StoredClip selectNewestClip(TClipDatabase& db) {
     if (s->step() == StepResult::Row) {
         clip.id = s->columnInt64(0);
         readContent(*s, 1, clip);
+        clip.largestId = s->columnInt64(3);
     }
     return clip;
 }

@@ -19,7 +19,8 @@ inline constexpr const char* SelectNewestClips =
 inline constexpr const char* SelectClipFormatAndContent =
     "Select DataFormat, Content from ClipsData where ID = ?;";
 inline constexpr const char* SelectNewestClip =
-    "Select ID, DataFormat, Content from ClipsData order by rowid desc limit 1;";
+    "Select ID, DataFormat, Content, (Select max(ID) from ClipsData) from ClipsData order by rowid desc "
+    "limit 1;";
 }  // namespace sql
 
 struct ClipSummary {
@@ -35,12 +36,14 @@ struct StoredClip {
     bool found = false;
     std::int64_t id = 0;
     std::int32_t dataFormat = 0;
-    std::string text;   // a text clip's content
-    QByteArray bitmap;  // a bitmap clip's BMP image
+    std::string text;            // a text clip's content
+    QByteArray bitmap;           // a bitmap clip's BMP image
+    std::int64_t largestId = 0;  // selectNewestClip: the largest ID in the table
 };
 
 StoredClip selectClip(TClipDatabase& db, std::int64_t id);
-// The clip on top of the list; `found` false when the table is empty.
+// The clip on top of the list, and the largest ID; `found` false when the table
+// is empty.
 StoredClip selectNewestClip(TClipDatabase& db);
 
 }  // namespace norvessa

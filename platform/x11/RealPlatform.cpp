@@ -71,6 +71,10 @@ void RealPlatform::startGui() {
     }
 }
 
+std::string RealPlatform::runtimeDirectory() {
+    return impl_->lock.lockDirectory();
+}
+
 Services RealPlatform::services() {
     Impl& d = *impl_;
     Services s;

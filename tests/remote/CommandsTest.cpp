@@ -171,12 +171,14 @@ TEST_F(CommandsTest, AddWithoutARunningCopyStoresAsACaptureWould) {
               "1|the very first clip, longer than forty c|/usr/bin/norvessa|1|50");
     EXPECT_NE(app_.query("select TimeStamp from ClipsData"), "");
 
+    // The next ID goes past the largest one, wherever that row stands.
     app_.addText(41, "newer", "newer");
+    app_.addText(7, "newest row, smaller ID", "newest row, smaller ID");
     EXPECT_EQ(run({"add"}, "next").status, 0);
     EXPECT_EQ(app_.query("select max(ID) from ClipsData"), "42");
     // The newest clip's own text again is a duplicate: nothing new.
     EXPECT_EQ(run({"add"}, "next").status, 0);
-    EXPECT_EQ(app_.query("select count(*) from ClipsData"), "3");
+    EXPECT_EQ(app_.query("select count(*) from ClipsData"), "4");
     // Bytes that are no UTF-8 are replaced, as in a clipboard text.
     EXPECT_EQ(run({"add"}, "bad \xff byte").status, 0);
     EXPECT_EQ(app_.query("select hex(Content) from ClipsData where ID = 43"), "62616420EFBFBD2062797465");
