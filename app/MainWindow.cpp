@@ -21,7 +21,7 @@
 #include "app/AppWindows.h"
 #include "app/OptionsDialog.h"
 #include "app/QuitDialog.h"
-#include "capture/CaptureScheduler.h"
+#include "capture/ClipboardWatch.h"
 #include "capture/Pipeline.h"
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
@@ -33,7 +33,6 @@
 #include "platform/Clipboard.h"
 #include "platform/Keyboard.h"
 #include "platform/System.h"
-#include "platform/ViewerChain.h"
 #include "platform/WindowRole.h"
 #include "platform/skin/SaveDialog.h"
 #include "platform/skin/Skin.h"
@@ -103,13 +102,30 @@ MainWindow::MainWindow(const Services& services, AppWindows& windows, ClipPreloa
     clips.repaint = [this] { clipGrid->refresh(); };
     searchResults.repaint = [this] { foundGrid->refresh(); };
 
-    handle_ = services_.chain->createWindow(
-        [this](unsigned msg, std::intptr_t w, std::intptr_t l) { return chainMessage(msg, w, l); });
-    services_.clipboard->setChangeHandler([chain = services_.chain] { chain->clipboardChanged(); });
+    watch_ = std::make_unique<ClipboardWatch>(
+        *services_.clipboard,
+        [this](const std::function<void(CaptureContext&)>& use) {
+            if (!database) return false;
+            CaptureContext context{*services_.clipboard,
+                                   clips,
+                                   *database,
+                                   settings,
+                                   *services_.sound,
+                                   *services_.clock,
+                                   firstShowPending,
+                                   [this](const std::string& text) { setCaptureState(text); },
+                                   [this] { clipGrid->refresh(); },
+                                   {},
+                                   ownWrite()};
+            use(context);
+            return true;
+        },
+        [this](const std::exception& e) { services_.errors->show(e.what()); });
+    connect(watch_.get(), &ClipboardWatch::stateChanged, this, &MainWindow::onCaptureStateChanged);
     // A program that hands its content over before it exits is answered yes
     // only for content that was captured: it is put back once that owner is gone.
     services_.clipboard->setHandoverHandler(
-        [this](std::uint64_t owner) { return inChain_ && acceptHandover(clips, owner); });
+        [this](std::uint64_t owner) { return watch_->capturing() && acceptHandover(clips, owner); });
 
     dockTimer = new QTimer(this);
     dockTimer->setObjectName("Timer1");
@@ -132,9 +148,9 @@ MainWindow::MainWindow(const Services& services, AppWindows& windows, ClipPreloa
 
     propertiesHost = std::make_unique<PropertiesHost>(PropertiesHost{
         clips, searchResults, [this] { return database.get(); }, *services_.clipboard, *services_.desktop,
-        *services_.clock, chain.OwnChangePending, hover, searchHover,
-        [this] { return clipGrid->selectedRow(); }, [this] { return foundGrid->selectedRow(); },
-        [this] { clipGrid->refresh(); }, [this] { foundGrid->refresh(); }, [this] { reloadClipList(); },
+        *services_.clock, ownWrite(), hover, searchHover, [this] { return clipGrid->selectedRow(); },
+        [this] { return foundGrid->selectedRow(); }, [this] { clipGrid->refresh(); },
+        [this] { foundGrid->refresh(); }, [this] { reloadClipList(); },
         services_.paths->folders().documentsDir});
 }
 
@@ -144,7 +160,6 @@ MainWindow::~MainWindow() {
     windows_.clipProperties = nullptr;
     delete windows_.foundClipProperties;
     windows_.foundClipProperties = nullptr;
-    services_.chain->destroyWindow(handle_);
     services_.clipboard->setHandoverHandler({});
 }
 
@@ -406,12 +421,10 @@ void MainWindow::initialize() {
     // The load's temporaries (statement buffers, text conversions) are freed by
     // now; give the pages back instead of keeping them for the rest of the day.
     malloc_trim(0);
-    if (settings.EnableCapture) {
-        joinViewerChain();
-        showCaptureItems(true);
-    } else {
+    if (settings.EnableCapture)
+        watch_->setCapturing(true);
+    else
         showCaptureItems(false);
-    }
     grabShortcut();
 }
 
@@ -467,13 +480,12 @@ void MainWindow::quitNow() {
         saveWindowPosition(settingsDir, settings);
     } catch (const AppError&) {
         // The connection is already gone; the position is lost but the program
-        // ends as asked rather than run on without its database.
-        if (settings.EnableCapture) leaveViewerChain(handle_);
+        // ends as asked rather than run on without its database. (With the
+        // connection gone, a change of the clipboard has nothing to go into.)
         quitting_ = true;
         QApplication::quit();
         throw;
     }
-    if (settings.EnableCapture) leaveViewerChain(handle_);
     quitting_ = true;
     QApplication::quit();
 }
@@ -538,115 +550,40 @@ void MainWindow::onEmailTriggered() {
     services_.urls->open(kSupportMail);
 }
 
-// --- the viewer chain and the capture switch ------------------------------------
+// --- the capture switch -----------------------------------------------------------
 
 void MainWindow::showCaptureItems(bool capturing) {
     captureAction->setVisible(!capturing);
     stopCaptureAction->setVisible(capturing);
 }
 
-void MainWindow::joinViewerChain() {
-    // Never twice: a window that were its own next viewer would pass every
-    // notification to itself without end.
-    if (inChain_) return;
-    inChain_ = true;
-    // The notification that joining brings is no burst: its clip is stored
-    // before the join returns.
-    joiningChain_ = true;
-    struct Joined {
-        bool& joining;
-        ~Joined() { joining = false; }
-    } joined{joiningChain_};
-    norvessa::JoinViewerChain(*services_.chain, chain, handle_);
-}
-
-void MainWindow::leaveViewerChain(WindowHandle sender) {
-    if (!inChain_) return;
-    inChain_ = false;
-    norvessa::LeaveViewerChain(*services_.chain, chain, handle_, sender);
-}
-
-std::intptr_t MainWindow::chainMessage(unsigned msg, std::intptr_t wParam, std::intptr_t lParam) {
-    if (msg == WM_CHANGECBCHAIN) return ViewerChainChanged(*services_.chain, chain, wParam, lParam);
-    if (msg == WM_DRAWCLIPBOARD) {
-        norvessa::ClipboardChanged(*services_.chain, chain, wParam, lParam, [this] {
-            // Each notification is a message of its own: an error ends that capture
-            // and is shown, as the default handler shows any handler's error. The
-            // notification may come from inside the toolkit's X event processing
-            // or from joining the chain, where nothing else would catch it.
-            try {
-                runCapture();
-            } catch (const std::exception& e) {
-                services_.errors->show(e.what());
-            }
-        });
-    }
-    return 0;
-}
-
-void MainWindow::onClipboardChanged() {
-    chainMessage(WM_DRAWCLIPBOARD, 0, 0);
-}
-
-void MainWindow::runCapture() {
-    ensureCaptureScheduler();
-    // In a burst of changes each owner must be asked before the next one takes
-    // over: the clip is read now, and stored when no further change is on its way.
-    captureScheduler_->captureChange();
-    if (joiningChain_) captureScheduler_->storeAll();
-}
-
-void MainWindow::ensureCaptureScheduler() {
-    if (!captureScheduler_) {
-        captureScheduler_ = std::make_unique<CaptureScheduler>(
-            *services_.clipboard,
-            [this](const std::function<void(CaptureContext&)>& use) {
-                if (!database) return false;
-                CaptureContext context{*services_.clipboard,
-                                       clips,
-                                       *database,
-                                       settings,
-                                       *services_.sound,
-                                       *services_.clock,
-                                       firstShowPending,
-                                       [this](const std::string& text) { setCaptureState(text); },
-                                       [this] { clipGrid->refresh(); },
-                                       {},
-                                       &chain.OwnChangePending};
-                use(context);
-                return true;
-            },
-            [this](const std::exception& e) { services_.errors->show(e.what()); });
-    }
+void MainWindow::onCaptureStateChanged(bool capturing) {
+    setCaptureState(capturing ? "Capturing" : "Capture Stopped");
+    showCaptureItems(capturing);
 }
 
 void MainWindow::onCaptureTriggered() {
-    showCaptureItems(true);
-    settings.EnableCapture = true;
-    try {
-        saveCaptureSwitch(settingsDir, true);
-    } catch (...) {
-        // The switch shows capture on: the chain must follow it, written or not.
-        joinViewerChain();
-        setCaptureState("Capturing");
-        throw;
-    }
-    joinViewerChain();
-    setCaptureState("Capturing");
+    switchCapture(true);
 }
 
 void MainWindow::onStopCaptureTriggered() {
-    showCaptureItems(false);
-    settings.EnableCapture = false;
+    switchCapture(false);
+}
+
+void MainWindow::switchCapture(bool on) {
+    settings.EnableCapture = on;
     try {
-        saveCaptureSwitch(settingsDir, false);
+        saveCaptureSwitch(settingsDir, on);
     } catch (...) {
-        leaveViewerChain(handle_);
-        setCaptureState("Capture Stopped");
+        // The menu said so: capture follows it, written to option.ini or not.
+        watch_->setCapturing(on);
         throw;
     }
-    leaveViewerChain(handle_);
-    setCaptureState("Capture Stopped");
+    watch_->setCapturing(on);
+}
+
+OwnWrite MainWindow::ownWrite() {
+    return [this](const std::function<void()>& write) { watch_->writeOwn(write); };
 }
 
 // --- status panels ------------------------------------------------------------
@@ -720,7 +657,7 @@ void MainWindow::onClipGridClicked() {
     const int position = clips.positionForRow(clipGrid->selectedRow());
     if (position < 0) return;
     retrieveClip(*database, *services_.clipboard, clips.entries()[static_cast<std::size_t>(position)],
-                 chain.OwnChangePending);
+                 ownWrite());
 }
 
 void MainWindow::onClipGridEntered() {
@@ -832,15 +769,14 @@ void MainWindow::endSummonUnlessActive() {
 // --- the command line ------------------------------------------------------------
 
 std::int64_t MainWindow::addFromCommandLine(std::string text) {
-    ensureCaptureScheduler();
-    return captureScheduler_->addText(std::move(text), services_.paths->executablePath());
+    return watch_->addText(std::move(text), services_.paths->executablePath());
 }
 
 void MainWindow::retrieveById(std::int64_t id) {
     if (!database) throw AppError("the clip database is not open");
     for (const ClipListEntry& entry : clips.entries()) {
         if (entry.id != id) continue;
-        retrieveClip(*database, *services_.clipboard, entry, chain.OwnChangePending);
+        retrieveClip(*database, *services_.clipboard, entry, ownWrite());
         return;
     }
     throw AppError("no clip has the ID " + std::to_string(id));
@@ -850,14 +786,10 @@ void MainWindow::retrieveById(std::int64_t id) {
 
 void MainWindow::onCreateEmptyClipTriggered() {
     if (!database) return;
-    EmptyClipContext context{*database,
-                             *services_.clipboard,
-                             *services_.sound,
-                             *services_.clock,
-                             settings,
-                             clips,
-                             chain.OwnChangePending,
-                             [this](const std::string& text) { setCaptureState(text); }};
+    EmptyClipContext context{*database,        *services_.clipboard,
+                             *services_.sound, *services_.clock,
+                             settings,         clips,
+                             ownWrite(),       [this](const std::string& text) { setCaptureState(text); }};
     createEmptyClip(context);
 }
 
@@ -997,7 +929,7 @@ void MainWindow::onFoundGridClicked() {
     const int position = searchResults.positionForRow(foundGrid->selectedRow());
     if (position < 0) return;
     retrieveText(*database, *services_.clipboard,
-                 searchResults.entries()[static_cast<std::size_t>(position)].id, chain.OwnChangePending);
+                 searchResults.entries()[static_cast<std::size_t>(position)].id, ownWrite());
 }
 
 SearchTabView MainWindow::searchTabView() {

@@ -6,8 +6,8 @@
 
 #include <QPoint>
 
-#include "capture/ViewerHandlers.h"
 #include "cliplist/ClipList.h"
+#include "cliplist/Commands.h"
 #include "cliplist/Hover.h"
 #include "platform/Services.h"
 #include "platform/skin/SkinForm.h"
@@ -27,7 +27,7 @@ class QToolButton;
 
 namespace norvessa {
 
-class CaptureScheduler;
+class ClipboardWatch;
 class ClipGrid;
 class ClipPreload;
 class SkinSaveDialog;
@@ -56,9 +56,8 @@ class MainWindow : public SkinForm {
     std::int32_t activeList = 1;
     HoverState hover;
     HoverState searchHover;
-    ChainState chain;
     std::uint8_t dockEdge = 0;
-    WindowHandle handle() const { return handle_; }
+    ClipboardWatch& clipboardWatch() const { return *watch_; }
 
     // --- controls -------------------------------------------------------------
     QMenuBar* mainMenuBar = nullptr;
@@ -121,9 +120,6 @@ class MainWindow : public SkinForm {
     void onEmailTriggered();
     void onCaptureTriggered();
     void onStopCaptureTriggered();
-    void joinViewerChain();
-    void leaveViewerChain(WindowHandle sender);
-    void onClipboardChanged();
     void onDockTimer();
     void onTrayDoubleClicked();
     void onMoving(QPoint from);
@@ -208,20 +204,19 @@ class MainWindow : public SkinForm {
     void buildPages();
     void buildStatusBar();
     void buildTray();
-    std::intptr_t chainMessage(unsigned msg, std::intptr_t wParam, std::intptr_t lParam);
-    void runCapture();
-    void ensureCaptureScheduler();
+    // The menus' capture switch: option.ini, then the watch.
+    void switchCapture(bool on);
+    OwnWrite ownWrite();
+    // The capture switch went on or off: the status text and the menu items follow.
+    void onCaptureStateChanged(bool capturing);
+    std::unique_ptr<ClipboardWatch> watch_;
     void rememberPreviousWindow();
     void endSummonUnlessActive();
-    std::unique_ptr<CaptureScheduler> captureScheduler_;
 
     Services services_;
     AppWindows& windows_;
     ClipPreload* preload_ = nullptr;
-    WindowHandle handle_ = 0;
     bool quitting_ = false;
-    bool inChain_ = false;
-    bool joiningChain_ = false;
 
     // How the shortcut found the window, so it goes back the same way.
     enum class Came { NotSummoned, FromTray, FromStrip, WasShown };

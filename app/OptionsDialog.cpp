@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "app/MainWindow.h"
+#include "capture/ClipboardWatch.h"
 #include "core/Error.h"
 #include "core/ProgramFolders.h"
 #include "dock/Docking.h"
@@ -40,9 +41,7 @@ QCheckBox* checkBox(QWidget* page, const char* name, const char* caption, int x,
 }  // namespace
 
 OptionsDialog::OptionsDialog(MainWindow* owner)
-    : SkinForm(owner, "Option", QSize(kClientWidth, kClientHeight), NoButtons),
-      mainWindow_(owner),
-      chain_(owner->services().chain) {
+    : SkinForm(owner, "Option", QSize(kClientWidth, kClientHeight), NoButtons), mainWindow_(owner) {
     setObjectName("TForm4");
 
     pages = new QTabWidget(client());
@@ -65,16 +64,10 @@ OptionsDialog::OptionsDialog(MainWindow* owner)
     connect(okButton, &QPushButton::clicked, this, &OptionsDialog::onOkClicked);
     connect(cancelButton, &QPushButton::clicked, this, &OptionsDialog::onCancelClicked);
 
-    // A window of its own in the chain's registry: it never joins the chain, so
-    // nothing is ever sent to it.
-    handle_ = chain_->createWindow([](unsigned, std::intptr_t, std::intptr_t) -> std::intptr_t { return 0; });
-
     initialize();
 }
 
-OptionsDialog::~OptionsDialog() {
-    chain_->destroyWindow(handle_);
-}
+OptionsDialog::~OptionsDialog() = default;
 
 void OptionsDialog::buildCapturePage() {
     capturePage = new QWidget;
@@ -263,24 +256,10 @@ void OptionsDialog::pullOffFromEdges() {
 void OptionsDialog::switchCapture(bool oldCapture) {
     const bool capture = mainWindow_->settings.EnableCapture;
     if (capture == oldCapture) return;
-    if (!capture) {
-        mainWindow_->leaveViewerChain(handle_);
-        mainWindow_->setCaptureState("Capture Stopped");
-        mainWindow_->showCaptureItems(false);
-        return;
-    }
-    // Joining captures what is on the clipboard at once, and that capture can
-    // fail. The main window is in the chain by then, so the status text and the
-    // tray items still follow, and the error is raised after them.
-    std::exception_ptr captureFailure;
-    try {
-        mainWindow_->joinViewerChain();
-    } catch (...) {
-        captureFailure = std::current_exception();
-    }
-    mainWindow_->setCaptureState("Capturing");
-    mainWindow_->showCaptureItems(true);
-    if (captureFailure) std::rethrow_exception(captureFailure);
+    // Switching on captures what is on the clipboard at once; an error of that
+    // capture is shown by the capture itself, and the status text and the tray
+    // items follow the switch in any case.
+    mainWindow_->clipboardWatch().setCapturing(capture);
 }
 
 void OptionsDialog::onOkClicked() {
@@ -291,7 +270,7 @@ void OptionsDialog::onOkClicked() {
     copyControlsInto(settings);
 
     // Settings already holds the new values, so a refused write must not leave the
-    // running program behind them: the viewer chain, the window and the logon
+    // running program behind them: capture, the window and the logon
     // entry still follow, and only then is the error raised, with the dialog left
     // open for another try.
     const std::string oldShortcut = mainWindow_->heldShortcut();
@@ -304,21 +283,13 @@ void OptionsDialog::onOkClicked() {
     }
     if (settings.ShowHistory != oldShortcut) mainWindow_->grabShortcut();
     pullOffFromEdges();
-    std::exception_ptr captureFailure;
-    try {
-        switchCapture(oldCapture);
-    } catch (...) {
-        captureFailure = std::current_exception();
-    }
+    switchCapture(oldCapture);
     // A portable folder is the program's home: it starts there at logon too.
     const ProgramFolders& folders = services.paths->folders();
     applyRunValue(*services.autostart, settings.RunAtWindowsStart, services.paths->executablePath(),
                   folders.portable ? folders.programDir : std::string());
     if (writeFailure) std::rethrow_exception(writeFailure);
-    // The options are stored; a failed capture of the clipboard content is
-    // reported, but does not keep the dialog open.
     close();
-    if (captureFailure) std::rethrow_exception(captureFailure);
 }
 
 void OptionsDialog::onCancelClicked() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/ViewerChain.h"
 #include "platform/skin/SkinForm.h"
 
 class QCheckBox;
@@ -26,10 +25,6 @@ class OptionsDialog : public SkinForm {
   public:
     explicit OptionsDialog(MainWindow* owner);
     ~OptionsDialog() override;
-
-    // The options window's own place among the chain's windows: when OK switches
-    // capture off, the main window leaves the chain in its name.
-    WindowHandle handle() const { return handle_; }
 
     // --- controls -------------------------------------------------------------
     QTabWidget* pages = nullptr;
@@ -88,8 +83,6 @@ class OptionsDialog : public SkinForm {
     void switchCapture(bool oldCapture);
 
     MainWindow* mainWindow_;
-    ViewerChain* chain_;
-    WindowHandle handle_ = 0;
 };
 
 }  // namespace norvessa

@@ -95,34 +95,23 @@ void keepText(ClipList& clips, std::uint64_t owner) {
     clips.kept = KeptContent{KeptContent::Kind::Text, 0, owner, handedOver};
 }
 
-template <typename Write>
-void ownWrite(bool& ownChangePending, Write write) {
-    ownChangePending = true;
-    try {
-        write();
-    } catch (...) {
-        ownChangePending = false;
-        throw;
-    }
-}
-
 // The clipboard is empty: when the owner of the content captured last went
 // away (or had asked that it be kept), that content goes back on the clipboard
 // as a retrieval would write it. True when it did.
 bool putBack(CaptureContext& c) {
     KeptContent& kept = c.clips.kept;
-    if (kept.kind == KeptContent::Kind::None || c.ownChangePending == nullptr) return false;
+    if (kept.kind == KeptContent::Kind::None || !c.writeOwn) return false;
     const std::uint64_t vanished = c.clipboard.vanishedOwner();
     if (!kept.handedOver && (vanished == 0 || vanished != kept.owner)) return false;
     if (kept.kind == KeptContent::Kind::Text) {
-        ownWrite(*c.ownChangePending, [&] { c.clipboard.setText(c.clips.lastClipText); });
+        c.writeOwn([&] { c.clipboard.setText(c.clips.lastClipText); });
     } else {
         auto statement = c.database.prepare(sql::SelectClipContent);
         statement->bindInt64(1, kept.clipId);
         if (statement->step() != StepResult::Row) return false;  // the clip was deleted meanwhile
         const auto* data = static_cast<const char*>(statement->columnBlob(0));
         const QImage image = bmpToBitmap(data, static_cast<std::size_t>(statement->columnBytes(0)));
-        ownWrite(*c.ownChangePending, [&] { c.clipboard.setBitmap(image); });
+        c.writeOwn([&] { c.clipboard.setBitmap(image); });
     }
     // The program owns it now: only the user's next copy replaces it, and a
     // program that empties the clipboard on purpose later is obeyed.

@@ -32,10 +32,10 @@ struct CaptureContext {
     // Where CaptureQueue::read() reports an error of a waiting capture it had to
     // complete first; without it the first such error is raised after the read.
     std::function<void(const std::exception&)> reportError;
-    // The flag that marks the next change as the program's own. Given, the
+    // Runs a write of the program's own (ClipboardWatch::writeOwn). Given, the
     // content captured last is put back when its owner goes away and leaves the
     // clipboard empty, as a retrieval would put it back.
-    bool* ownChangePending = nullptr;
+    std::function<void(const std::function<void()>&)> writeOwn;
 };
 
 inline constexpr const char* kOkSound = "sound/ok.wav";

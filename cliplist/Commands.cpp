@@ -20,19 +20,6 @@ namespace norvessa {
 
 namespace {
 
-// Sets the flag for the write that follows and clears it again when the write
-// fails, since then no notification will come to consume it.
-template <typename Write>
-void ownWrite(bool& ownChangePending, Write write) {
-    ownChangePending = true;
-    try {
-        write();
-    } catch (...) {
-        ownChangePending = false;
-        throw;
-    }
-}
-
 QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -40,32 +27,31 @@ QString qs(const std::string& s) {
 }  // namespace
 
 void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
-                  bool& ownChangePending) {
+                  const OwnWrite& writeOwn) {
     if (entry.dataFormat == kTextClip) {
         auto statement = db.prepare(sql::SelectClipContent);
         statement->bindInt64(1, entry.id);
         statement->step();
         const std::string text = statement->columnText(0);
-        ownWrite(ownChangePending, [&] { clipboard.setText(text); });
+        writeOwn([&] { clipboard.setText(text); });
     } else if (entry.dataFormat == kBitmapClip) {
         auto statement = db.prepare(sql::SelectClipContent);
         statement->bindInt64(1, entry.id);
         statement->step();
         const auto* data = static_cast<const char*>(statement->columnBlob(0));
         const int size = statement->columnBytes(0);
-        // A stored picture that does not load is reported before the clipboard is
-        // touched; the flag is set only for a write that happens.
+        // Decoded first: a picture that does not load leaves the clipboard as it was.
         const QImage image = bmpToBitmap(data, static_cast<std::size_t>(size));
-        ownWrite(ownChangePending, [&] { clipboard.setBitmap(image); });
+        writeOwn([&] { clipboard.setBitmap(image); });
     }
 }
 
-void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, bool& ownChangePending) {
+void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, const OwnWrite& writeOwn) {
     auto statement = db.prepare(sql::SelectClipContent);
     statement->bindInt64(1, id);
     statement->step();
     const std::string text = statement->columnText(0);
-    ownWrite(ownChangePending, [&] { clipboard.setText(text); });
+    writeOwn([&] { clipboard.setText(text); });
 }
 
 void createEmptyClip(EmptyClipContext& c) {
@@ -82,7 +68,7 @@ void createEmptyClip(EmptyClipContext& c) {
     clip.dataFormat = kTextClip;
     clip.size = 0;
     insertClip(c.db, clip);
-    ownWrite(c.ownChangePending, [&] { c.clipboard.setText(std::string()); });
+    c.writeOwn([&] { c.clipboard.setText(std::string()); });
     if (c.clips.repaint) c.clips.repaint();
 }
 

@@ -14,14 +14,17 @@ class TClipDatabase;
 struct ClipListEntry;
 struct Settings;
 
-// Puts a clip back on the clipboard: a text clip as plain text, a bitmap clip as
-// a bitmap. `ownChangePending` is set right before the write, so the notification
-// the write causes is not captured; a write that fails clears it again, so the
-// user's next copy is not skipped.
+// Runs a write of the program's own to the clipboard, so that the change it
+// causes is not captured (ClipboardWatch::writeOwn).
+using OwnWrite = std::function<void(const std::function<void()>& write)>;
+
+// Puts a clip back on the clipboard, as a write of the program's own: a text clip
+// as plain text, a bitmap clip as a bitmap. A stored picture that does not load
+// is reported before the clipboard is touched.
 void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
-                  bool& ownChangePending);
+                  const OwnWrite& writeOwn);
 // The same for a search result: always as text.
-void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, bool& ownChangePending);
+void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, const OwnWrite& writeOwn);
 
 struct EmptyClipContext {
     TClipDatabase& db;
@@ -30,7 +33,7 @@ struct EmptyClipContext {
     Clock& clock;
     const Settings& settings;
     ClipList& clips;
-    bool& ownChangePending;
+    OwnWrite writeOwn;
     std::function<void(const std::string&)> setCaptureState;
 };
 // A new empty text clip on top; the clipboard then holds an empty text.

@@ -25,8 +25,8 @@ class RealPlatform {
     // Creates the backends that need a QApplication (clipboard, desktop, sound,
     // URLs, error box); call once it exists.
     void startGui();
-    // What exists so far: before startGui() only the lock, paths, autostart, clock
-    // and the viewer chain.
+    // What exists so far: before startGui() only the lock, paths, autostart and
+    // clock.
     Services services();
     // The private per-user folder of the single-instance lock, where the command
     // line's socket lives too; empty when no safe one exists.

@@ -3,7 +3,6 @@
 namespace norvessa {
 
 class Clipboard;
-class ViewerChain;
 class Desktop;
 class SoundPlayer;
 class UrlOpener;
@@ -20,7 +19,6 @@ class KeyboardFocus;
 // global backend.
 struct Services {
     Clipboard* clipboard = nullptr;
-    ViewerChain* chain = nullptr;
     Desktop* desktop = nullptr;
     SoundPlayer* sound = nullptr;
     UrlOpener* urls = nullptr;

@@ -293,14 +293,7 @@ bool AbstractClipPropertiesWindow::writeContent(TClipDatabase& db) {
     // clip, as if it had just been retrieved.
     const int selected = list_.positionForRow(selectedRow_ ? selectedRow_() : -1);
     if (selected >= 0 && list_.entries()[static_cast<std::size_t>(selected)].id == shownId_) {
-        host_.ownChangePending = true;
-        try {
-            host_.clipboard.setText(text);
-        } catch (...) {
-            // No notification will come to consume the flag.
-            host_.ownChangePending = false;
-            throw;
-        }
+        host_.writeOwn([&] { host_.clipboard.setText(text); });
     }
     contentEdit->document()->setModified(false);
     return true;

@@ -21,7 +21,8 @@ struct PropertiesHost {
     Clipboard& clipboard;
     Desktop& desktop;
     Clock& clock;
-    bool& ownChangePending;
+    // Runs a write of the program's own to the clipboard (not captured).
+    std::function<void(const std::function<void()>&)> writeOwn;
     HoverState& hover;                       // HoverRow, HoverActive, HoverAnchor
     HoverState& searchHover;                 // SearchHoverRow, SearchHoverActive, SearchHoverAnchor
     std::function<int()> mainSelectedRow;    // the main grid's selected row, -1 none

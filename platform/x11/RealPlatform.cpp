@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "platform/ViewerChain.h"
 #include "platform/x11/CanberraSound.h"
 #include "platform/x11/ClipboardManager.h"
 #include "platform/x11/DesktopServices.h"
@@ -23,7 +22,6 @@ struct RealPlatform::Impl {
     FlockInstanceLock lock;
     ProcAppPaths paths;
     SystemClock clock;
-    ViewerChain chain;
     XdgAutostart autostart;
 
     std::optional<FontConfigWarmup> fonts;
@@ -59,8 +57,6 @@ void RealPlatform::startGui() {
         d.manager = std::make_unique<ClipboardManager>();
     }
     d.clipboard = std::make_unique<QtClipboard>(d.ownerPath.get(), d.manager.get());
-    ViewerChain* chain = &d.chain;
-    d.clipboard->setChangeHandler([chain] { chain->clipboardChanged(); });
     d.desktop = std::make_unique<X11Desktop>();
     d.sound = std::make_unique<CanberraSound>(d.paths.folders().dataDir);
     d.urls = std::make_unique<QtUrlOpener>();
@@ -81,7 +77,6 @@ Services RealPlatform::services() {
     s.lock = &d.lock;
     s.paths = &d.paths;
     s.clock = &d.clock;
-    s.chain = &d.chain;
     s.autostart = &d.autostart;
     s.clipboard = d.clipboard.get();
     s.desktop = d.desktop.get();

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "capture/ClipboardWatch.h"
 #include "capture/Pipeline.h"
 #include "settings/Settings.h"
 #include "store/ClipDatabase.h"
@@ -63,7 +64,7 @@ TEST_F(Capture, TheSameTextAgainIsRefusedWithTheFailSound) {
 TEST_F(Capture, TheStartUpDuplicateIsRefusedSilentlyBeforeTheFirstShow) {
     dir.writeOptions("[Sound]\nEnableSound=1\n[Others]\nFirstUse=0\n");
     dir.addText(1, "alpha", "alpha");
-    // On the clipboard before the program starts: only joining the chain tells it.
+    // On the clipboard before the program starts: only switching capture on reads it.
     fake.clipboard.otherAppWritesText("alpha");
     settle();
     start();
@@ -149,7 +150,7 @@ TEST_F(Capture, ContentOutlivesAnOwnerThatExits) {
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(panel(2), "Capturing");
     EXPECT_EQ(form->clips.lastClipText, "from a terminal");
-    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
     EXPECT_EQ(fake.sound.played, (std::vector<std::string>{"sound/ok.wav"}));
 
     // The same text copied again, from a program that has since exited too.
@@ -290,7 +291,7 @@ TEST_F(Capture, ClickingARowPutsTheClipBackWithoutStoringItAgain) {
     clickRow(1);
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "abc");
     EXPECT_EQ(count(), 2);
-    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
     EXPECT_EQ(panel(1), "Clips: 2");
     EXPECT_EQ(form->clips.lastClipText, "other");
 }
@@ -324,22 +325,22 @@ TEST_F(Capture, ArrowKeysRetrieveEachRowTheSelectionPasses) {
     EXPECT_EQ(count(), 3);
 }
 
-TEST_F(Capture, ARetrievalWhileCaptureIsOffSkipsTheNotificationOfTheNextJoin) {
+TEST_F(Capture, ARetrievalWhileCaptureIsOffIsSkippedWhenCaptureComesOn) {
     dir.writeOptions("[Capture]\nEnableCapture=0\n[Others]\nFirstUse=0\n");
     dir.addText(1, "stored", "stored");
     start();
     clickRow(0);
-    EXPECT_TRUE(form->chain.OwnChangePending);
+    EXPECT_TRUE(form->clipboardWatch().ownChangePending());
     fake.clipboard.otherAppWritesText("copied while stopped");
     settle();
     form->captureAction->trigger();
     settle();
-    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
     EXPECT_EQ(count(), 1);
     EXPECT_NE(dir.readOptions().find("EnableCapture=1"), std::string::npos);
 }
 
-TEST_F(Capture, StopCaptureLeavesTheChainAndCaptureJoinsIt) {
+TEST_F(Capture, StopCaptureStopsReadingAndCaptureTakesTheContentThere) {
     start();
     form->stopCaptureAction->trigger();
     EXPECT_EQ(panel(2), "Capture Stopped");
@@ -349,77 +350,21 @@ TEST_F(Capture, StopCaptureLeavesTheChainAndCaptureJoinsIt) {
     EXPECT_EQ(count(), 0);
     form->captureAction->trigger();
     settle();
-    // The content at the moment of joining is captured.
+    // The content at the moment capture comes on is captured.
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(panel(2), "Capturing");
 }
 
-// A viewer of another window in the chain: it keeps its own next viewer.
-struct OtherViewer {
-    ViewerChain& chain;
-    WindowHandle self = 0;
-    WindowHandle next = 0;
-    int draws = 0;
-    std::vector<std::pair<std::intptr_t, std::intptr_t>> changes;
-    explicit OtherViewer(ViewerChain& c) : chain(c) {
-        self = chain.createWindow([this](unsigned msg, std::intptr_t w, std::intptr_t l) -> std::intptr_t {
-            if (msg == WM_DRAWCLIPBOARD) {
-                ++draws;
-                chain.SendMessage(next, msg, w, l);
-            } else if (msg == WM_CHANGECBCHAIN) {
-                changes.emplace_back(w, l);
-                if (w == next)
-                    next = l;
-                else
-                    chain.SendMessage(next, msg, w, l);
-            }
-            return 0;
-        });
-    }
-    void join() { next = chain.SetClipboardViewer(self); }
-};
-
-TEST_F(Capture, TheChainPassesNotificationsOnAndFollowsViewersLeaving) {
-    OtherViewer last(fake.chain);
-    last.join();
-    OtherViewer middle(fake.chain);
-    middle.join();
-    start();
-    ASSERT_EQ(form->chain.NextViewer, middle.self);
-    const int before = last.draws;
-    copyText("passed on");
-    EXPECT_EQ(last.draws, before + 1);
-    EXPECT_EQ(count(), 1);
-
-    // A viewer further down leaving is passed on by us to the next one.
-    fake.chain.ChangeClipboardChain(last.self, 0);
-    EXPECT_EQ(middle.next, 0);
-    // The viewer right after us leaving: we take its successor.
-    OtherViewer third(fake.chain);
-    middle.next = third.self;
-    fake.chain.ChangeClipboardChain(middle.self, third.self);
-    EXPECT_EQ(form->chain.NextViewer, third.self);
-}
-
-TEST_F(Capture, ACaptureThatFailsOnJoiningStillLearnsTheNextViewer) {
-    OtherViewer other(fake.chain);
-    other.join();
+TEST_F(Capture, ACaptureThatFailsAtStartIsShownAndCaptureGoesOn) {
     fake.clipboard.otherAppWritesText("unreadable");
     settle();
     fake.clipboard.setFailure(FakeClipboard::Failure::DataReads);
     start();
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0], "Cannot open clipboard");
-    EXPECT_EQ(fake.chain.firstViewer(), form->handle());
-    EXPECT_EQ(form->chain.NextViewer, other.self);
-}
-
-TEST_F(Capture, TheOnlyViewerSendsNothingOnwards) {
-    start();
-    EXPECT_EQ(form->chain.NextViewer, 0);
-    copyText("alone");
-    form->stopCaptureAction->trigger();
-    EXPECT_EQ(fake.chain.firstViewer(), 0);
+    EXPECT_TRUE(form->clipboardWatch().capturing());
+    EXPECT_TRUE(form->stopCaptureAction->isVisible());
+    copyText("readable");
     EXPECT_EQ(count(), 1);
 }
 
@@ -494,7 +439,7 @@ struct CaptureRun {
     CaptureContext context() {
         return CaptureContext{clipboard, clips, db,    settings,
                               sound,     clock, false, [this](const std::string& s) { states.push_back(s); },
-                              nullptr,   {}};
+                              nullptr,   {},    {}};
     }
     // Another application's write; its notification is left undelivered, as the
     // capture is driven by hand.

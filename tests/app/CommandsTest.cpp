@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/Application.h"
+#include "capture/ClipboardWatch.h"
 #include "cliplist/ClipGrid.h"
 #include "search/SearchDialog.h"
 #include "store/ClipDatabase.h"
@@ -160,7 +161,7 @@ TEST_F(Commands, ADamagedPictureIsReportedAndNothingIsWritten) {
     selectRow(form->clipGrid, 0);
     viaEvents([this] { form->onClipGridClicked(); });
     EXPECT_EQ(fake.clipboard.writes(), before);
-    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
     EXPECT_FALSE(fake.errors.shown.empty());
     answerSaveDialog(temp("broken.bmp"));
     viaEvents([this] { form->saveClipAction->trigger(); });

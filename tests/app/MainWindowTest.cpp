@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "app/OptionsDialog.h"
+#include "capture/ClipboardWatch.h"
 #include "properties/ClipPropertiesWindow.h"
 #include "properties/FoundClipPropertiesWindow.h"
 #include "search/DeleteFoundDialog.h"
@@ -37,7 +38,7 @@ void whenShown(std::function<void(W*)> act) {
 using MainWindow = MainWindowFixture;
 
 TEST_F(MainWindow, ListsStoredClipsNewestFirstAndSeedsTheDuplicateReference) {
-    // Capture off: joining would run the pipeline on the (empty) clipboard.
+    // Capture off: switching it on would run the pipeline on the (empty) clipboard.
     dir.writeOptions("[Capture]\nEnableCapture=0\n");
     dir.addText(1, "A", "a text");
     dir.addText(2, "B", "b text");
@@ -87,7 +88,7 @@ TEST_F(MainWindow, FirstStartCentresCapturesAndWritesFirstUse) {
     EXPECT_EQ(panel(2), "Capturing");
     EXPECT_TRUE(form->stopCaptureAction->isVisible());
     EXPECT_FALSE(form->captureAction->isVisible());
-    EXPECT_EQ(fake.chain.firstViewer(), form->handle());
+    EXPECT_TRUE(form->clipboardWatch().capturing());
     EXPECT_EQ(dir.readOptions(), "[Others]\nFirstUse=0\n");
     EXPECT_DOUBLE_EQ(form->windowOpacity(), 1.0);
 }
@@ -98,13 +99,17 @@ TEST_F(MainWindow, RememberedPositionIsClampedOntoTheScreen) {
     EXPECT_EQ(form->pos(), QPoint(2, 111));
 }
 
-TEST_F(MainWindow, CaptureOffInTheFileStaysOutOfTheChain) {
+TEST_F(MainWindow, CaptureOffInTheFileCapturesNothing) {
     dir.writeOptions("[Capture]\nEnableCapture=0\n[Others]\nFirstUse=0\n");
+    fake.clipboard.otherAppWritesText("there at start");
     start();
     EXPECT_EQ(panel(2), "Capture Stopped");
     EXPECT_TRUE(form->captureAction->isVisible());
     EXPECT_FALSE(form->stopCaptureAction->isVisible());
-    EXPECT_NE(fake.chain.firstViewer(), form->handle());
+    EXPECT_FALSE(form->clipboardWatch().capturing());
+    fake.clipboard.otherAppWritesText("copied later");
+    QTest::qWait(15);
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(MainWindow, TransparencyFromTheFileUsesTheLowEightBits) {
@@ -120,7 +125,7 @@ TEST_F(MainWindow, DatabaseWithoutTheTableShowsTheErrorAndStillOpens) {
     EXPECT_EQ(fake.errors.shown[0], "SQLite Error 1 - no such table: ClipsData");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(panel(1), "Clips: 0");
-    // Creation stopped before joining the chain: both switch items stay offered.
+    // Creation stopped before capture came on: both switch items stay offered.
     EXPECT_TRUE(form->captureAction->isVisible());
     EXPECT_TRUE(form->stopCaptureAction->isVisible());
 }
@@ -256,7 +261,7 @@ TEST_F(MainWindow, HelpCommandsAreHandedToTheDesktop) {
 }
 
 // Quitting ends the application's loop, so this stays the last case of the file.
-TEST_F(MainWindow, ZzQuitWithOkWritesThePositionAndLeavesTheChain) {
+TEST_F(MainWindow, ZzQuitWithOkWritesThePositionAndCapturesNothingMore) {
     dir.writeOptions("[Others]\nFirstUse=0\n[Position]\nPositionX=300\nPositionY=40\n");
     start();
     form->move(310, 45);
@@ -266,8 +271,10 @@ TEST_F(MainWindow, ZzQuitWithOkWritesThePositionAndLeavesTheChain) {
     const std::string options = dir.readOptions();
     EXPECT_NE(options.find("PositionX=310"), std::string::npos) << options;
     EXPECT_NE(options.find("PositionY=45"), std::string::npos) << options;
-    EXPECT_NE(fake.chain.firstViewer(), form->handle());
     EXPECT_FALSE(form->database);
+    fake.clipboard.otherAppWritesText("copied after quitting");
+    QTest::qWait(15);
+    EXPECT_EQ(count(), 0);
 }
 
 }  // namespace

@@ -207,14 +207,9 @@ void FakeInstanceLock::release() {
     mine_.reset();
 }
 
-FakePlatform::FakePlatform() {
-    clipboard.setChangeHandler([this] { chain.clipboardChanged(); });
-}
-
 Services FakePlatform::services() {
     Services s;
     s.clipboard = &clipboard;
-    s.chain = &chain;
     s.desktop = &desktop;
     s.sound = &sound;
     s.urls = &urls;

@@ -15,7 +15,6 @@
 #include "platform/Clipboard.h"
 #include "platform/Services.h"
 #include "platform/System.h"
-#include "platform/ViewerChain.h"
 #include "tests/fake/FakeKeyboard.h"
 
 namespace norvessa {
@@ -222,14 +221,11 @@ class FakeClock : public Clock {
     QDateTime current = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
 };
 
-// Every fake, owned together; clipboard changes reach the viewer chain as with
-// the real platform.
+// Every fake, owned together.
 struct FakePlatform {
-    FakePlatform();
     Services services();
 
     FakeClipboard clipboard;
-    ViewerChain chain;
     FakeDesktop desktop;
     FakeSound sound;
     FakeUrlOpener urls;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/Application.h"
+#include "capture/ClipboardWatch.h"
 #include "store/ClipDatabase.h"
 #include "tests/hostile/BmpCraft.h"
 #include "tests/hostile/HostileFixture.h"
@@ -156,7 +157,7 @@ TEST_P(BrokenPicture, RetrievalAndSaveReportTheErrorAndWriteNothing) {
     EXPECT_EQ(fake.errors.shown[0], kInvalidBitmap);
     EXPECT_EQ(fake.clipboard.writes(), 0);
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "keep me");
-    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
 
     const QString out = outDir();
     ASSERT_TRUE(saveClipTo(out + "/picture.bmp"));
@@ -335,7 +336,7 @@ TEST_F(Damaged, RowsOfAnUnknownKindAreBlankAndDoNothing) {
     }
     EXPECT_EQ(fake.clipboard.writes(), 0);
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "keep me");
-    EXPECT_FALSE(form->chain.OwnChangePending);
+    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
     EXPECT_TRUE(fake.errors.shown.empty());
     EXPECT_EQ(filesIn(out), QStringList());
     EXPECT_EQ(row(5), "text clip");

@@ -13,6 +13,7 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
+#include "capture/ClipboardWatch.h"
 #include "fake/FakePlatform.h"
 #include "platform/skin/Skin.h"
 
@@ -39,27 +41,6 @@ constexpr const char* kSchema = kClipsDataSchema;
 NorvessaApplication& app() {
     return *static_cast<NorvessaApplication*>(QCoreApplication::instance());
 }
-
-// A viewer that was in the chain before the main window joined: it records what
-// the chain sends it.
-struct EarlierViewer {
-    struct Message {
-        unsigned msg;
-        std::intptr_t wParam, lParam;
-    };
-    explicit EarlierViewer(ViewerChain& chain) : chain(chain) {
-        handle = chain.createWindow([this](unsigned msg, std::intptr_t w, std::intptr_t l) -> std::intptr_t {
-            received.push_back({msg, w, l});
-            return 0;
-        });
-        chain.SetClipboardViewer(handle);
-        received.clear();
-    }
-    ~EarlierViewer() { chain.destroyWindow(handle); }
-    ViewerChain& chain;
-    WindowHandle handle = 0;
-    std::vector<Message> received;
-};
 
 class Options : public ::testing::Test {
   protected:
@@ -118,7 +99,7 @@ class Options : public ::testing::Test {
     void cancel() { QTest::mouseClick(options->cancelButton, Qt::LeftButton); }
 
     std::string panel2() const { return mainWindow->captureStatePanel->text().toStdString(); }
-    bool inChain() const { return fake.chain.firstViewer() == mainWindow->handle(); }
+    bool capturing() const { return mainWindow->clipboardWatch().capturing(); }
     static double opacityOf(int value) { return value / 255.0; }
 
     QTemporaryDir dir;
@@ -199,55 +180,47 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningCase{"[Capture]\nEnableText=1\nEnableImage=0\n[Auto-Hide]\nAuto-Hide Left=0\n", false, true,
                     true, false, false, false, true, true, true, false, 255}));
 
-TEST_F(Options, StopCaptureLeavesTheChainInTheOptionsWindowsNameAndCaptureJoinsAgain) {
-    EarlierViewer earlier(fake.chain);
+TEST_F(Options, StopCaptureStopsTheWatchAndCaptureStartsItAgain) {
     start();
-    ASSERT_TRUE(inChain());
-    ASSERT_EQ(mainWindow->chain.NextViewer, earlier.handle);
+    ASSERT_TRUE(capturing());
+    QSignalSpy switches(&mainWindow->clipboardWatch(), &ClipboardWatch::stateChanged);
 
     open();
     click(options->stopCaptureBox);
     ok();
     EXPECT_FALSE(options->isVisible());
     EXPECT_FALSE(mainWindow->settings.EnableCapture);
-    EXPECT_EQ(fake.chain.firstViewer(), earlier.handle);
-    ASSERT_EQ(earlier.received.size(), 1u);
-    EXPECT_EQ(earlier.received[0].msg, WM_CHANGECBCHAIN);
-    EXPECT_EQ(earlier.received[0].wParam, options->handle());
-    EXPECT_EQ(earlier.received[0].lParam, earlier.handle);
+    EXPECT_FALSE(capturing());
     EXPECT_EQ(panel2(), "Capture Stopped");
     EXPECT_TRUE(mainWindow->captureAction->isVisible());
     EXPECT_FALSE(mainWindow->stopCaptureAction->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=0"));
-
-    // OK again without a change: the chain is not touched (leaving again would
-    // send the earlier viewer another WM_CHANGECBCHAIN).
-    earlier.received.clear();
-    open();
-    ok();
-    EXPECT_TRUE(earlier.received.empty());
-    EXPECT_EQ(fake.chain.firstViewer(), earlier.handle);
-
-    // Capture on again: the main window joins, and the content on the clipboard
-    // at that moment is captured.
     fake.clipboard.otherAppWritesText("while stopped");
     QCoreApplication::processEvents();
+    EXPECT_EQ(mainWindow->clips.count(), 0);
+
+    // OK again without a change: the switch is not thrown again.
+    open();
+    ok();
+    EXPECT_EQ(switches.count(), 1);
+    EXPECT_FALSE(capturing());
+
+    // Capture on again: the content on the clipboard at that moment is captured.
     open();
     click(options->stopCaptureBox);
     ok();
-    EXPECT_TRUE(inChain());
-    EXPECT_EQ(mainWindow->chain.NextViewer, earlier.handle);
+    EXPECT_TRUE(capturing());
     EXPECT_EQ(panel2(), "Capturing");
     EXPECT_FALSE(mainWindow->captureAction->isVisible());
     EXPECT_TRUE(mainWindow->stopCaptureAction->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=1"));
     EXPECT_EQ(mainWindow->clips.lastClipText, "while stopped");
+    EXPECT_EQ(mainWindow->clips.count(), 1);
 
-    earlier.received.clear();
     open();
     ok();
-    EXPECT_TRUE(earlier.received.empty());
-    EXPECT_TRUE(inChain());
+    EXPECT_EQ(switches.count(), 2);
+    EXPECT_TRUE(capturing());
 }
 
 TEST_F(Options, OkWritesTheElevenKeysFromTheControls) {
@@ -410,7 +383,7 @@ TEST_F(Options, ClosingWithoutAButtonWritesNothingAndKeepsThePreview) {
     EXPECT_EQ(ini(), before);
     EXPECT_TRUE(mainWindow->settings.EnableCapture);
     EXPECT_FALSE(mainWindow->settings.EnableTransparent);
-    EXPECT_TRUE(inChain());
+    EXPECT_TRUE(capturing());
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
 }
 
@@ -499,9 +472,8 @@ TEST_F(Options, RunAtStartupKeepsTheLogonEntryInStep) {
 }
 
 TEST_F(Options, RefusedWriteIsShownAndTheRunningProgramStillFollowsSettings) {
-    EarlierViewer earlier(fake.chain);
     start();
-    ASSERT_TRUE(inChain());
+    ASSERT_TRUE(capturing());
     // option.ini turned into a directory: every write of it is refused, also for root.
     ASSERT_TRUE(QFile::remove(QString::fromStdString(iniPath())));
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(iniPath())));
@@ -514,20 +486,20 @@ TEST_F(Options, RefusedWriteIsShownAndTheRunningProgramStillFollowsSettings) {
     ASSERT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath()});
     EXPECT_TRUE(options->isVisible());
     EXPECT_FALSE(mainWindow->settings.EnableCapture);
-    EXPECT_EQ(fake.chain.firstViewer(), earlier.handle);
+    EXPECT_FALSE(capturing());
     EXPECT_EQ(panel2(), "Capture Stopped");
     EXPECT_TRUE(mainWindow->captureAction->isVisible());
     EXPECT_EQ(mainWindow->pos(), QPoint(300, 768 - 653 - 4));
     EXPECT_EQ(fake.autostart.entry, fake.paths.path);
 
-    // A second OK, once the file can be written, stores it and closes; the chain
-    // is already where Settings says and is not touched again.
-    earlier.received.clear();
+    // A second OK, once the file can be written, stores it and closes; capture
+    // is already where Settings says and is not switched again.
+    QSignalSpy switches(&mainWindow->clipboardWatch(), &ClipboardWatch::stateChanged);
     ASSERT_TRUE(QDir().rmdir(QString::fromStdString(iniPath())));
     ok();
     EXPECT_FALSE(options->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=0"));
-    EXPECT_TRUE(earlier.received.empty());
+    EXPECT_EQ(switches.count(), 0);
     EXPECT_EQ(fake.errors.shown.size(), 1u);
 }
 
@@ -541,7 +513,7 @@ TEST_F(Options, FailedCaptureOnJoiningStillCompletesTheSwitch) {
     click(options->stopCaptureBox);  // capture on
     ok();
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"Cannot open clipboard"});
-    EXPECT_TRUE(inChain());
+    EXPECT_TRUE(capturing());
     EXPECT_TRUE(mainWindow->settings.EnableCapture);
     EXPECT_EQ(panel2(), "Capturing");
     EXPECT_TRUE(mainWindow->stopCaptureAction->isVisible());

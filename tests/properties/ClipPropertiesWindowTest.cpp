@@ -217,7 +217,7 @@ TEST_F(ClipItemTest, TheEditedTextOfTheSelectedClipGoesToTheClipboard) {
     EXPECT_EQ(column(id, "Size"), std::to_string(std::string("line one\xC2\xA0x\r\nline two").size()));
     ASSERT_TRUE(clipboard.content().text.has_value());
     EXPECT_EQ(*clipboard.content().text, expected);
-    EXPECT_TRUE(ownChangePending);
+    EXPECT_TRUE(watch.ownChangePending());
 
     // Shown again, the clip has its modified time.
     window.showForRow(0);
@@ -234,7 +234,7 @@ TEST_F(ClipItemTest, TheEditedTextOfAnotherClipLeavesTheClipboardAlone) {
     window.writeBackAndHide();
     EXPECT_EQ(column(id, "Content"), "shown text\r\nmore");
     EXPECT_EQ(clipboard.writes(), 0);
-    EXPECT_FALSE(ownChangePending);
+    EXPECT_FALSE(watch.ownChangePending());
 }
 
 TEST_F(ClipItemTest, ADatabaseErrorKeepsTheEditForTheNextClose) {

@@ -93,7 +93,9 @@ TEST_F(ClipItemFindTest, TheEditedTextGoesToTheClipboardOnlyForTheSelectedResult
         findClips({other, shown});  // row 0 shown, row 1 other
         searchSelected = c.searchSelected;
         mainSelected = c.mainSelected;
-        ownChangePending = false;
+        // Capture switched on consumes a skip still pending from the last case.
+        watch.setCapturing(true);
+        watch.setCapturing(false);
         const int writes = clipboard.writes();
 
         window.showForRow(0);
@@ -104,7 +106,7 @@ TEST_F(ClipItemFindTest, TheEditedTextGoesToTheClipboardOnlyForTheSelectedResult
         EXPECT_EQ(column(shown, "Content"), "shown text edited");
         EXPECT_EQ(column(shown, "Modified"), dateTimeText(clock.now()));
         EXPECT_EQ(clipboard.writes() - writes, c.copied ? 1 : 0);
-        EXPECT_EQ(ownChangePending, c.copied);
+        EXPECT_EQ(watch.ownChangePending(), c.copied);
         if (c.copied) {
             EXPECT_EQ(clipboard.content().text.value_or(""), "shown text edited");
         }

@@ -44,7 +44,7 @@ PropertiesFixture::PropertiesFixture()
            clipboard,
            desktop,
            clock,
-           ownChangePending,
+           [this](const std::function<void()>& write) { watch.writeOwn(write); },
            hover,
            searchHover,
            [this] { return mainSelected; },

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/ClipboardWatch.h"
 #include "cliplist/ClipList.h"
 #include "cliplist/Hover.h"
 #include "properties/PropertiesHost.h"
@@ -50,7 +51,9 @@ class PropertiesFixture : public ::testing::Test {
     FakeClock clock;
     ClipList clips;
     ClipList searchResults;
-    bool ownChangePending = false;
+    // Not capturing: a write of the program's own leaves its skip pending.
+    ClipboardWatch watch{clipboard, [](const std::function<void(CaptureContext&)>&) { return false; },
+                         [](const std::exception&) {}};
     HoverState hover;
     HoverState searchHover;
     int mainSelected = -1;

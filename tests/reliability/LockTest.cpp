@@ -272,7 +272,7 @@ TEST_P(LockedWhileCapturing, StoredWithinTheRetryWindowLockedErrorBeyondItAndThe
 INSTANTIATE_TEST_SUITE_P(Cases, LockedWhileCapturing, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.name; });
 
-// The capture that joining the clipboard watch brings at start-up meets a lock:
+// The capture that switching capture on brings at start-up meets a lock:
 // its error is shown and ends that capture alone; the start goes on to show the
 // capture switch's state (only "Stop Capture" in the menu) and the program
 // captures.
