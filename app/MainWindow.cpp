@@ -681,6 +681,8 @@ void MainWindow::grabShortcut() {
         message = keys + " is no shortcut";
     if (message.isEmpty()) return;
     statusBarWidget->showMessage(message, kShortcutMessageMs);
+    // A message drawn on the bar is no control of its own: screen readers read it here.
+    statusBarWidget->setAccessibleDescription(message);
     statusBarWidget->setToolTip(result == ShortcutResult::Taken
                                     ? keys + " is held by another program: choose another in Option, Keys."
                                     : keys + " cannot be held for the whole desktop.");
@@ -702,10 +704,9 @@ void MainWindow::summon() {
         onTrayDoubleClicked();
     } else if (auto inView =
                    inViewPosition(x(), y(), width(), height(), screen.width, screen.height, settings)) {
-        if (came_ == Came::NotSummoned || came_ == Came::WasShown) {
-            came_ = Came::FromStrip;
-            stripPosition_ = pos();
-        }
+        // Wherever it came from before, it now goes back to this strip.
+        came_ = Came::FromStrip;
+        stripPosition_ = pos();
         holdInView_ = true;
         move(inView->x, inView->y);
     } else if (came_ == Came::NotSummoned) {

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/AlreadyRunningWindow.h"
 #include "app/AppWindows.h"
 #include "app/Application.h"
+#include "app/CommandRunner.h"
 #include "app/DatabaseNotFoundWindow.h"
 #include "app/MainWindow.h"
 #include "app/RemoteControl.h"
@@ -60,6 +63,11 @@ int runDatabaseNotFound(int argc, char** argv) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    // A command talks to the running copy or works on the database; it needs no
+    // window, and a display only to hold the clipboard itself.
+    // Any word that is no option is taken as a command (an unknown one is said so).
+    if (argc > 1 && argv[1][0] != '-')
+        return runCommandLineCommand(argc, argv, std::vector<std::string>(argv + 1, argv + argc));
     if (!chooseDisplay()) return 1;
     // A write past a file-size limit then fails with an error the user is shown,
     // instead of ending the program with all its windows.
