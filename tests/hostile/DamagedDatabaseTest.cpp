@@ -129,7 +129,8 @@ const BlobCase kBrokenPictures[] = {
          b.pixels = QByteArray(8, '\0');
          return b.bytes();
      }},
-    {"NotABmpAtAll", [] { return QByteArray("\x89PNG\r\n\x1a\n this is no bitmap at all, only words", 47); }},
+    {"NotABmpAtAll",
+     [] { return QByteArray("\x89PNG\r\n\x1a\n", 8) + " this is no bitmap at all, only words"; }},
     {"ATextInABitmapClip", [] { return QByteArray("BM but then only a sentence of plain text"); }, true},
 };
 

@@ -284,12 +284,15 @@ TEST_F(LockedAtStartUp, TheErrorEndsThatCaptureOnly) {
     QTest::qWait(15);
     {
         // A write lock lets the start read the list but not store the clip; it
-        // outlasts the 8 tries by far.
-        LockHolder holder(dir.dbPath(), Kind::ImmediateWrite, [] {
-            std::this_thread::sleep_for(1s);
-            return true;
+        // is held until the start is over (the clip is stored, or refused, before
+        // the join returns), however slowly the start runs.
+        std::atomic<bool> started = false;
+        LockHolder holder(dir.dbPath(), Kind::ImmediateWrite, [&started] {
+            for (int i = 0; i < 3000 && !started; ++i) std::this_thread::sleep_for(10ms);
+            return started.load();
         });
         start();
+        started = true;
         ASSERT_EQ(holder.finish(), "");
     }
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{kLocked});
