@@ -3,10 +3,18 @@
 #   make test       installs the test tools too, builds everything, runs every test
 #   make portable   a portable folder in build/portable/ (history kept beside the executable)
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CLANG_FORMAT ?= clang-format-14
 
-.PHONY: deps deps-run configure configure-run build program run test bench portable clean format
+# Every C++ source of the tree: what git knows plus new files not yet added
+# (without git, every folder but the build folders).
+CXX_SOURCES = $(wildcard $(shell git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' 2>/dev/null || \
+  find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print))
+
+.PHONY: deps deps-run configure configure-run build program run test sanitize bench portable clean format \
+  format-check
 
 deps:
 	@bash scripts/install-deps.sh test
@@ -43,9 +51,25 @@ bench: build
 portable: configure-run
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target portable
 
+# The unit and widget tests once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build folder of their own; any finding fails
+# the test that made it. Leaks inside Qt and fontconfig are suppressed
+# (tests/sanitizers/lsan.supp), ours are not.
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) $(CMAKE_FLAGS) -DNORVESSA_SANITIZE=ON -DNORVESSA_TESTS=ON -DNORVESSA_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && \
+	  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 -L 'unit|widget'
+
 format:
-	@find app settings store capture cliplist properties search dock platform tests bench tools \
-	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@$(CLANG_FORMAT) -i $(CXX_SOURCES)
+
+# The formatting of every source against .clang-format, changing nothing.
+format-check:
+	@$(CLANG_FORMAT) --dry-run -Werror $(CXX_SOURCES)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

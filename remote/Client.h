@@ -8,9 +8,9 @@ namespace norvessa::remote {
 
 struct Outcome {
     enum class Status {
-        Replied,        // `reply` holds the running copy's answer
-        NotRunning,     // nothing listens at the socket: no copy runs
-        Failed,         // something listens but the exchange failed (`error`)
+        Replied,     // `reply` holds the running copy's answer
+        NotRunning,  // nothing listens at the socket: no copy runs
+        Failed,      // something listens but the exchange failed (`error`)
     } status = Status::Failed;
     Reply reply;
     std::string error;

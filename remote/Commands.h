@@ -19,9 +19,9 @@ inline constexpr int kExitUsage = 2;
 
 // What a command needs of the world around it.
 struct CommandEnvironment {
-    std::string socketPath;      // where a running copy listens
-    std::string databasePath;    // the clip database of the layout in use
-    std::string executablePath;  // this program, the creator of the clips it adds
+    std::string socketPath;                  // where a running copy listens
+    std::string databasePath;                // the clip database of the layout in use
+    std::string executablePath;              // this program, the creator of the clips it adds
     std::function<std::string()> readInput;  // standard input, all of it
     // Puts a clip on the clipboard and keeps it there until another program
     // takes it (copy, with no running copy); the exit status.

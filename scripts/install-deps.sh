@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   at-spi2-core python3-pyatspi python3-gi dbus dbus-x11
   desktop-file-utils libglib2.0-bin imagemagick appstream man-db strace
   fonts-liberation
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
 )
 DEB_PACKAGES=(dpkg-dev file)
 
