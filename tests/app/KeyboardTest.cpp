@@ -8,9 +8,11 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include "app/AboutDialog.h"
 #include "app/OptionsDialog.h"
 #include "capture/CaptureScheduler.h"
 #include "core/Error.h"
+#include "search/DeleteFoundDialog.h"
 #include "search/SearchDialog.h"
 #include "tests/app/Fixture.h"
 
@@ -204,6 +206,69 @@ TEST_F(Keyboard, TheCommandLineAddsAtOnceAndCopiesByID) {
     form->retrieveById(1);
     EXPECT_EQ(clipboardText(), "older text");
     EXPECT_THROW(form->retrieveById(77), AppError);
+}
+
+}  // namespace
+}  // namespace norvessa::testing
+
+namespace norvessa::testing {
+namespace {
+
+// The controls Tab visits in a window, from the first, once round.
+std::vector<QWidget*> tabChain(QWidget* window) {
+    std::vector<QWidget*> chain;
+    QWidget* w = window;
+    for (int guard = 0; guard < 500; ++guard) {
+        w = w->nextInFocusChain();
+        if (w == window) break;
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window) || !w->isEnabled() ||
+            w->window() != window)
+            continue;
+        // The parts of one control (a tab widget's bar, a key field's editor) are one stop.
+        if (!chain.empty() && chain.back()->isAncestorOf(w)) continue;
+        chain.push_back(w);
+    }
+    return chain;
+}
+
+// Tab goes down the window, and along a row from left to right: each control
+// starts below the one before, or on its row further right.
+void expectLayoutOrder(QWidget* window, const std::string& what) {
+    const std::vector<QWidget*> chain = tabChain(window);
+    ASSERT_FALSE(chain.empty()) << what;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const QPoint a = chain[i - 1]->mapTo(window, QPoint(0, 0));
+        const QPoint b = chain[i]->mapTo(window, QPoint(0, 0));
+        const bool sameRow = std::abs(a.y() - b.y()) < 12;
+        EXPECT_TRUE(sameRow ? b.x() > a.x() : b.y() > a.y())
+            << what << ": " << chain[i - 1]->objectName().toStdString() << " at " << a.x() << "," << a.y()
+            << " before " << chain[i]->objectName().toStdString() << " at " << b.x() << "," << b.y();
+    }
+}
+
+using TabOrder = MainWindowFixture;
+
+TEST_F(TabOrder, TabGoesThroughEveryDialogAsItIsLaidOut) {
+    start();
+    for (int page = 0; page < 2; ++page) {
+        form->pages->setCurrentIndex(page);
+        expectLayoutOrder(form.get(), "the main window, page " + std::to_string(page));
+    }
+    windows.makeOnFirstUse = true;
+    OptionsDialog* options = windows.options();
+    options->show();
+    for (int page = 0; page < options->pages->count(); ++page) {
+        options->pages->setCurrentIndex(page);
+        expectLayoutOrder(options, "Option, " + options->pages->tabText(page).toStdString());
+    }
+    options->close();
+    SkinForm* dialogs[] = {windows.about(), windows.quitConfirmation(), windows.deleteAllConfirmation(),
+                           windows.search(), windows.deleteFoundConfirmation()};
+    for (SkinForm* dialog : dialogs) {
+        dialog->show();
+        expectLayoutOrder(dialog, dialog->caption().toStdString());
+        dialog->hide();
+    }
 }
 
 }  // namespace
