@@ -741,7 +741,9 @@ void MainWindow::dismiss() {
 void MainWindow::toggleSummoned() {
     const ScreenSize screen = services_.desktop->screenSize();
     const bool inView = !inViewPosition(x(), y(), width(), height(), screen.width, screen.height, settings);
-    if (isVisible() && isActiveWindow() && inView)
+    // Shown by the shortcut and not left for another program since (which ends
+    // the showing), or in use by the user: back it goes.
+    if (isVisible() && inView && (came_ != Came::NotSummoned || isActiveWindow()))
         dismiss();
     else
         summon();

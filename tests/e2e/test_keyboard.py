@@ -85,6 +85,7 @@ class KeyboardTest(harness.TestCase):
         harness.wait_for(lambda: self.session.geometry(wid)[0] == 3 - OUTER_W, "the window slid away")
         self.shortcut()
         harness.wait_for(lambda: self.session.geometry(wid)[0] == -1, "the window in view at the edge")
+        harness.wait_for(lambda: self.active() == wid, "the window active at the edge")
         time.sleep(0.5)
         self.assertEqual(self.session.geometry(wid)[0], -1, "it stays in view while it is used")
         self.shortcut()
