@@ -98,6 +98,7 @@ class FakeShortcutDriver : public ShortcutDriver {
         return std::make_unique<FakeGlobalShortcut>(keyboard_.table());
     }
     void userPresses(const std::string& keys, bool) override { keyboard_.userPresses(keys); }
+    void userHolds(const std::string& keys) override { keyboard_.userPresses(keys); }
     bool waitUntil(const std::function<bool()>& done) override { return done(); }
     void settle() override {}
 

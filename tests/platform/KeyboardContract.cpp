@@ -34,6 +34,19 @@ TEST_P(ShortcutContract, AHeldShortcutReportsEachPressAlsoWithTheLockKeysOn) {
     EXPECT_EQ(c.presses, 2);
 }
 
+TEST_P(ShortcutContract, AKeyHeldDownCountsOnce) {
+    auto shortcut = driver->makeShortcut();
+    Counter c;
+    c.attach(*shortcut);
+    ASSERT_EQ(shortcut->grab("Ctrl+Alt+V"), ShortcutResult::Grabbed);
+    driver->userHolds("Ctrl+Alt+V");
+    EXPECT_TRUE(driver->waitUntil([&] { return c.presses >= 1; }));
+    driver->settle();
+    EXPECT_EQ(c.presses, 1);
+    driver->userPresses("Ctrl+Alt+V");
+    EXPECT_TRUE(driver->waitUntil([&] { return c.presses == 2; })) << "a new press after the release counts";
+}
+
 TEST_P(ShortcutContract, AShortcutAnotherProgramHoldsIsTakenUntilThatProgramEnds) {
     auto first = driver->makeShortcut();
     auto second = driver->makeShortcut();

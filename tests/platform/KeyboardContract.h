@@ -20,6 +20,9 @@ class ShortcutDriver {
     // The user presses and releases `keys` (Qt's portable text), with Caps Lock
     // and Num Lock on when `locksOn`.
     virtual void userPresses(const std::string& keys, bool locksOn = false) = 0;
+    // The user holds `keys` down for a second (long enough for the key to repeat)
+    // and lets go.
+    virtual void userHolds(const std::string& keys) = 0;
     // Runs the event loop until `done` holds or a generous limit has passed.
     virtual bool waitUntil(const std::function<bool()>& done) = 0;
     // Runs the event loop for a while, for what must not happen.

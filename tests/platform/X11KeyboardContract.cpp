@@ -60,6 +60,11 @@ class X11ShortcutDriver : public ShortcutDriver {
         xdotool({"key", xdotoolKeys(keys)});
         if (locksOn) xdotool({"key", "Caps_Lock", "Num_Lock"});
     }
+    void userHolds(const std::string& keys) override {
+        xdotool({"keydown", xdotoolKeys(keys)});
+        runUntil([] { return false; }, 1000);
+        xdotool({"keyup", xdotoolKeys(keys)});
+    }
     bool waitUntil(const std::function<bool()>& done) override { return runUntil(done, 5000); }
     void settle() override {
         runUntil([] { return false; }, 300);
