@@ -96,6 +96,18 @@ int runProgram(int argc, char** argv) {
         return rc;
     }
 
+    // The command line's way in: a socket beside the instance lock, in the same
+    // private folder, listening from now on, so that a command given while the
+    // program starts waits for it (an add on its own could go past the list being
+    // read). Without a socket the program runs on without it.
+    MainWindow* mainWindow = nullptr;
+    remote::Server commandLine([&mainWindow](const remote::Request& r) {
+        if (!mainWindow) return remote::Reply{false, "Norvessa is ending"};
+        return answerCommandLine(*mainWindow, r);
+    });
+    if (const std::string folder = platform.runtimeDirectory(); !folder.empty())
+        commandLine.listen(remote::socketPathIn(folder));
+
     int rc = 0;
     {
         // The clip list is read, and the font configuration loaded, while the
@@ -123,15 +135,11 @@ int runProgram(int argc, char** argv) {
             windows.clipPropertiesWindow();
             windows.foundClipPropertiesWindow();
         });
-        // The command line's way in: a socket beside the instance lock, in the
-        // same private folder. Without one the program runs on without it.
-        MainWindow* mainWindow = form1.get();
-        remote::Server commandLine(
-            [mainWindow](const remote::Request& r) { return answerCommandLine(*mainWindow, r); });
-        if (const std::string folder = platform.runtimeDirectory(); !folder.empty())
-            commandLine.listen(remote::socketPathIn(folder));
+        mainWindow = form1.get();
+        commandLine.serve();
         rc = app.exec();
         commandLine.close();
+        mainWindow = nullptr;
         form1.reset();
     }
     early.lock->release();

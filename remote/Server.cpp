@@ -1,5 +1,6 @@
 #include "remote/Server.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -87,9 +88,16 @@ bool Server::listen(const std::string& path) {
     }
     listenFd_ = fd;
     path_ = path;
-    listenNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(listenNotifier_.get(), &QSocketNotifier::activated, this, [this] { accept(); });
+    if (QCoreApplication::instance() != nullptr) serve();
     return true;
+}
+
+void Server::serve() {
+    if (listenFd_ < 0 || listenNotifier_) return;
+    listenNotifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+    connect(listenNotifier_.get(), &QSocketNotifier::activated, this, [this] { accept(); });
+    // Whatever queued up before is there to read now.
+    QTimer::singleShot(0, this, [this] { accept(); });
 }
 
 void Server::close() {

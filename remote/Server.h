@@ -30,6 +30,11 @@ class Server : public QObject {
     // caller holds the single-instance lock, so no live copy listens there). False
     // when no socket can be made; the program then runs without remote control.
     bool listen(const std::string& path);
+    // Listening may start before the application object exists: commands that
+    // come meanwhile wait in the socket's queue, and are answered from the event
+    // loop once serve() has been called (listen() calls it when the application
+    // object is there already).
+    void serve();
     void close();
     const std::string& path() const { return path_; }
 
