@@ -602,24 +602,47 @@ void MainWindow::showSearched(std::int32_t count) {
 
 // --- docking (the tick comes with the docking rules) -----------------------------
 
+DockArea MainWindow::dockAreaHere() const {
+    std::vector<MonitorRect> monitors;
+    for (const ScreenRect& m : services_.desktop->monitors())
+        monitors.push_back({m.x, m.y, m.width, m.height});
+    return dockArea(monitors, x(), y(), width(), height());
+}
+
+std::optional<QPoint> MainWindow::inViewHere() const {
+    const DockArea area = dockAreaHere();
+    const std::optional<ScreenPoint> p =
+        inViewPosition(x() - area.monitor.x, y() - area.monitor.y, width(), height(), area.monitor.width,
+                       area.monitor.height, autoHideIn(area, settings));
+    if (!p) return std::nullopt;
+    return QPoint(p->x + area.monitor.x, p->y + area.monitor.y);
+}
+
 void MainWindow::onDockTimer() {
     // Shown by the shortcut at an edge: it stays in view while the user works in it.
     if (holdInView_) return;
-    const ScreenSize screen = services_.desktop->screenSize();
-    const std::int32_t L = x();
-    const std::int32_t T = y();
+    // The tick runs on the monitor the window is on, in that monitor's own
+    // coordinates, and only its outer edges hide the window.
+    const DockArea area = dockAreaHere();
+    const Settings edges = autoHideIn(area, settings);
+    const std::int32_t SW = area.monitor.width;
+    const std::int32_t SH = area.monitor.height;
+    const std::int32_t L = x() - area.monitor.x;
+    const std::int32_t T = y() - area.monitor.y;
     // Away from every edge that hides, no pointer position can move the window:
     // the tick then asks nothing of the X server.
-    if (!dockTickNeedsPointer(L, T, width(), height(), screen.width, screen.height, settings)) {
+    if (!dockTickNeedsPointer(L, T, width(), height(), SW, SH, edges)) {
         dockTimer->setInterval(kDockIdleTick);
         return;
     }
     const PointerState pointer = services_.desktop->pointer();
-    const DockTickResult result = dockTick(dockInput(L, T, width(), height(), screen.width, screen.height,
-                                                     pointer.x, pointer.y, pointer.leftButton, settings),
-                                           dockEdge);
+    DockTickResult result = dockTick(dockInput(L, T, width(), height(), SW, SH, pointer.x - area.monitor.x,
+                                               pointer.y - area.monitor.y, pointer.leftButton, edges),
+                                     dockEdge);
     const bool sliding = result.L != L || result.T != T;
-    const bool near = QRect(L, T, width(), height())
+    result.L += area.monitor.x;
+    result.T += area.monitor.y;
+    const bool near = QRect(x(), y(), width(), height())
                           .adjusted(-kPointerNear, -kPointerNear, kPointerNear, kPointerNear)
                           .contains(pointer.x, pointer.y);
     dockTimer->setInterval(sliding || near ? kDockTick : kDockRestingTick);
@@ -698,17 +721,15 @@ void MainWindow::rememberPreviousWindow() {
 void MainWindow::summon() {
     if (quitting_) return;
     rememberPreviousWindow();
-    const ScreenSize screen = services_.desktop->screenSize();
     if (!isVisible()) {
         came_ = Came::FromTray;
         onTrayDoubleClicked();
-    } else if (auto inView =
-                   inViewPosition(x(), y(), width(), height(), screen.width, screen.height, settings)) {
+    } else if (auto inView = inViewHere()) {
         // Wherever it came from before, it now goes back to this strip.
         came_ = Came::FromStrip;
         stripPosition_ = pos();
         holdInView_ = true;
-        move(inView->x, inView->y);
+        move(*inView);
     } else if (came_ == Came::NotSummoned) {
         came_ = Came::WasShown;
     }
@@ -739,8 +760,7 @@ void MainWindow::dismiss() {
 }
 
 void MainWindow::toggleSummoned() {
-    const ScreenSize screen = services_.desktop->screenSize();
-    const bool inView = !inViewPosition(x(), y(), width(), height(), screen.width, screen.height, settings);
+    const bool inView = !inViewHere();
     // Shown by the shortcut and not left for another program since (which ends
     // the showing), or in use by the user: back it goes.
     if (isVisible() && inView && (came_ != Came::NotSummoned || isActiveWindow()))

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QPoint>
@@ -26,6 +27,8 @@ class QToolBar;
 class QToolButton;
 
 namespace norvessa {
+
+struct DockArea;
 
 class ClipboardWatch;
 class ClipGrid;
@@ -199,6 +202,11 @@ class MainWindow : public SkinForm {
     bool canResize(QSize proposed) override;
 
   private:
+    // The monitor the window is on and its outer edges (the docking rules).
+    DockArea dockAreaHere() const;
+    // Where the window is in view at the edge it has slid away at, on its
+    // monitor; nothing when it is in view already.
+    std::optional<QPoint> inViewHere() const;
     void buildMenus();
     void buildToolBar();
     void buildPages();

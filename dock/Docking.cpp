@@ -1,5 +1,7 @@
 #include "dock/Docking.h"
 
+#include <algorithm>
+
 #include "settings/Settings.h"
 
 namespace norvessa {
@@ -188,6 +190,68 @@ std::optional<ScreenPoint> inViewPosition(std::int32_t L, std::int32_t T, std::i
     if (settings.AutoHideBottom && top > Wide{SH} - H + 1) top = Wide{SH} - H + 1;
     if (left == L && top == T) return std::nullopt;
     return ScreenPoint{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)};
+}
+
+namespace {
+
+std::int64_t overlap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
+    return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+}  // namespace
+
+DockArea dockArea(const std::vector<MonitorRect>& monitors, std::int32_t L, std::int32_t T, std::int32_t W,
+                  std::int32_t H) {
+    DockArea area{MonitorRect{0, 0, 0, 0}, true, true, true, true};
+    if (monitors.empty()) return area;
+    const std::int64_t r = std::int64_t{L} + W;
+    const std::int64_t b = std::int64_t{T} + H;
+    std::size_t on = 0;
+    std::int64_t most = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const MonitorRect& m = monitors[i];
+        const std::int64_t shared = overlap(L, r, m.x, std::int64_t{m.x} + m.width) *
+                                    overlap(T, b, m.y, std::int64_t{m.y} + m.height);
+        if (shared > most) {
+            most = shared;
+            on = i;
+        }
+    }
+    const MonitorRect& m = monitors[on];
+    area.monitor = m;
+    const std::int64_t mr = std::int64_t{m.x} + m.width;
+    const std::int64_t mb = std::int64_t{m.y} + m.height;
+    // Along the window's extent, clipped to its monitor (a slid-out window
+    // reaches past it); a window on no monitor counts as beside all of it.
+    std::int64_t spanX0 = std::max<std::int64_t>(L, m.x), spanX1 = std::min(r, mr);
+    std::int64_t spanY0 = std::max<std::int64_t>(T, m.y), spanY1 = std::min(b, mb);
+    if (most == 0) {
+        spanX0 = m.x, spanX1 = mr;
+        spanY0 = m.y, spanY1 = mb;
+    }
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        if (i == on) continue;
+        const MonitorRect& n = monitors[i];
+        const std::int64_t nr = std::int64_t{n.x} + n.width;
+        const std::int64_t nb = std::int64_t{n.y} + n.height;
+        const bool besideVertically = overlap(spanY0, spanY1, n.y, nb) > 0;
+        const bool besideHorizontally = overlap(spanX0, spanX1, n.x, nr) > 0;
+        // A monitor continues an edge when it holds the pixels just beyond it.
+        if (besideVertically && n.x <= mr && mr < nr) area.right = false;
+        if (besideVertically && n.x < m.x && m.x <= nr) area.left = false;
+        if (besideHorizontally && n.y <= mb && mb < nb) area.bottom = false;
+        if (besideHorizontally && n.y < m.y && m.y <= nb) area.top = false;
+    }
+    return area;
+}
+
+Settings autoHideIn(const DockArea& area, const Settings& settings) {
+    Settings s = settings;
+    s.AutoHideTop = s.AutoHideTop && area.top;
+    s.AutoHideLeft = s.AutoHideLeft && area.left;
+    s.AutoHideBottom = s.AutoHideBottom && area.bottom;
+    s.AutoHideRight = s.AutoHideRight && area.right;
+    return s;
 }
 
 }  // namespace norvessa

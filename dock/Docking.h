@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace norvessa {
 
@@ -55,6 +56,27 @@ void SlideOutStep(std::uint8_t DockEdge, bool leftButton, std::int32_t& L, std::
 // steps are the only readers of DockEdge and always set it first.)
 bool dockTickNeedsPointer(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H, std::int32_t SW,
                           std::int32_t SH, const Settings& settings);
+
+// One monitor's full geometry in desktop coordinates.
+struct MonitorRect {
+    std::int32_t x, y, width, height;
+};
+
+// Where a docking tick works when several monitors make up the desktop: the
+// monitor the window is on (the one it overlaps most; the first, the primary,
+// when it overlaps none), and which of that monitor's edges are outer edges of
+// the desktop, where no other monitor continues beside the window. An edge
+// with a monitor beyond it never hides the window: it would slide onto that
+// monitor, in full view. The tick runs on the monitor's own coordinates.
+struct DockArea {
+    MonitorRect monitor;
+    bool top, left, bottom, right;  // outer edges
+};
+DockArea dockArea(const std::vector<MonitorRect>& monitors, std::int32_t L, std::int32_t T, std::int32_t W,
+                  std::int32_t H);
+// The auto-hide switches the tick sees in that area: an edge hides only where
+// it is on and the edge is an outer one.
+Settings autoHideIn(const DockArea& area, const Settings& settings);
 
 // The position clamp of the first show and the tray restore, on the remembered
 // position, for a window of W x H on a screen of SW x SH.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QDateTime;
 
@@ -20,7 +21,15 @@ struct ScreenSize {
     int height = 0;
 };
 
-// Pointer and primary screen.
+// A monitor's full geometry in desktop coordinates.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Pointer and screens.
 class Desktop {
   public:
     virtual ~Desktop() = default;
@@ -28,6 +37,12 @@ class Desktop {
     virtual PointerState pointer() = 0;
     // The primary screen's full geometry (not the work area).
     virtual ScreenSize screenSize() = 0;
+    // Every monitor of the desktop, the primary first; one monitor at (0, 0)
+    // of screenSize() where there is nothing to tell.
+    virtual std::vector<ScreenRect> monitors() {
+        const ScreenSize s = screenSize();
+        return {ScreenRect{0, 0, s.width, s.height}};
+    }
 };
 
 // Event sounds: plays a WAV file named relative to the program's data folder

@@ -60,4 +60,18 @@ ScreenSize X11Desktop::screenSize() {
     return ScreenSize{};
 }
 
+std::vector<ScreenRect> X11Desktop::monitors() {
+    std::vector<ScreenRect> out;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const auto add = [&out](const QScreen* screen) {
+        const QRect g = screen->geometry();
+        out.push_back(ScreenRect{g.x(), g.y(), g.width(), g.height()});
+    };
+    if (primary != nullptr) add(primary);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) add(screen);
+    if (out.empty()) return Desktop::monitors();
+    return out;
+}
+
 }  // namespace norvessa

@@ -8,8 +8,8 @@ namespace norvessa {
 
 // Pointer and screen of the X display: one XQueryPointer on the root window for
 // position and buttons (global, not only over our windows), and the primary
-// screen's full geometry. Without an X display (the offscreen platform) it falls
-// back to what Qt knows.
+// screen's full geometry, and the geometry of every monitor. Without an X display (the offscreen platform) it
+// falls back to what Qt knows.
 class X11Desktop : public Desktop {
   public:
     X11Desktop();
@@ -19,6 +19,8 @@ class X11Desktop : public Desktop {
 
     PointerState pointer() override;
     ScreenSize screenSize() override;
+    // The monitors as the toolkit knows them from RandR, the primary first.
+    std::vector<ScreenRect> monitors() override;
 
   private:
     _XDisplay* display_ = nullptr;

@@ -277,5 +277,28 @@ TEST_F(MainWindow, ZzQuitWithOkWritesThePositionAndCapturesNothingMore) {
     EXPECT_EQ(count(), 0);
 }
 
+// Two monitors side by side: the inner edge never hides the window (it would
+// slide onto the other monitor in full view); the outer ones do, with the strip
+// on the monitor the window is on.
+TEST_F(MainWindow, DocksOnlyAtTheOuterEdgesOfSeveralMonitors) {
+    dir.writeOptions("[Others]\nFirstUse=0\n");
+    fake.desktop.setMonitors({{0, 0, 1366, 768}, {1366, 0, 1366, 768}});
+    start();
+    fake.desktop.setPointer(700, 400);  // on the primary, away from the window
+    const auto ticked = [this] {
+        for (int i = 0; i < 30; ++i) form->onDockTimer();
+        return form->pos();
+    };
+    form->move(1366 - form->width(), 100);
+    EXPECT_EQ(ticked(), QPoint(1366 - form->width(), 100));
+    form->move(2732 - form->width(), 100);
+    EXPECT_EQ(ticked(), QPoint(2732 - 3, 100));
+    form->move(2000, 0);
+    EXPECT_EQ(ticked(), QPoint(2000, 3 - form->height()));
+    // Back with the pointer on the strip, on the second monitor.
+    fake.desktop.setPointer(2100, 1);
+    EXPECT_EQ(ticked(), QPoint(2000, -1));
+}
+
 }  // namespace
 }  // namespace norvessa::testing

@@ -429,5 +429,44 @@ TEST(InViewPosition, BringsASlidAwayWindowInViewAtItsEdge) {
     }
 }
 
+// Two monitors side by side (and one below the second): which monitor a window
+// is on, and which of its edges are the desktop's outer edges.
+TEST(DockArea, OnlyEdgesWithoutAMonitorBeyondThemHide) {
+    const std::vector<MonitorRect> monitors = {
+        {0, 0, 1366, 768}, {1366, 0, 1366, 768}, {1366, 768, 1366, 768}};
+    struct Case {
+        const char* name;
+        std::int32_t L, T;
+        std::size_t on;
+        bool top, left, bottom, right;
+    };
+    const Case cases[] = {
+        {"on the primary", 500, 50, 0, true, true, true, false},
+        {"at the primary's right edge", 1366 - W, 50, 0, true, true, true, false},
+        {"on the second, above the third", 2000, 50, 1, true, false, false, true},
+        {"slid out at the second's right edge", 2732 - 3, 50, 1, true, false, false, true},
+        {"slid out at the second's top", 2000, 3 - H, 1, true, false, false, true},
+        {"mostly on the primary, across the line", 1366 - 200, 50, 0, true, true, true, false},
+        {"on the third", 2000, 800, 2, false, true, true, true},
+        {"off every monitor", -5000, -5000, 0, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DockArea a = dockArea(monitors, c.L, c.T, W, H);
+        EXPECT_EQ(a.monitor.x, monitors[c.on].x);
+        EXPECT_EQ(a.monitor.y, monitors[c.on].y);
+        EXPECT_EQ(std::vector<bool>({a.top, a.left, a.bottom, a.right}),
+                  std::vector<bool>({c.top, c.left, c.bottom, c.right}));
+    }
+    // One monitor: every edge is an outer edge, as on a single screen.
+    const DockArea single = dockArea({{0, 0, SW, SH}}, 0, 0, W, H);
+    EXPECT_TRUE(single.top && single.left && single.bottom && single.right);
+    const Settings edges =
+        autoHideIn(dockArea(monitors, 1366 - W, 50, W, H), autoHide(true, true, true, true));
+    EXPECT_EQ(
+        std::vector<bool>({edges.AutoHideTop, edges.AutoHideLeft, edges.AutoHideRight, edges.AutoHideBottom}),
+        std::vector<bool>({true, true, false, true}));
+}
+
 }  // namespace
 }  // namespace norvessa

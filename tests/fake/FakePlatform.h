@@ -127,6 +127,15 @@ class FakeDesktop : public Desktop {
     void setPointer(int x, int y) { state_.x = x, state_.y = y; }
     void setLeftButton(bool down) { state_.leftButton = down; }
     void setScreen(int width, int height) { screen_ = ScreenSize{width, height}; }
+    // Several monitors, the primary first (its size becomes the screen size);
+    // empty: the one screen of setScreen.
+    void setMonitors(std::vector<ScreenRect> monitors) {
+        monitors_ = std::move(monitors);
+        if (!monitors_.empty()) screen_ = ScreenSize{monitors_[0].width, monitors_[0].height};
+    }
+    std::vector<ScreenRect> monitors() override {
+        return monitors_.empty() ? Desktop::monitors() : monitors_;
+    }
     int pointerQueries() const { return pointerQueries_; }
 
     PointerState pointer() override {
@@ -138,6 +147,7 @@ class FakeDesktop : public Desktop {
   private:
     PointerState state_;
     ScreenSize screen_{1366, 768};
+    std::vector<ScreenRect> monitors_;
     int pointerQueries_ = 0;
 };
 
