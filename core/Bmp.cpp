@@ -128,7 +128,8 @@ std::optional<QImage> runLengthPicture(const char* data, std::size_t size, std::
     // Run-length pictures are always stored bottom-up.
     if (width <= 0 || height <= 0) throw AppError(kInvalidBitmap);
     const std::int64_t limitBytes = std::int64_t{QImageReader::allocationLimit()} * 1024 * 1024;
-    if (limitBytes > 0 && std::int64_t{width} * height * 4 > limitBytes) throw AppError(kInvalidBitmap);
+    // Compared by division: the product of two header fields can pass 64 bits.
+    if (limitBytes > 0 && std::int64_t{width} > limitBytes / 4 / height) throw AppError(kInvalidBitmap);
 
     // The colour table between the headers and the pixels.
     const std::uint32_t maxColours = 1u << bitsPerPixel;
