@@ -137,10 +137,7 @@ void ClipPropertiesWindow::enlargeContent() {
 
 void ClipPropertiesWindow::reduceContent() {
     if (shownFormat() != kBitmapClip) return;
-    const QImage full = loadShownBitmap();
-    const QSize size = reducedSize(full.size());
-    setPicture(size == full.size() ? full
-                                   : full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    setPicture(reducedPicture(loadShownBitmap()));
 }
 
 void ClipPropertiesWindow::saveContent() {

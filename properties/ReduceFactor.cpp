@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QImage>
+
 namespace norvessa {
 
 long long roundHalfEvenDiv(long long n, long long d) {
@@ -27,6 +29,15 @@ QSize reducedSize(QSize full) {
         return static_cast<int>(std::max(1LL, roundHalfEvenDiv(length, f)));
     };
     return QSize(side(full.width()), side(full.height()));
+}
+
+QImage reducedPicture(const QImage& full) {
+    const QSize size = reducedSize(full.size());
+    if (size == full.size()) return full;
+    // Like a stored picture, the result has no transparency.
+    const bool fewColours = full.colorCount() > 0 || full.depth() < 16;
+    const QImage source = fewColours ? full.convertToFormat(QImage::Format_RGB32) : full;
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace norvessa

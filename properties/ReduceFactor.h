@@ -2,6 +2,8 @@
 
 #include <QSize>
 
+class QImage;
+
 namespace norvessa {
 
 // The image area a picture is shrunk to fit.
@@ -21,5 +23,11 @@ int reduceFactor(int width, int height);
 // half to even, never below one pixel (a 2000 x 1 strip stays visible). A factor
 // of 0 keeps the full size. Never larger than the picture.
 QSize reducedSize(QSize full);
+
+// The picture Reduce shows: smoothly scaled to reducedSize. Pictures with a
+// colour table (a two-colour one above all) are made full-colour first: scaled
+// in their own format they are dithered back to their few colours, and a
+// black-and-white picture turns into a stipple.
+QImage reducedPicture(const QImage& full);
 
 }  // namespace norvessa

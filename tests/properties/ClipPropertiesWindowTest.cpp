@@ -423,5 +423,34 @@ TEST_F(ClipItemTest, SaveClipToWritesThePictureInItsShownSize) {
     EXPECT_EQ(saved.pixelColor(250, 150), QColor(40, 120, 200));
 }
 
+// A two-colour picture shrinks to greys, shown and saved, never to a stipple of
+// its two colours.
+TEST_F(ClipItemTest, ATwoColourPictureIsReducedInFullColour) {
+    QImage stripes(1000, 600, QImage::Format_Mono);
+    stripes.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x) stripes.setPixel(x, y, x % 2);
+    addBitmap("two colours", stripes);
+    window.showForRow(0);
+    QTest::mouseClick(window.reduceButton, Qt::LeftButton);
+    answerSaveDialog(dir.filePath("reduced"));
+    QTest::mouseClick(window.saveButton, Qt::LeftButton);
+
+    QFile file(dir.filePath("reduced.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QImage saved = bmpToBitmap(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    for (const QImage& image : {window.pictureLabel->pixmap().toImage(), saved}) {
+        ASSERT_EQ(image.size(), QSize(500, 300));
+        int notGrey = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int g = qGray(image.pixel(x, y));
+                if (g < 64 || g > 192) ++notGrey;
+            }
+        EXPECT_EQ(notGrey, 0);
+    }
+}
+
 }  // namespace
 }  // namespace norvessa::test
