@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "cliplist/ClipList.h"
 #include "core/Error.h"
@@ -105,6 +107,44 @@ class NeedleSearcher {
     std::size_t anchor_ = 0;
 };
 
+// The same search on UTF-8 bytes, for texts stored as valid UTF-8: SQLite then
+// hands them out as they are, where the UTF-16 search needs each converted
+// first. A well-formed needle matches well-formed UTF-8 only at character
+// boundaries, so byte matching is character matching here too, with the same
+// results as on the UTF-16 form of both.
+class Utf8NeedleSearcher {
+  public:
+    explicit Utf8NeedleSearcher(const std::u16string& needle) : needle_(toUtf8(needle)) {
+        const auto& freq = lowByteFrequency();
+        for (std::size_t i = 1; i < needle_.size(); ++i)
+            if (freq[static_cast<unsigned char>(needle_[i])] <
+                freq[static_cast<unsigned char>(needle_[anchor_])])
+                anchor_ = i;
+    }
+
+    bool foundIn(std::string_view text) const {
+        const std::size_t m = needle_.size();
+        const std::size_t n = text.size();
+        if (m == 0 || n < m) return false;
+        const char* hay = text.data();
+        const char unit = needle_[anchor_];
+        std::size_t from = anchor_;
+        const std::size_t to = n - m + anchor_ + 1;
+        while (from < to) {
+            const void* hit = std::memchr(hay + from, unit, to - from);
+            if (hit == nullptr) return false;
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - hay);
+            if (std::memcmp(hay + at - anchor_, needle_.data(), m) == 0) return true;
+            from = at + 1;
+        }
+        return false;
+    }
+
+  private:
+    std::string needle_;
+    std::size_t anchor_ = 0;
+};
+
 [[noreturn]] void notADateTime(const std::string& text) {
     throw AppError("'" + text + "' is not a valid date and time");
 }
@@ -116,13 +156,100 @@ qint64 readDay(const std::string& text, const QLocale& locale) {
     return parts->date().toJulianDay();
 }
 
+struct U16Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
+};
+
+// Capture days of time stamps in the program's own form, without reading each
+// one: a stamp is the day's text, a blank and the time's text (dateTimeText),
+// and a history has few days and at most 86,400 times of day, each seen again
+// and again. A part is taken as the program's own when writing what it reads
+// gives it back exactly, so its day is the one the full reading gives (that
+// reading reads back what dateTimeText writes). Anything else is left to the
+// full reading, with its errors.
+class StampDays {
+  public:
+    explicit StampDays(const QLocale& locale)
+        : locale_(locale), dateFormat_(shortDateFormat4(locale)), timeFormat_(longTimeFormatNoZone(locale)) {
+        // The day's text may have blanks of its own ("1 Mar 2024"); the blank
+        // after them ends it.
+        dateBlanks_ = locale_.toString(QDate(2000, 1, 1), dateFormat_).count(u' ');
+    }
+
+    // The day, or nothing when the stamp must be read in full.
+    std::optional<qint64> ownDay(std::u16string_view stamp) {
+        const std::size_t blank = endOfDate(stamp);
+        const std::u16string_view date = stamp.substr(0, blank);
+        const std::optional<qint64> day = dateDay(date);
+        if (!day) return std::nullopt;
+        if (blank == std::u16string_view::npos) return day;
+        const auto known = times_.find(stamp.substr(blank + 1));
+        if (known == times_.end()) return std::nullopt;
+        return known->second ? day : std::nullopt;
+    }
+
+    // What the full reading of a stamp found; the time part is learnt from it.
+    void learn(std::u16string_view stamp, const DateTimeParts& parts) {
+        const std::size_t blank = endOfDate(stamp);
+        if (blank == std::u16string_view::npos || times_.size() >= kMaxTimes) return;
+        const std::u16string_view time = stamp.substr(blank + 1);
+        const QTime t = parts.time();
+        const bool own = t.isValid() && t != QTime(0, 0) && locale_.toString(t, timeFormat_) == qs(time);
+        times_.emplace(std::u16string(time), own);
+    }
+
+  private:
+    static constexpr std::size_t kMaxTimes = 86400 * 2;
+
+    std::size_t endOfDate(std::u16string_view stamp) const {
+        std::size_t at = stamp.find(u' ');
+        for (qsizetype k = 0; k < dateBlanks_ && at != std::u16string_view::npos; ++k)
+            at = stamp.find(u' ', at + 1);
+        return at;
+    }
+
+    static QString qs(std::u16string_view s) {
+        return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+    }
+
+    std::optional<qint64> dateDay(std::u16string_view date) {
+        if (lastDay_ && date == lastDate_) return lastDay_;
+        auto found = dates_.find(date);
+        if (found == dates_.end()) {
+            std::optional<qint64> day;
+            const auto parts = readDateTimeParts(toUtf8(date), locale_);
+            if (parts && parts->time() == QTime(0, 0) && parts->year >= 1 && parts->year <= 9999 &&
+                locale_.toString(parts->date(), dateFormat_) == qs(date))
+                day = parts->date().toJulianDay();
+            found = dates_.emplace(std::u16string(date), day).first;
+        }
+        if (found->second) {
+            lastDate_ = found->first;
+            lastDay_ = found->second;
+        }
+        return found->second;
+    }
+
+    const QLocale& locale_;
+    const QString dateFormat_, timeFormat_;
+    qsizetype dateBlanks_ = 0;
+    std::u16string lastDate_;
+    std::optional<qint64> lastDay_;
+    std::unordered_map<std::u16string, std::optional<qint64>, U16Hash, std::equal_to<>> dates_;
+    std::unordered_map<std::u16string, bool, U16Hash, std::equal_to<>> times_;
+};
+
 // The clip's capture day: its TimeStamp read as a date and time, written as
 // "yyyy-mm-dd" and read back, which drops the time of day.
-qint64 clipDay(std::u16string_view timeStamp, const QLocale& locale) {
+qint64 clipDay(std::u16string_view timeStamp, const QLocale& locale, StampDays& days) {
+    if (const std::optional<qint64> day = days.ownDay(timeStamp)) return *day;
     const std::string text = toUtf8(timeStamp);
     const auto parts = readDateTimeParts(text, locale);
     if (!parts) notADateTime(text);
-    return readDay(isoDateText(parts->date()), locale);
+    const qint64 day = readDay(isoDateText(parts->date()), locale);
+    days.learn(timeStamp, *parts);
+    return day;
 }
 
 // A date input's day. The input is read for every clip that reaches its test;
@@ -163,8 +290,19 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
 
     const NeedleSearcher title(toUtf16(criteria.titleText));
     const NeedleSearcher creator(toUtf16(criteria.creatorText));
-    const NeedleSearcher content(toUtf16(criteria.contentText));
+    const std::u16string contentNeedle = toUtf16(criteria.contentText);
+    const NeedleSearcher content(contentNeedle);
+    const Utf8NeedleSearcher contentUtf8(contentNeedle);
     const QLocale locale = QLocale::system();
+    StampDays days(locale);
+    // In a UTF-8 file a text comes out as it is stored; in a UTF-16 one it is
+    // searched as SQLite holds it.
+    bool utf8File = false;
+    {
+        auto encoding = db.prepare("PRAGMA encoding;");
+        std::string scratch;
+        utf8File = encoding->step() == StepResult::Row && encoding->columnTextView(0, scratch) == "UTF-8";
+    }
     BoundReader before(criteria.beforeText, locale);
     BoundReader after(criteria.afterText, locale);
 
@@ -183,16 +321,26 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
         if (criteria.title) passes = title.foundIn(statement->columnText16(kTitle));
         if (passes && criteria.creator) passes = creator.foundIn(statement->columnText16(kCreator));
         if (passes && (criteria.before || criteria.after)) {
-            const qint64 day = clipDay(statement->columnText16(kTimeStamp), locale);
+            const qint64 day = clipDay(statement->columnText16(kTimeStamp), locale, days);
             if (criteria.before) passes = day <= before.day();
             if (passes && criteria.after) passes = day >= after.day();
         }
-        if (passes && criteria.content) passes = content.foundIn(statement->columnText16(kContent));
+        if (passes && criteria.content) {
+            const std::string_view bytes =
+                utf8File ? statement->columnUtf8Bytes(kContent) : std::string_view();
+            // Texts other programs stored as broken UTF-8 keep SQLite's reading of them.
+            passes = utf8File && isValidUtf8(bytes) ? contentUtf8.foundIn(bytes)
+                                                    : content.foundIn(statement->columnText16(kContent));
+        }
 
         if (passes) {
             ClipListEntry entry;
             entry.id = statement->columnInt64(kId);
-            entry.title = firstTitleChars(statement->columnText16(kTitle));
+            // A title stored as valid UTF-8 is cut as it is; one SQLite has to
+            // read for us goes the way it always went.
+            const std::string_view stored = statement->columnUtf8Bytes(kTitle);
+            entry.title = utf8File && isValidUtf8(stored) ? firstChars(stored, kTitleChars)
+                                                          : firstTitleChars(statement->columnText16(kTitle));
             entry.dataFormat = kTextClip;
             searchResults.appendFound(entry);
         }

@@ -224,6 +224,16 @@ int TClipStatement::columnBytes(int column) {
     return hasRow_ ? sqlite3_column_bytes(stmt_, column) : 0;
 }
 
+std::string_view TClipStatement::columnUtf8Bytes(int column) {
+    if (!hasRow_) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (text == nullptr) {
+        if (sqlite3_errcode(sqlite3_db_handle(stmt_)) == SQLITE_NOMEM) fail(SQLITE_NOMEM);
+        return {};
+    }
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
 std::string_view TClipStatement::columnTextView(int column, std::string& scratch) {
     if (!hasRow_) return {};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

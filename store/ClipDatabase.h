@@ -65,6 +65,10 @@ class TClipStatement {
     // The UTF-16 text as SQLite holds it, without a copy; valid until the next
     // step, reset or finalize. NULL reads as an empty view.
     std::u16string_view columnText16(int column);
+    // The text as SQLite hands out UTF-8, without a copy and without any check
+    // (in a UTF-8 file: the stored bytes); valid until the next step, reset or
+    // finalize, or a read of the same column as UTF-16. NULL reads as empty.
+    std::string_view columnUtf8Bytes(int column);
     const void* columnBlob(int column);
     int columnBytes(int column);
     // A text column as UTF-8 without a copy where the stored bytes are valid
