@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
+#include <algorithm>
+#include <future>
+#include <memory>
 
 #include "cliplist/ClipList.h"
 #include "core/Bmp.h"
@@ -35,6 +38,27 @@ void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& 
         const std::string text = statement->columnText(0);
         writeOwn([&] { clipboard.setText(text); });
     } else if (entry.dataFormat == kBitmapClip) {
+        // A screenshot is tens of megabytes: the click reads only the head of the
+        // stored file, enough to tell whether it would load, and takes the
+        // clipboard at once. The file itself is read on a thread of its own from
+        // a connection of its own (the click's connection may be replaced by a
+        // restore meanwhile), and turned into a format when a program asks.
+        if (const std::optional<ContentHead> head = selectClipContentHead(db, entry.id, kBmpHeadBytes)) {
+            const auto fileSize = static_cast<std::size_t>(std::max<std::int64_t>(head->size, 0));
+            if (!bmpHeadComplete(head->head.constData(), static_cast<std::size_t>(head->head.size()),
+                                 fileSize))
+                bmpToBitmap(head->head.constData(),
+                            static_cast<std::size_t>(head->head.size()));  // raises its error
+            auto file = std::make_shared<std::shared_future<QByteArray>>(
+                std::async(std::launch::async, [path = db.fileName(), id = entry.id] {
+                    TClipDatabase own;
+                    own.setFileName(path);
+                    own.openWithoutTuning();
+                    return selectClipContentBlob(own, id);
+                }).share());
+            writeOwn([&] { clipboard.setBitmapFile([file] { return file->get(); }); });
+            return;
+        }
         auto statement = db.prepare(sql::SelectClipContent);
         statement->bindInt64(1, entry.id);
         statement->step();

@@ -214,6 +214,29 @@ QByteArray bitmapToBmp(const QImage& image) {
     return bytes;
 }
 
+bool bmpHeadComplete(const char* head, std::size_t headSize, std::size_t fileSize) {
+    if (head == nullptr || headSize < kBmpHeadBytes || fileSize < headSize || head[0] != 'B' ||
+        head[1] != 'M')
+        return false;
+    const std::uint32_t pixelOffset = readLe32(head + 10);
+    if (pixelOffset < kMinBmpSize || pixelOffset > fileSize) return false;
+    if (!pixelRowsComplete(head, fileSize, pixelOffset)) return false;
+    // What the decoder refuses without looking at the rows: an info header of
+    // no known version, or one that does not end before the rows, and a colour
+    // table that does not fit before them.
+    const std::uint32_t infoSize = readLe32(head + 14);
+    if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 64 &&
+        infoSize != 108 && infoSize != 124)
+        return false;
+    if (std::uint64_t{14} + infoSize > pixelOffset) return false;
+    if (infoSize >= 40 && readLe16(head + 28) <= 8) {
+        const std::uint32_t colours = readLe32(head + 46);
+        if (colours > 256) return false;
+        if (std::uint64_t{14} + infoSize + std::uint64_t{colours} * 4 > pixelOffset) return false;
+    }
+    return true;
+}
+
 QImage bmpToBitmap(const char* data, std::size_t size) {
     // Reject what is plainly no BMP file before the decoder sees it: the decoder
     // is robust, but a check of the header keeps stray blobs (a text stored as a

@@ -18,5 +18,15 @@ QImage bmpToBitmap(const char* data, std::size_t size);
 // transparent black, never memory contents; everything else is read as
 // bmpToBitmap reads it. Raises AppError for what cannot be read.
 QImage foreignBmpToBitmap(const char* data, std::size_t size);
+// The checks bmpToBitmap makes before it decodes, on the first `headSize` bytes
+// of a file of `fileSize` bytes (kBmpHeadBytes are enough): a BMP header whose
+// pixel rows are all there. What passes can still fail to decode (a kind of BMP
+// the decoder does not know); what fails would be refused by bmpToBitmap.
+inline constexpr std::size_t kBmpHeadBytes = 54;
+bool bmpHeadComplete(const char* head, std::size_t headSize, std::size_t fileSize);
+// A picture as a PNG file, quickly: deflate at its fastest level on rows
+// filtered against their left neighbours. Lossless like any PNG; the picture
+// has no transparency, as a BMP clip has none. Empty for a null image.
+QByteArray fastPng(const QImage& image);
 
 }  // namespace norvessa

@@ -29,6 +29,12 @@ class Clipboard {
     // getBitmap()); empty when there is none or it cannot be decoded.
     virtual QByteArray getBitmapAsBmp() = 0;
     virtual void setBitmap(const QImage& image) = 0;
+    // Takes the clipboard at once for a picture kept as the bytes of a BMP file
+    // elsewhere (a stored clip). `read` gives those bytes; it is called when a
+    // program first asks for the picture, not before, and every format offered
+    // is made from them then (image/bmp is the bytes as they are). A read that
+    // fails or gives no loadable BMP leaves the requests unanswered.
+    virtual void setBitmapFile(std::function<QByteArray()> read) = 0;
     // A password manager marked the content as a secret
     // (x-kde-passwordManagerHint = "secret"); such content is never captured.
     virtual bool isSecret() = 0;

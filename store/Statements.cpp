@@ -1,5 +1,9 @@
 #include "store/Statements.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 #include "store/ClipDatabase.h"
 
 namespace norvessa {
@@ -46,6 +50,32 @@ QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id) {
     statement->bindInt64(1, id);
     statement->step();
     return blobColumn(*statement, 0);
+}
+
+std::optional<ContentHead> selectClipContentHead(TClipDatabase& db, std::int64_t id, std::size_t bytes) {
+    std::int64_t rowid = 0;
+    ContentHead out;
+    {
+        // length() of a blob is known from the row's header: the content is not read.
+        auto statement = db.prepare(
+            "select rowid, length(Content), typeof(Content) = 'blob' from ClipsData where ID = ?;");
+        statement->bindInt64(1, id);
+        if (statement->step() != StepResult::Row || statement->columnInt(2) != 1) return std::nullopt;
+        rowid = statement->columnInt64(0);
+        out.size = statement->columnInt64(1);
+    }
+    const std::size_t wanted =
+        std::min<std::size_t>(bytes, static_cast<std::size_t>(std::max<std::int64_t>(out.size, 0)));
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db.handle(), "main", "ClipsData", "Content", rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return std::nullopt;
+    }
+    out.head.resize(static_cast<qsizetype>(wanted));
+    const bool read = sqlite3_blob_read(blob, out.head.data(), static_cast<int>(wanted), 0) == SQLITE_OK;
+    sqlite3_blob_close(blob);
+    if (!read) return std::nullopt;
+    return out;
 }
 
 void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <QByteArray>
@@ -41,6 +42,14 @@ struct ClipDetails {
 // prepares, binds, steps and finalizes within the call; errors raise SqliteError.
 std::string selectClipContentText(TClipDatabase& db, std::int64_t id);
 QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id);
+// The first `bytes` bytes of a clip's blob content and its whole size, read
+// without the rest (the row SelectClipContent reads); nothing when no row
+// matches or the content is not a blob.
+struct ContentHead {
+    QByteArray head;
+    std::int64_t size = 0;
+};
+std::optional<ContentHead> selectClipContentHead(TClipDatabase& db, std::int64_t id, std::size_t bytes);
 // `busyAttempts` as for TClipStatement::step: a caller that waits out a lock in
 // its own way asks for a single try.
 void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts = 8);

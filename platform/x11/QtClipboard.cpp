@@ -33,6 +33,7 @@ const QString kPlain = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
 const QString kPng = QStringLiteral("image/png");
+const QString kBmp = QStringLiteral("image/bmp");
 const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 
 // Qt's xcb backend gives up on an owner after 5 s and returns empty data. A read
@@ -80,6 +81,58 @@ QImage decodeImage(const QByteArray& data, const QString& format) {
     if (image.isNull()) image = QImage::fromData(data);
     return image;
 }
+
+// A stored picture on the clipboard: the toolkit lists the picture's formats as
+// for any image (the image itself stands for all of them), and asks for the
+// data only when a program requests one. BMP is the stored file as it is; PNG,
+// what most programs ask for, is written at the fastest deflate level; every
+// other format comes from the decoded picture through the toolkit's writers.
+class StoredPicture : public QMimeData {
+  public:
+    explicit StoredPicture(std::function<QByteArray()> read) : read_(std::move(read)) {}
+
+    QStringList formats() const override { return {kQtImage}; }
+    bool hasFormat(const QString& mimeType) const override { return mimeType == kQtImage; }
+
+  protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType == kBmp) return file();
+        if (mimeType == kPng) {
+            if (!png_) png_ = fastPng(image());
+            return *png_;
+        }
+        if (mimeType == kQtImage && type.id() == QMetaType::QImage) return image();
+        return QVariant();
+    }
+
+  private:
+    const QByteArray& file() const {
+        if (!file_) {
+            try {
+                file_ = read_();
+            } catch (const std::exception&) {
+                file_ = QByteArray();  // the clip is gone or unreadable: nothing to hand over
+            }
+        }
+        return *file_;
+    }
+    const QImage& image() const {
+        if (!image_) {
+            try {
+                const QByteArray& bytes = file();
+                image_ = bmpToBitmap(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            } catch (const AppError&) {
+                image_ = QImage();
+            }
+        }
+        return *image_;
+    }
+
+    std::function<QByteArray()> read_;
+    mutable std::optional<QByteArray> file_;
+    mutable std::optional<QImage> image_;
+    mutable std::optional<QByteArray> png_;
+};
 
 }  // namespace
 
@@ -320,6 +373,10 @@ void QtClipboard::setBitmap(const QImage& image) {
     auto* md = new QMimeData;
     md->setImageData(image);
     publish(md);
+}
+
+void QtClipboard::setBitmapFile(std::function<QByteArray()> read) {
+    publish(new StoredPicture(std::move(read)));
 }
 
 bool QtClipboard::isSecret() {

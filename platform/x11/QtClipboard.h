@@ -53,6 +53,7 @@ class QtClipboard : public Clipboard {
     QImage getBitmap() override;
     QByteArray getBitmapAsBmp() override;
     void setBitmap(const QImage& image) override;
+    void setBitmapFile(std::function<QByteArray()> read) override;
     bool isSecret() override;
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;

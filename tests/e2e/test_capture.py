@@ -152,6 +152,8 @@ class CaptureTest(harness.TestCase):
             f.write(data)
         self.assertEqual(png_size(data), (37, 23))
         self.assertEqual(differing_pixels(png, back), 0)
+        # BMP is handed over as the stored file, byte for byte.
+        self.assertEqual(self.session.read_clipboard("image/bmp"), self.program.rows()[1]["Content"])
 
         # The arrow keys move the selection and retrieve each row it passes.
         self.session.key("Down")

@@ -151,6 +151,18 @@ void FakeClipboard::setBitmap(const QImage& image) {
     notifyNow();
 }
 
+void FakeClipboard::setBitmapFile(std::function<QByteArray()> read) {
+    if (writesFail_) throw AppError(kCannotOpen);
+    QImage image;
+    try {
+        const QByteArray bytes = read();
+        image = bmpToBitmap(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    } catch (const std::exception&) {
+        image = QImage();
+    }
+    setBitmap(image);
+}
+
 bool FakeClipboard::isSecret() {
     checkFormatsReadable();
     if (!content_.secret) return false;

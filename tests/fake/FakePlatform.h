@@ -83,6 +83,8 @@ class FakeClipboard : public Clipboard {
     QImage getBitmap() override;
     QByteArray getBitmapAsBmp() override;
     void setBitmap(const QImage& image) override;
+    // Reads the bytes at once: in memory there is nothing to put off.
+    void setBitmapFile(std::function<QByteArray()> read) override;
     bool isSecret() override;
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
