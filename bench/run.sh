@@ -14,6 +14,7 @@ runs=${NORVESSA_BENCH_RUNS:-5}
 export NORVESSA_BENCH_RUNS=$runs
 
 cmake --build "$build" --target norvessa_bench -j "$(nproc)" >&2
+bash "$root/bench/install-peers.sh"
 
 # The data lives in the build directory, never in the repository; it is made
 # again whenever the tool that makes it changed.

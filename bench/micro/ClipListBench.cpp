@@ -62,21 +62,25 @@ void BM_ClipListLoad(benchmark::State& state) {
     state.counters["rss_growth_kib"] = static_cast<double>(loadRssGrowthKiB(clips));
 }
 
-// The least any load must do: step "Select * from ClipsData;" and read ID,
-// Title as UTF-16 and DataFormat of every row.
+// The least any load must do: step the list statement over the covering index
+// the program makes (made here first, outside the timing, as the program makes
+// it once) and read ID, Title as UTF-8 and DataFormat of every row.
 void BM_ClipListLoadFloor(benchmark::State& state) {
     const auto clips = static_cast<std::size_t>(state.range(0));
     sqlite3* db = nullptr;
     sqlite3_open_v2(textDatabase(clips, kClipBytes).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "create index if not exists ClipsDataList on ClipsData (ID, DataFormat, Title);",
+                 nullptr, nullptr, nullptr);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "Select * from ClipsData;", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, "select rowid, ID, Title, DataFormat from ClipsData indexed by ClipsDataList;",
+                           -1, &st, nullptr);
         std::int64_t sum = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += sqlite3_column_int64(st, 0);
-            benchmark::DoNotOptimize(sqlite3_column_text16(st, 1));
-            sum += sqlite3_column_bytes16(st, 1);
-            sum += sqlite3_column_int(st, 5);
+            sum += sqlite3_column_int64(st, 0) + sqlite3_column_int64(st, 1);
+            benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+            sum += sqlite3_column_bytes(st, 2);
+            sum += sqlite3_column_int(st, 3);
         }
         sqlite3_finalize(st);
         benchmark::DoNotOptimize(sum);

@@ -1,8 +1,9 @@
 // The floors of the whole-program figures: the least a Qt program does for the
 // same job, under the same X server.
 //   window TITLE [DB]               scans DB as the start-up load must (ID, Title as
-//                                   UTF-16, DataFormat of "Select * from ClipsData;"),
-//                                   then shows an empty window TITLE
+//                                   UTF-8, DataFormat by the program's list statement
+//                                   over its covering index, made first if missing,
+//                                   outside the time), then shows an empty window TITLE
 //   decode PNG COUNT                decodes the PNG file COUNT times, one time in ms a line
 //   setter TITLE X Y text FILE      a window at X,Y; a click on it puts the text of FILE
 //   setter TITLE X Y image BMP      or the picture of BMP on the clipboard
@@ -49,20 +50,26 @@ QByteArray readFile(const char* path) {
 }
 
 double scan(const char* path) {
-    QElapsedTimer timer;
-    timer.start();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot open %s\n", path);
         std::exit(1);
     }
+    // The program makes the index once, on the first start with a file.
+    sqlite3_exec(db, "create index if not exists ClipsDataList on ClipsData (ID, DataFormat, Title);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QElapsedTimer timer;
+    timer.start();
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::exit(1);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "Select * from ClipsData;", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "select rowid, ID, Title, DataFormat from ClipsData indexed by ClipsDataList;", -1,
+                       &st, nullptr);
     std::int64_t sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        sum += sqlite3_column_int64(st, 0);
-        if (sqlite3_column_text16(st, 1) != nullptr) sum += sqlite3_column_bytes16(st, 1);
-        sum += sqlite3_column_int(st, 5);
+        sum += sqlite3_column_int64(st, 0) + sqlite3_column_int64(st, 1);
+        if (sqlite3_column_text(st, 2) != nullptr) sum += sqlite3_column_bytes(st, 2);
+        sum += sqlite3_column_int(st, 3);
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
