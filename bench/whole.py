@@ -447,6 +447,7 @@ class CommitWatch:
             raise OSError(ctypes.get_errno(), "inotify")
         path = os.path.join(app, "ClipsData.db")
         self.journal = path + "-journal"
+        self.wal = path + "-wal"
         self.db = sqlite3.connect("file:%s?mode=ro" % path, uri=True, isolation_level=None, timeout=30)
 
     def query(self, sql, args=()):
@@ -484,10 +485,15 @@ class CommitWatch:
             return True
 
     def wait_id(self, expected, timeout):
-        """The monotonic time (ns) at which the row with ID `expected` was seen committed."""
+        """The monotonic time (ns) at which the row with ID `expected` was seen committed.
+
+        With a write-ahead log the commit point is an update of the log's index in
+        shared memory, which inotify does not see: the last write of the log comes
+        just before it. So while a log is there, the file is looked at every half
+        millisecond (readers never hold up the writer there)."""
         deadline = time.monotonic() + timeout
         while True:
-            ended = self.events(0.2)
+            ended = self.events(0.0005 if os.path.exists(self.wal) else 0.2)
             seen = time.monotonic_ns()
             if (ended or self.journal_idle()) and self.max_id() >= expected:
                 return seen
