@@ -619,8 +619,10 @@ std::optional<QPoint> MainWindow::inViewHere() const {
 }
 
 void MainWindow::onDockTimer() {
-    // Shown by the shortcut at an edge: it stays in view while the user works in it.
-    if (holdInView_) return;
+    // Shown by the shortcut at an edge: it stays in view while the user works in
+    // it, until it is taken somewhere else (where the docking rules apply again).
+    if (holdInView_ && pos() == heldAt_) return;
+    holdInView_ = false;
     // The tick runs on the monitor the window is on, in that monitor's own
     // coordinates, and only its outer edges hide the window.
     const DockArea area = dockAreaHere();
@@ -728,11 +730,14 @@ void MainWindow::summon() {
         // Wherever it came from before, it now goes back to this strip.
         came_ = Came::FromStrip;
         stripPosition_ = pos();
-        holdInView_ = true;
         move(*inView);
     } else if (came_ == Came::NotSummoned) {
         came_ = Came::WasShown;
     }
+    // Also a window placed at an edge that hides stays in view while the keyboard
+    // works in it, though the pointer is elsewhere; until it is moved.
+    holdInView_ = true;
+    heldAt_ = pos();
     activateNow(this);
     pages->setCurrentIndex(0);
     clipGrid->setFocus(Qt::ShortcutFocusReason);

@@ -231,6 +231,7 @@ class MainWindow : public SkinForm {
     Came came_ = Came::NotSummoned;
     QPoint stripPosition_;
     bool holdInView_ = false;
+    QPoint heldAt_;                     // where the shortcut showed it
     std::uint64_t previousWindow_ = 0;  // the window the user came from
     std::string shortcutAsked_;
 };

@@ -75,6 +75,23 @@ TEST_F(Keyboard, FromItsStripTheWindowComesInViewStaysWhileUsedAndSlidesBack) {
     EXPECT_TRUE(form->isVisible());
 }
 
+// Shown in view at an edge that hides (not slid away): the pointer is far away,
+// yet the window stays in view while it is used, and slides away as usual once
+// it is sent back.
+TEST_F(Keyboard, AtAnEdgeTheWindowStaysInViewWhileUsed) {
+    dir.writeOptions("[Others]\nFirstUse=0\n");
+    start();
+    form->move(500, 1);
+    fake.desktop.setPointer(900, 500);
+    press();
+    ASSERT_TRUE(form->isActiveWindow());
+    for (int i = 0; i < 20; ++i) form->onDockTimer();
+    EXPECT_EQ(form->pos(), QPoint(500, 1));
+    press();
+    for (int i = 0; i < 20; ++i) form->onDockTimer();
+    EXPECT_LT(form->y(), 0) << "sent back, it slides away again";
+}
+
 TEST_F(Keyboard, AShortcutAnotherProgramHoldsIsSaidOnceInTheStatusBar) {
     FakeGlobalShortcut other(fake.shortcut.table());
     ASSERT_EQ(other.grab("Ctrl+Alt+V"), ShortcutResult::Grabbed);
