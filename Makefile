@@ -1,10 +1,18 @@
 # The two commands of the README: `make run` and `make test`.
-#   make run        installs what building and running need, builds the program, starts it
-#   make test       installs the test tools too, builds everything, runs every test
-#   make portable   a portable folder in build/portable/ (history kept beside the executable)
+#   make run          installs what building and running need, builds the program, starts it
+#   make test         installs the test tools too, builds everything, runs every test
+#   make portable     a portable folder in build/portable/ (the history beside the executable)
+#   make install      installs into $(DESTDIR)$(PREFIX) (sudo only where that is not writable)
+#   make uninstall    removes what the last `make install` from this build folder installed
+#   make deb          a Debian package, build/norvessa_<version>_amd64.deb
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
+# `make build TESTS=OFF BENCH=OFF` builds the program only, in a build folder of its own.
+TESTS ?= ON
+BENCH ?= ON
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CLANG_FORMAT ?= clang-format-14
 
@@ -13,21 +21,23 @@ CLANG_FORMAT ?= clang-format-14
 CXX_SOURCES = $(wildcard $(shell git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' 2>/dev/null || \
   find . -path './build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print))
 
-.PHONY: deps deps-run configure configure-run build program run test sanitize bench portable clean format \
-  format-check
+.PHONY: deps deps-run deps-deb configure configure-run build program run test sanitize bench portable install uninstall deb \
+  clean format format-check
 
 deps:
-	@bash scripts/install-deps.sh test
+	@bash scripts/install-deps.sh $(if $(filter ON,$(TESTS) $(BENCH)),test,run)
 
 deps-run:
 	@bash scripts/install-deps.sh run
 
-# Everything: the program, the tests and the benchmarks.
-configure: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNORVESSA_TESTS=ON -DNORVESSA_BENCH=ON >/dev/null
+deps-deb:
+	@bash scripts/install-deps.sh deb
 
-# A build folder made by `make run` leaves the tests out (their tools may not be
-# installed); one made by `make build` is used as it is.
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNORVESSA_TESTS=$(TESTS) -DNORVESSA_BENCH=$(BENCH) >/dev/null
+
+# A build folder made for the program alone leaves the tests out (their tools
+# may not be installed); one made by `make build` is used as it is.
 configure-run: deps-run
 	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
 	  cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNORVESSA_TESTS=OFF -DNORVESSA_BENCH=OFF >/dev/null; fi
@@ -63,6 +73,20 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -L 'unit|widget'
+
+# The program's files only: a user's history and settings live in their home
+# folder and are never installed, replaced or removed.
+install: program
+	@bash scripts/install-tree.sh install "$(BUILD_DIR)" "$(PREFIX)" "$(DESTDIR)"
+
+uninstall:
+	@bash scripts/install-tree.sh uninstall "$(BUILD_DIR)" "$(PREFIX)" "$(DESTDIR)"
+
+deb: program deps-deb
+	@rm -rf $(BUILD_DIR)/deb
+	@cd $(BUILD_DIR) && cpack -G DEB -B deb >/dev/null
+	@cp $(BUILD_DIR)/deb/norvessa_*.deb $(BUILD_DIR)/
+	@ls $(BUILD_DIR)/norvessa_*.deb
 
 format:
 	@$(CLANG_FORMAT) -i $(CXX_SOURCES)

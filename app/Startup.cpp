@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QScreen>
+#include <QString>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/AlreadyRunningWindow.h"
 #include "app/AppWindows.h"
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/CommandRunner.h"
 #include "app/DatabaseNotFoundWindow.h"
 #include "app/MainWindow.h"
@@ -44,17 +46,23 @@ bool chooseDisplay() {
     return false;
 }
 
-int runAlreadyRunning(int argc, char** argv) {
-    NorvessaApplication app(argc, argv);
+// The look of every window; an installed program's own icon folder first.
+void applyLook(NorvessaApplication& app, const ProgramFolders& folders) {
+    if (!folders.portable) skin::addIconFolder(QString::fromStdString(folders.dataDir + "../icons"));
     skin::apply(app);
+}
+
+int runAlreadyRunning(int argc, char** argv, const ProgramFolders& folders) {
+    NorvessaApplication app(argc, argv);
+    applyLook(app, folders);
     AlreadyRunningWindow form;
     form.show();
     return app.exec();
 }
 
-int runDatabaseNotFound(int argc, char** argv) {
+int runDatabaseNotFound(int argc, char** argv, const ProgramFolders& folders) {
     NorvessaApplication app(argc, argv);
-    skin::apply(app);
+    applyLook(app, folders);
     DatabaseNotFoundWindow form;
     form.show();
     return app.exec();
@@ -63,11 +71,17 @@ int runDatabaseNotFound(int argc, char** argv) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-    // A command talks to the running copy or works on the database; it needs no
-    // window, and a display only to hold the clipboard itself.
-    // Any word that is no option is taken as a command (an unknown one is said so).
-    if (argc > 1 && argv[1][0] != '-')
-        return runCommandLineCommand(argc, argv, std::vector<std::string>(argv + 1, argv + argc));
+    int exitCode = 0;
+    switch (readCommandLine(argc, argv, exitCode)) {
+        case NextStep::StartProgram:
+            break;
+        case NextStep::RunCommand:
+            // A command talks to the running copy or works on the database; it
+            // needs no window, and a display only to hold the clipboard itself.
+            return runCommandLineCommand(argc, argv, std::vector<std::string>(argv + 1, argv + argc));
+        case NextStep::Exit:
+            return exitCode;
+    }
     if (!chooseDisplay()) return 1;
     // A write past a file-size limit then fails with an error the user is shown,
     // instead of ending the program with all its windows.
@@ -75,15 +89,15 @@ int runProgram(int argc, char** argv) {
     initializeDatabaseLibrary();
     RealPlatform platform;
     Services early = platform.services();
+    const ProgramFolders& folders = early.paths->folders();
 
     if (early.lock->acquire(kMutexName) == LockResult::AlreadyHeld) {
-        const int rc = runAlreadyRunning(argc, argv);
+        const int rc = runAlreadyRunning(argc, argv, folders);
         early.lock->release();
         shutdownDatabaseLibrary();
         return rc;
     }
 
-    const ProgramFolders& folders = early.paths->folders();
     const std::string database = folders.databasePath();
     std::string problem;
     const bool prepared = prepareUserFiles(folders, problem);
@@ -91,7 +105,7 @@ int runProgram(int argc, char** argv) {
     if (!prepared || !probeDatabase(database)) {
         // The guard stays held until the process ends, so a copy started meanwhile
         // is told that one is running.
-        const int rc = runDatabaseNotFound(argc, argv);
+        const int rc = runDatabaseNotFound(argc, argv, folders);
         shutdownDatabaseLibrary();
         return rc;
     }
@@ -117,7 +131,7 @@ int runProgram(int argc, char** argv) {
         NorvessaApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
         app.setApplicationName("Norvessa");
-        skin::apply(app);
+        applyLook(app, folders);
         platform.startGui();
         Services services = platform.services();
         app.setErrorBox(services.errors);

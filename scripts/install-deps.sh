@@ -8,7 +8,7 @@ set -euo pipefail
 
 RUN_PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev libxres-dev libxcb1-dev libcanberra-dev
   fonts-dejavu-core
 )
@@ -20,7 +20,7 @@ TEST_PACKAGES=(
   fonts-liberation
   clang-14 libclang-rt-14-dev clang-format-14
 )
-DEB_PACKAGES=(dpkg-dev file)
+DEB_PACKAGES=(dpkg-dev file lintian)
 
 case "${1:-test}" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStringList>
 #include <QStyleFactory>
 
 namespace norvessa::skin {
@@ -163,19 +164,30 @@ void apply(QApplication& app) {
     app.setWindowIcon(programIcon());
 }
 
+void addIconFolder(const QString& iconsDir) {
+    QStringList paths = QIcon::themeSearchPaths();
+    paths.removeAll(iconsDir);
+    paths.prepend(iconsDir);
+    QIcon::setThemeSearchPaths(paths);
+}
+
 QIcon programIcon() {
-    // Drawn once: every window's caption, the tray and the application show it.
-    // The pixmaps go with the application object.
+    // Looked up once: every window's caption, the tray and the application show
+    // it. The pixmaps go with the application object.
     static QIcon* icon = nullptr;
     if (!icon) {
-        icon = new QIcon;
+        QIcon drawn;
         for (int size : {16, 22, 24, 32, 48, 64}) {
             QPixmap pm = canvas(size, size);
             QPainter p(&pm);
             drawClipboard(p, size);
             p.end();
-            icon->addPixmap(pm);
+            drawn.addPixmap(pm);
         }
+        // Without a desktop that names an icon theme, Qt looks in none; hicolor
+        // is the theme every other one falls back to.
+        if (QIcon::themeName().isEmpty()) QIcon::setThemeName(QStringLiteral("hicolor"));
+        icon = new QIcon(QIcon::fromTheme(QStringLiteral("norvessa"), drawn));
         qAddPostRoutine([] {
             delete icon;
             icon = nullptr;

@@ -9,13 +9,18 @@ namespace norvessa::skin {
 
 // The one look of every window: a style sheet for the controls, drawn icons.
 void apply(QApplication& app);
+// An icons folder (<prefix>/share/icons) searched before the system's for the
+// program icon, so a program that is not installed system-wide (the build tree,
+// a DESTDIR, an unpacked package) shows its own. Call before apply().
+void addIconFolder(const QString& iconsDir);
 QString styleSheet();
 
 // Delays before tool tips show: the first after `pauseMs`, the next ones (moving
 // from one control to another) after `shortPauseMs`.
 void setHintTiming(int pauseMs, int shortPauseMs);
 
-// The program icon (window, tray, About, the warning window).
+// The program icon (window, tray, About, the warning window): "norvessa" of the
+// icon theme, or the same clipboard drawn here where no theme has it.
 QIcon programIcon();
 
 enum class ToolImage { CreateEmptyClip = 0, SaveClipTo = 1, Search = 2 };
