@@ -3,7 +3,7 @@
 #   make test         installs the test tools too, builds everything, runs every test
 #   make portable     a portable folder in build/portable/ (the history beside the executable)
 #   make install      installs into $(DESTDIR)$(PREFIX) (sudo only where that is not writable)
-#   make uninstall    removes what the last `make install` from this build folder installed
+#   make uninstall    removes from $(DESTDIR)$(PREFIX) what `make install` puts there
 #   make deb          a Debian package, build/norvessa_<version>_amd64.deb
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
@@ -79,7 +79,7 @@ sanitize: deps
 install: program
 	@bash scripts/install-tree.sh install "$(BUILD_DIR)" "$(PREFIX)" "$(DESTDIR)"
 
-uninstall:
+uninstall: program
 	@bash scripts/install-tree.sh uninstall "$(BUILD_DIR)" "$(PREFIX)" "$(DESTDIR)"
 
 deb: program deps-deb

@@ -286,8 +286,12 @@ void OptionsDialog::onOkClicked() {
     switchCapture(oldCapture);
     // A portable folder is the program's home: it starts there at logon too.
     const ProgramFolders& folders = services.paths->folders();
-    applyRunValue(*services.autostart, settings.RunAtWindowsStart, services.paths->executablePath(),
-                  folders.portable ? folders.programDir : std::string());
+    std::string startIn;
+    if (folders.portable) {
+        startIn = folders.programDir;
+        if (startIn.size() > 1 && startIn.back() == '/') startIn.pop_back();
+    }
+    applyRunValue(*services.autostart, settings.RunAtWindowsStart, services.paths->executablePath(), startIn);
     if (writeFailure) std::rethrow_exception(writeFailure);
     close();
 }

@@ -16,7 +16,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libxtst-dev libxfixes-dev
   xvfb xauth openbox trayer xclip xdotool x11-utils x11-xserver-utils sqlite3
   at-spi2-core python3-pyatspi python3-gi dbus dbus-x11
-  desktop-file-utils libglib2.0-bin imagemagick appstream man-db strace
+  desktop-file-utils libglib2.0-bin imagemagick appstream man-db strace ccache
   fonts-liberation
   clang-14 libclang-rt-14-dev clang-format-14
 )

@@ -2,8 +2,7 @@
 # `make install` and `make uninstall`:
 #   install-tree.sh install|uninstall BUILD_DIR PREFIX [DESTDIR]
 # Installs the program's files from BUILD_DIR into DESTDIR/PREFIX by CMake's
-# install rules, or removes the files the last install from BUILD_DIR listed in
-# its install_manifest.txt. sudo is used only when not root and the place is not
+# install rules, or removes the files those rules install there. sudo is used only when not root and the place is not
 # writable. A user's database and settings (in the home folder) are no part of
 # either: they are never installed, replaced or removed.
 set -euo pipefail
@@ -32,11 +31,12 @@ case "$action" in
     $SUDO env DESTDIR="$destdir" cmake --install "$build" --prefix "$prefix"
     ;;
   uninstall)
+    # The files this build installs, listed by installing them once more into a
+    # scratch folder: right also after a `make clean` or a fresh checkout.
+    stage=$(mktemp -d)
+    trap 'rm -rf "$stage"' EXIT
+    DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
     manifest="$build/install_manifest.txt"
-    if [ ! -f "$manifest" ]; then
-      echo "nothing to uninstall: $manifest is missing (make install writes it)" >&2
-      exit 1
-    fi
     SUDO=$(sudo_for "$root")
     # The manifest names the files below the prefix, without DESTDIR.
     while IFS= read -r file || [ -n "$file" ]; do
