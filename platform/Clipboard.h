@@ -1,13 +1,49 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
-class QByteArray;
+#include <QByteArray>
+
 class QImage;
 
 namespace norvessa {
+
+// What one read of the clipboard for a capture is to take.
+struct ClipboardRequest {
+    bool text = true;   // the text, when plain text is offered
+    bool image = true;  // the picture as a BMP file, when a picture and no text is offered
+    // The largest text or BMP file to take (the largest clip the store can hold);
+    // a larger one is refused with an error naming the size.
+    std::size_t maxBytes = std::numeric_limits<std::size_t>::max();
+};
+
+// What one read found. The formats are looked at in the capture's order: a
+// password manager's secret, then plain text before a picture.
+struct ClipboardContent {
+    bool secret = false;
+    bool hasText = false;
+    bool hasBitmap = false;  // a picture is offered and no text
+    // The owner went away (or gave the clipboard to another) before its content
+    // had arrived: nothing to capture and nothing to report, as its going is a
+    // change of its own.
+    bool ownerLeft = false;
+    std::string text;     // hasText and asked for: valid UTF-8 up to the first zero byte
+    QByteArray bmp;       // hasBitmap and asked for: the BMP file
+    std::string creator;  // the owner's executable, once text or a picture was read
+    // Not empty: the read failed, and this is the message naming what failed.
+    std::string error;
+};
+
+// The messages of reads that failed.
+inline constexpr const char* kCannotOpenClipboard = "Cannot open clipboard";
+inline constexpr const char* kPictureUndecodable = "The picture on the clipboard cannot be decoded";
+// A text or picture larger than the largest clip (`limit` bytes). `bytes` is its
+// size, or 0 when only "more than the limit" is known (it was still arriving).
+std::string clipTooLargeMessage(bool picture, std::size_t bytes, std::size_t limit);
 
 // The system clipboard as the program uses it. Texts are UTF-8. Reads and writes
 // that cannot reach the clipboard raise AppError("Cannot open clipboard").
@@ -64,6 +100,19 @@ class Clipboard {
     // the asking owner's token and answers whether the program keeps that
     // content. Without a handler every such request is refused.
     virtual void setHandoverHandler(std::function<bool(std::uint64_t owner)> handler) { (void)handler; }
+
+    // Reads the current content for a capture and hands it to `done`, once, on the
+    // user-interface thread: at once, or later when the owner must be waited for
+    // (no owner can then hold up the user-interface thread). One read at a time:
+    // the caller starts the next once `done` has been called. The content reads
+    // the way the operations above read it; the clipboard's own content is read
+    // at once.
+    virtual void read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done);
+    // Hands the result of a read still in progress to its `done` now, when it
+    // arrives within timeoutMs (start-up: the content already on the clipboard is
+    // captured before the window is shown). Nothing happens when no read is on
+    // its way.
+    virtual void finishRead(int timeoutMs) { (void)timeoutMs; }
 };
 
 }  // namespace norvessa

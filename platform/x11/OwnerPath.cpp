@@ -120,14 +120,15 @@ unsigned long OwnerPath::ownerWindow() {
 }
 
 long OwnerPath::ownerPid() {
+    return pidOfWindow(ownerWindow());
+}
+
+long OwnerPath::pidOfWindow(unsigned long window) {
     Display* d = display();
-    if (d == nullptr) return 0;
+    if (d == nullptr || window == 0) return 0;
     ScopedXErrorIgnore ignoreErrors(d);
-    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    const Window owner = XGetSelectionOwner(d, clipboard);
-    if (owner == 0) return 0;
-    long pid = hasXRes_ ? pidFromXRes(d, owner) : 0;
-    if (pid == 0) pid = pidFromNetWmPid(d, owner);
+    long pid = hasXRes_ ? pidFromXRes(d, window) : 0;
+    if (pid == 0) pid = pidFromNetWmPid(d, window);
     return pid;
 }
 

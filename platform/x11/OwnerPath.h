@@ -22,6 +22,8 @@ class OwnerPath {
     std::string path();
     // The owner's process id, or 0.
     long ownerPid();
+    // The process id of the client behind a window, or 0 (window gone, no display).
+    long pidOfWindow(unsigned long window);
     // Whether anyone owns CLIPBOARD at this moment.
     bool hasOwner();
     // The window that owns CLIPBOARD at this moment, or 0 (also without a display).

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -19,7 +21,9 @@
 #include "core/Error.h"
 #include "core/PngToBmp.h"
 #include "core/TextScan.h"
+#include "platform/x11/ClipboardFormats.h"
 #include "platform/x11/ClipboardManager.h"
+#include "platform/x11/ClipboardReader.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
 
@@ -63,23 +67,6 @@ std::string toSafeUtf8(std::string bytes) {
 
 std::string toSafeUtf8(const QByteArray& bytes) {
     return toSafeUtf8(bytes.toStdString());
-}
-
-QImage decodeImage(const QByteArray& data, const QString& format) {
-    const QByteArray subtype = format.mid(6).toLatin1();
-    if (subtype.endsWith("bmp")) {
-        // Qt's decoder fills rows a cut-off BMP never had, and pixels that
-        // run-length data skips with whatever its memory held; the program's
-        // own reader refuses the one and makes the other transparent black.
-        try {
-            return foreignBmpToBitmap(data.constData(), static_cast<std::size_t>(data.size()));
-        } catch (const AppError&) {
-            return QImage();
-        }
-    }
-    QImage image = QImage::fromData(data, subtype.constData());
-    if (image.isNull()) image = QImage::fromData(data);
-    return image;
 }
 
 // A stored picture on the clipboard: the toolkit lists the picture's formats as
@@ -139,7 +126,11 @@ class StoredPicture : public QMimeData {
 QtClipboard::QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager)
     : ownerPath_(ownerPath), manager_(manager), context_(std::make_unique<QObject>()) {
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
-    if (ownerPath_ != nullptr) probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
+    if (ownerPath_ != nullptr) {
+        probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
+        reader_ =
+            std::make_unique<ClipboardReader>(QImageReader::supportedMimeTypes(), ClipboardReader::Timing{});
+    }
     QObject::connect(clipboard(), &QClipboard::changed, context_.get(), [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard) return;
         unreadable_ = false;
@@ -150,7 +141,65 @@ QtClipboard::QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager)
     });
 }
 
-QtClipboard::~QtClipboard() = default;
+QtClipboard::~QtClipboard() {
+    // The reader's thread may still be posting a result to context_.
+    reader_.reset();
+}
+
+// A read's result: handed over by the reader's thread, delivered once on ours.
+struct QtClipboard::PendingRead {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool hasContent = false;
+    ClipboardContent content;
+    bool delivered = false;  // user-interface thread only
+    std::function<void(ClipboardContent)> done;
+
+    void deliver() {
+        if (delivered) return;
+        ClipboardContent result;
+        {
+            std::lock_guard lock(mutex);
+            if (!hasContent) return;
+            result = std::move(content);
+        }
+        delivered = true;
+        auto call = std::move(done);
+        call(std::move(result));
+    }
+};
+
+void QtClipboard::read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) {
+    if (!reader_ || clipboard()->ownsClipboard()) {
+        Clipboard::read(request, std::move(done));
+        return;
+    }
+    auto pending = std::make_shared<PendingRead>();
+    pending->done = std::move(done);
+    pending_ = pending;
+    reader_->read(request, [pending, context = context_.get()](ClipboardContent content) {
+        {
+            std::lock_guard lock(pending->mutex);
+            pending->content = std::move(content);
+            pending->hasContent = true;
+        }
+        pending->arrived.notify_all();
+        QMetaObject::invokeMethod(
+            context, [pending] { pending->deliver(); }, Qt::QueuedConnection);
+    });
+}
+
+void QtClipboard::finishRead(int timeoutMs) {
+    const std::shared_ptr<PendingRead> pending = pending_;
+    if (!pending || pending->delivered) return;
+    {
+        std::unique_lock lock(pending->mutex);
+        if (!pending->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                       [&] { return pending->hasContent; }))
+            return;
+    }
+    pending->deliver();
+}
 
 void QtClipboard::setChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
@@ -256,32 +305,11 @@ bool QtClipboard::hasText() {
     return list.contains(kPlain) || list.contains(kPlainUtf8);
 }
 
-QStringList QtClipboard::imageFormats(const QStringList& list) {
-    static const QStringList preferred = {QStringLiteral("image/png"),   QStringLiteral("image/bmp"),
-                                          QStringLiteral("image/x-bmp"), QStringLiteral("image/jpeg"),
-                                          QStringLiteral("image/gif"),   QStringLiteral("image/tiff")};
-    QStringList out;
-    for (const QString& f : preferred)
-        if (list.contains(f)) out << f;
-    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-    for (const QString& f : list) {
-        // Qt's xcb backend names X PIXMAP targets "image/ppm" but cannot convert them.
-        if (f == QLatin1String("image/ppm") || out.contains(f)) continue;
-        if (f.startsWith(QLatin1String("image/")) && readable.contains(f.toLatin1())) out << f;
-    }
-    return out;
-}
-
-QString QtClipboard::imageFormat(const QStringList& list) {
-    const QStringList offered = imageFormats(list);
-    return offered.isEmpty() ? QString() : offered.first();
-}
-
 bool QtClipboard::hasBitmap() {
     const QStringList list = formats();
     // Our own picture sits there as a QImage, not yet encoded.
     if (list.contains(kQtImage)) return true;
-    return !imageFormat(list).isEmpty();
+    return !chooseImageFormat(list, QImageReader::supportedMimeTypes()).isEmpty();
 }
 
 std::string QtClipboard::getText() {
@@ -293,7 +321,7 @@ std::string QtClipboard::getText() {
     if (probe_ && !clipboard()->ownsClipboard()) {
         TextScan scan;
         SelectionProbe::Transfer read =
-            probe_->transfer("UTF8_STRING", kToolkitTimeoutMs,
+            probe_->transfer("UTF8_STRING", SelectionProbe::Limits{kToolkitTimeoutMs},
                              [&scan](const std::string& received) { scan.advance(received); });
         switch (read.outcome) {
             case SelectionProbe::TransferOutcome::Complete:
@@ -312,6 +340,8 @@ std::string QtClipboard::getText() {
                 // The owner left or changed during the transfer: its text was never
                 // read whole (and a new owner's change is reported on its own).
             case SelectionProbe::TransferOutcome::NoAnswer:
+            case SelectionProbe::TransferOutcome::TimedOut:
+            case SelectionProbe::TransferOutcome::TooLarge:
                 throw AppError(kCannotOpen);
         }
     }
@@ -344,7 +374,7 @@ QImage QtClipboard::getBitmap() {
 QImage QtClipboard::decodeOffered(const QStringList& list, const QString& tried) {
     // A picture the first format does not give (a kind of file the decoders
     // refuse) may come in the owner's next one.
-    for (const QString& format : imageFormats(list)) {
+    for (const QString& format : imageFormats(list, QImageReader::supportedMimeTypes())) {
         if (format == tried) continue;
         // An image file is never zero bytes: empty data is a failed read.
         const QImage image = decodeImage(readFormat(format, false), format);
@@ -356,7 +386,7 @@ QImage QtClipboard::decodeOffered(const QStringList& list, const QString& tried)
 QByteArray QtClipboard::getBitmapAsBmp() {
     const QStringList list = formats();
     const bool ownImage = list.contains(kQtImage) && clipboard()->ownsClipboard();
-    if (!ownImage && imageFormat(list) == kPng) {
+    if (!ownImage && chooseImageFormat(list, QImageReader::supportedMimeTypes()) == kPng) {
         // Screenshots come as PNG: their rows go straight into the BMP file.
         const QByteArray data = readFormat(kPng, false);
         if (std::optional<QByteArray> bmp = pngToBmp(data.constData(), static_cast<std::size_t>(data.size())))

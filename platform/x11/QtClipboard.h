@@ -17,6 +17,7 @@ class QString;
 namespace norvessa {
 
 class ClipboardManager;
+class ClipboardReader;
 class OwnerPath;
 class SelectionProbe;
 
@@ -63,6 +64,10 @@ class QtClipboard : public Clipboard {
     std::uint64_t owner() override { return ownerAtChange_; }
     std::uint64_t vanishedOwner() override;
     void setHandoverHandler(std::function<bool(std::uint64_t owner)> handler) override;
+    // Another program's content is read by a ClipboardReader, off the
+    // user-interface thread; our own content is Qt's, read at once.
+    void read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) override;
+    void finishRead(int timeoutMs) override;
 
   private:
     // The owner's formats, asked for once a change: each question costs round
@@ -72,9 +77,6 @@ class QtClipboard : public Clipboard {
     // Hands our content to the clipboard; raises when the X server did not make
     // us the owner.
     void publish(QMimeData* data);
-    // The offered picture formats the program can read, the preferred first.
-    QStringList imageFormats(const QStringList& formats);
-    QString imageFormat(const QStringList& formats);
     // The first offered picture that decodes, leaving out the format `tried`.
     QImage decodeOffered(const QStringList& formats, const QString& tried);
     // The data of an offered format; raises "Cannot open clipboard" when it came
@@ -87,11 +89,16 @@ class QtClipboard : public Clipboard {
     ClipboardManager* manager_;
     std::unique_ptr<SelectionProbe> probe_;
     std::unique_ptr<QObject> context_;
+    // Destroyed before context_: its thread may still post to it until it is joined.
+    std::unique_ptr<ClipboardReader> reader_;
     std::function<void()> handler_;
     // The owner did not answer for its target list: every read fails at once until
     // the clipboard changes, instead of waiting out the time-out again.
     bool unreadable_ = false;
     std::optional<QStringList> formats_;
+    // The read on its way to the user-interface thread.
+    struct PendingRead;
+    std::shared_ptr<PendingRead> pending_;
     // The CLIPBOARD owner when the last change was notified (0: none, or unknown).
     unsigned long ownerAtChange_ = 0;
 };

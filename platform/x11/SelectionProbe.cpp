@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/x11/OwnerPath.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace norvessa {
 
@@ -16,19 +18,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a transfer that waits for its owner looks whether the owner is
-// still the one it asked, and how long an owner that lost the clipboard may
-// still take to answer.
+// Without XFixes, how often a quiet wait asks whether the owner is still the one
+// asked. How long an owner that lost the clipboard to another may still take to
+// answer (many do, with the content of their time as owner).
 constexpr int kOwnerCheckMs = 100;
 constexpr int kOwnerGoneGraceMs = 500;
 // A property is read in parts of this many bytes, so a large answer is never held
 // twice (Xlib's reply and our copy) in full.
 constexpr long kReadPartBytes = 4 << 20;
-// What an INCR announcement may make us reserve ahead; a larger text still fits,
-// the string grows.
+// What an INCR announcement may make us reserve ahead without a limit; a larger
+// text still fits, the string grows.
 constexpr std::size_t kMaxReserve = std::size_t{512} << 20;
 // A window a request was abandoned on stays this long for the owner's late answer.
 constexpr long long kLateAnswerMs = 30000;
+
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 std::string atomName(Display* d, Atom atom) {
     if (atom == 0) return std::string();
@@ -48,54 +52,106 @@ int msLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Blocks until the connection has something to read or waitMs have passed, then
-// moves what arrived into Xlib's queue; false when nothing came.
-bool waitForEvents(Display* d, int waitMs) {
-    pollfd pfd{ConnectionNumber(d), POLLIN, 0};
-    const bool readable = ::poll(&pfd, 1, waitMs) > 0;
-    XEventsQueued(d, QueuedAfterReading);
-    return readable;
+// Makes room for `extra` more bytes. Below a quarter of the limit the string
+// doubles as it would by itself; beyond that, room for the whole limit (and the
+// part that finds it exceeded) is taken at once. Growing copies what arrived
+// so far, and this way the copy never holds more than the limit beside its old
+// bytes, while room not yet written costs no memory.
+void makeRoom(std::string& out, std::size_t extra, std::size_t maxBytes) {
+    const std::size_t need = out.size() + extra;
+    if (need <= out.capacity()) return;
+    std::size_t room = std::max(need, out.capacity() * 2);
+    if (maxBytes != kNoLimit && room > maxBytes / 2) room = std::max(need, maxBytes + kReadPartBytes);
+    out.reserve(room);
 }
 
-// The time an owner has to answer. Given the owner's window, it also notices
-// when that owner loses the clipboard: such an owner may still answer (many do,
-// with the content of their time as owner) or may never do so (it was killed),
-// so from then on it has a short grace instead of the whole time-out.
+}  // namespace
+
+// The time an owner has to answer, and what became of it meanwhile. Given the
+// owner's window, a wait ends at once when that window or its client is gone,
+// and gives a short grace once another owns the clipboard: such an owner may
+// still answer, or may never do so (it was killed).
 class AnswerWait {
   public:
-    AnswerWait(Display* d, Window owner, int timeoutMs) : d_(d), owner_(owner), timeoutMs_(timeoutMs) {
+    AnswerWait(Display* d, Window owner, int selectionEventType, int wakeFd, int answerMs, int wholeMs)
+        : d_(d),
+          owner_(owner),
+          selectionEventType_(selectionEventType),
+          wakeFd_(wakeFd),
+          answerMs_(answerMs) {
+        if (wholeMs > 0) whole_ = Clock::now() + std::chrono::milliseconds(wholeMs);
         restart();
     }
 
-    // Something arrived: the owner has its time again.
+    // Something arrived: the owner has its time again (within the whole time).
     void restart() {
-        deadline_ = Clock::now() + std::chrono::milliseconds(ownerChanged_ ? kOwnerGoneGraceMs : timeoutMs_);
+        deadline_ = Clock::now() + std::chrono::milliseconds(ownerChanged_ ? kOwnerGoneGraceMs : answerMs_);
+        if (whole_ && *whole_ < deadline_) deadline_ = *whole_;
     }
 
-    // Waits for the next events; false once the time is up.
+    // Waits for the next events; false once the time is up, the owner is gone
+    // or the wait was woken.
     bool wait() {
+        if (gone_ || woken_) return false;
         const int left = msLeft(deadline_);
-        if (left == 0) return false;
-        const bool watch = owner_ != None && !ownerChanged_;
-        // Only a quiet connection is worth the round trip of asking for the owner
-        // (and the events it reads along are looked at before the next wait).
-        if (!waitForEvents(d_, watch ? std::min(left, kOwnerCheckMs) : left) && watch &&
-            XGetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False)) != owner_) {
+        if (left == 0) {
+            timedOut_ = whole_ && Clock::now() >= *whole_;
+            return false;
+        }
+        const bool poll = owner_ != None && !ownerChanged_ && selectionEventType_ < 0;
+        const bool arrived = waitForEvents(poll ? std::min(left, kOwnerCheckMs) : left);
+        if (woken_) return false;
+        if (owner_ != None) {
+            bool ask = poll && !arrived;
+            XEvent event;
+            while (selectionEventType_ >= 0 && XCheckTypedEvent(d_, selectionEventType_, &event)) ask = true;
+            while (XCheckTypedWindowEvent(d_, owner_, DestroyNotify, &event)) gone_ = true;
+            if (ask && !gone_) ownerNow(XGetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False)));
+        }
+        return !gone_;
+    }
+
+    bool ownerChanged() const { return ownerChanged_ || gone_; }
+    bool ownerGone() const { return gone_; }
+    bool timedOut() const { return timedOut_; }
+    bool woken() const { return woken_; }
+
+  private:
+    void ownerNow(Window now) {
+        if (now == owner_) return;
+        if (now == None) {
+            gone_ = true;
+        } else if (!ownerChanged_) {
             ownerChanged_ = true;
             deadline_ = std::min(deadline_, Clock::now() + std::chrono::milliseconds(kOwnerGoneGraceMs));
         }
-        return true;
     }
 
-    bool ownerChanged() const { return ownerChanged_; }
+    // Blocks until the connection has something to read, the wake descriptor is
+    // readable or waitMs have passed, then moves what arrived into Xlib's queue;
+    // false when nothing came.
+    bool waitForEvents(int waitMs) {
+        pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int n = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, waitMs);
+        if (n > 0 && wakeFd_ >= 0 && (fds[1].revents & POLLIN) != 0) woken_ = true;
+        XEventsQueued(d_, QueuedAfterReading);
+        return n > 0 && (fds[0].revents & POLLIN) != 0;
+    }
 
-  private:
     Display* d_;
     Window owner_;
-    int timeoutMs_;
+    int selectionEventType_;
+    int wakeFd_;
+    int answerMs_;
+    std::optional<Clock::time_point> whole_;
     bool ownerChanged_ = false;
+    bool gone_ = false;
+    bool timedOut_ = false;
+    bool woken_ = false;
     Clock::time_point deadline_;
 };
+
+namespace {
 
 struct PropertyPart {
     bool ok = false;
@@ -108,8 +164,8 @@ struct PropertyPart {
 
 // Appends 8-bit property data from `offsetUnits` (4-byte units) on; reads at
 // most one part.
-PropertyPart appendPart(Display* d, Window w, Atom property, long offsetUnits, bool remove,
-                        std::string& out) {
+PropertyPart appendPart(Display* d, Window w, Atom property, long offsetUnits, bool remove, std::string& out,
+                        std::size_t maxBytes) {
     PropertyPart part;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, w, property, offsetUnits, kReadPartBytes / 4, remove ? True : False,
@@ -120,8 +176,11 @@ PropertyPart appendPart(Display* d, Window w, Atom property, long offsetUnits, b
     // Xlib hands 32-bit items as longs: in memory they are wider than on the wire.
     const std::size_t unit = part.format == 32 ? sizeof(long) : part.format == 16 ? sizeof(short) : 1;
     part.wireBytes = static_cast<long>(part.items) * (part.format / 8);
-    if (data != nullptr) out.append(reinterpret_cast<const char*>(data), part.items * unit);
-    if (data != nullptr) XFree(data);
+    if (data != nullptr) {
+        makeRoom(out, part.items * unit, maxBytes);
+        out.append(reinterpret_cast<const char*>(data), part.items * unit);
+        XFree(data);
+    }
     return part;
 }
 
@@ -138,6 +197,18 @@ SelectionProbe::~SelectionProbe() {
 }
 
 unsigned long SelectionProbe::window(Display* d) {
+    if (!watchSetUp_) {
+        watchSetUp_ = true;
+        int eventBase = 0;
+        int errorBase = 0;
+        if (XFixesQueryExtension(d, &eventBase, &errorBase)) {
+            selectionEventType_ = eventBase + XFixesSelectionNotify;
+            XFixesSelectSelectionInput(d, DefaultRootWindow(d), XInternAtom(d, "CLIPBOARD", False),
+                                       XFixesSetSelectionOwnerNotifyMask |
+                                           XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+        }
+    }
     sweepDroppedWindows(d);
     if (window_ == 0) {
         window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
@@ -160,8 +231,8 @@ void SelectionProbe::sweepDroppedWindows(Display* d) {
         XDestroyWindow(d, old.window);
         return true;
     });
-    // Late answers to dropped windows are never read; they must not pile up in
-    // the queue. Only those windows get events on this connection.
+    // Late answers to dropped windows, and the owner events of earlier requests,
+    // are never read; they must not pile up in the queue.
     XEvent event;
     while (XCheckIfEvent(
         d, &event,
@@ -172,22 +243,12 @@ void SelectionProbe::sweepDroppedWindows(Display* d) {
     }
 }
 
-bool SelectionProbe::request(Display* d, unsigned long target, unsigned long property, int timeoutMs,
-                             unsigned long owner, unsigned long& answeredProperty) {
-    const Window w = window(d);
+bool SelectionProbe::request(Display* d, unsigned long target, unsigned long property, AnswerWait& wait,
+                             unsigned long& answeredProperty) {
+    const Window w = window_;
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    // Drop what earlier requests left behind: an abandoned answer, and the notices
-    // of every property change on this window, which only a large transfer reads.
-    XEvent stale;
-    while (XCheckTypedWindowEvent(d, w, SelectionNotify, &stale)) {
-    }
-    while (XCheckTypedWindowEvent(d, w, PropertyNotify, &stale)) {
-    }
-    XDeleteProperty(d, w, property);
     XConvertSelection(d, clipboard, target, property, w, CurrentTime);
     XFlush(d);
-
-    AnswerWait wait(d, owner, timeoutMs);
     XEvent event;
     do {
         while (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
@@ -200,7 +261,33 @@ bool SelectionProbe::request(Display* d, unsigned long target, unsigned long pro
     return false;
 }
 
-SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int timeoutMs) {
+namespace {
+
+// Readies the window for a request: drops what earlier requests left behind
+// (an abandoned answer, the notices of property changes only a large transfer
+// reads), and clears the property.
+void clearWindow(Display* d, Window w, Atom property) {
+    XEvent stale;
+    while (XCheckTypedWindowEvent(d, w, SelectionNotify, &stale)) {
+    }
+    while (XCheckTypedWindowEvent(d, w, PropertyNotify, &stale)) {
+    }
+    XDeleteProperty(d, w, property);
+}
+
+// Events about the owner window from now on: its destruction ends a wait at once.
+void watchOwner(Display* d, Window owner) {
+    if (owner != None) XSelectInput(d, owner, StructureNotifyMask);
+}
+
+void unwatchOwner(Display* d, Window owner) {
+    if (owner != None) XSelectInput(d, owner, NoEventMask);
+}
+
+}  // namespace
+
+SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int timeoutMs,
+                                               unsigned long owner) {
     Answer answer;
     Display* d = connection_.display();
     if (d == nullptr) return answer;
@@ -209,11 +296,18 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     const Atom property = XInternAtom(d, "NORVESSA_PROBE", False);
     const Atom incr = XInternAtom(d, "INCR", False);
 
+    const Window w = window(d);
+    clearWindow(d, w, property);
+    watchOwner(d, owner);
+    AnswerWait wait(d, owner, selectionEventType_, wakeFd_, timeoutMs, 0);
     unsigned long answered = 0;
-    if (!request(d, targetAtom, property, timeoutMs, None, answered)) {
+    const bool got = request(d, targetAtom, property, wait, answered);
+    unwatchOwner(d, owner);
+    if (!got) {
         // The owner may still answer later; a fresh window keeps that late answer
         // (or a half-started INCR transfer) away from the next probe.
         dropWindow(d);
+        if (wait.ownerChanged()) answer.outcome = Outcome::OwnerGone;
         return answer;
     }
     if (answered == 0) {
@@ -227,8 +321,8 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     unsigned long after = 0;
     unsigned char* data = nullptr;
     // Read at most a small list (atoms); for anything else only the size matters.
-    if (XGetWindowProperty(d, window_, property, 0, 1024, False, AnyPropertyType, &type, &format, &items,
-                           &after, &data) != Success) {
+    if (XGetWindowProperty(d, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) != Success) {
         answer.outcome = Outcome::Refused;
         return answer;
     }
@@ -248,14 +342,15 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
         // owner nobody is listening any more.
         dropWindow(d);
     } else {
-        XDeleteProperty(d, window_, property);
+        XDeleteProperty(d, w, property);
         XFlush(d);
     }
     return answer;
 }
 
-SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int timeoutMs,
-                                                  const std::function<void(const std::string&)>& onPart) {
+SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, const Limits& limits,
+                                                  const std::function<void(const std::string&)>& onPart,
+                                                  unsigned long asked) {
     Transfer result;
     Display* d = connection_.display();
     if (d == nullptr) return result;
@@ -264,39 +359,60 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int
     const Atom targetAtom = XInternAtom(d, target.c_str(), False);
     const Atom property = XInternAtom(d, "NORVESSA_TRANSFER", False);
     const Atom incr = XInternAtom(d, "INCR", False);
-    const Window owner = XGetSelectionOwner(d, clipboard);
+    const Window w = window(d);
+    const Window owner = asked != 0 ? asked : XGetSelectionOwner(d, clipboard);
     if (owner == None) {
         result.outcome = TransferOutcome::NoOwner;
         return result;
     }
+    clearWindow(d, w, property);
+    watchOwner(d, owner);
+    struct Unwatch {
+        Display* d;
+        Window owner;
+        ~Unwatch() { unwatchOwner(d, owner); }
+    } unwatch{d, owner};
+    AnswerWait wait(d, owner, selectionEventType_, wakeFd_, limits.answerMs, limits.wholeMs);
+    // What a wait that ended without the content means.
+    auto givenUp = [&] {
+        if (wait.ownerChanged()) return TransferOutcome::Broken;
+        return wait.timedOut() ? TransferOutcome::TimedOut : TransferOutcome::NoAnswer;
+    };
 
     unsigned long answered = 0;
-    if (!request(d, targetAtom, property, timeoutMs, owner, answered)) {
+    if (!request(d, targetAtom, property, wait, answered)) {
         dropWindow(d);
-        result.outcome =
-            XGetSelectionOwner(d, clipboard) == owner ? TransferOutcome::NoAnswer : TransferOutcome::Broken;
+        result.outcome = givenUp();
+        if (result.outcome == TransferOutcome::NoAnswer && XGetSelectionOwner(d, clipboard) != owner)
+            result.outcome = TransferOutcome::Broken;
         return result;
     }
     if (answered == 0) {
         result.outcome = TransferOutcome::Refused;
         return result;
     }
-    const Window w = window_;
 
     // A whole answer in the property: read it in parts, then tell the owner we
     // are done with it by deleting it.
     std::string announced;
-    PropertyPart part = appendPart(d, w, property, 0, false, announced);
+    PropertyPart part = appendPart(d, w, property, 0, false, announced, kNoLimit);
     if (!part.ok) {
         result.outcome = TransferOutcome::Refused;
         return result;
     }
     if (part.type != incr) {
         result.type = atomName(d, part.type);
+        if (static_cast<std::size_t>(part.wireBytes) + part.after > limits.maxBytes) {
+            XDeleteProperty(d, w, property);
+            XFlush(d);
+            result.size = static_cast<std::size_t>(part.wireBytes) + part.after;
+            result.outcome = TransferOutcome::TooLarge;
+            return result;
+        }
         result.bytes = std::move(announced);
         long offset = part.wireBytes;
         while (part.ok && part.after > 0) {
-            part = appendPart(d, w, property, offset / 4, false, result.bytes);
+            part = appendPart(d, w, property, offset / 4, false, result.bytes, limits.maxBytes);
             offset += part.wireBytes;
         }
         XDeleteProperty(d, w, property);
@@ -312,14 +428,21 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int
     if (announced.size() >= sizeof(long)) {
         long lowerBound = 0;
         std::copy_n(announced.data(), sizeof(long), reinterpret_cast<char*>(&lowerBound));
-        if (lowerBound > 0) result.bytes.reserve(std::min(static_cast<std::size_t>(lowerBound), kMaxReserve));
+        if (lowerBound > 0 && static_cast<std::size_t>(lowerBound) > limits.maxBytes) {
+            dropWindow(d);
+            result.outcome = TransferOutcome::TooLarge;
+            return result;
+        }
+        if (lowerBound > 0)
+            makeRoom(result.bytes, std::min(static_cast<std::size_t>(lowerBound), kMaxReserve),
+                     limits.maxBytes);
     }
     XEvent stale;
     while (XCheckTypedWindowEvent(d, w, PropertyNotify, &stale)) {
     }
     XDeleteProperty(d, w, property);
     XFlush(d);
-    AnswerWait wait(d, owner, timeoutMs);
+    wait.restart();
     for (;;) {
         XEvent event;
         bool newPart = false;
@@ -328,10 +451,10 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int
         if (newPart) {
             // Deleting happens with the read that leaves nothing after it: a part
             // larger than one read is taken in several.
-            part = appendPart(d, w, property, 0, true, result.bytes);
+            part = appendPart(d, w, property, 0, true, result.bytes, limits.maxBytes);
             long offset = part.wireBytes;
             while (part.ok && part.after > 0) {
-                part = appendPart(d, w, property, offset / 4, true, result.bytes);
+                part = appendPart(d, w, property, offset / 4, true, result.bytes, limits.maxBytes);
                 offset += part.wireBytes;
             }
             XFlush(d);
@@ -346,6 +469,11 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int
                 result.outcome = TransferOutcome::Complete;
                 return result;
             }
+            // An owner that never stops sending is not followed past the limit.
+            if (result.bytes.size() > limits.maxBytes) {
+                result.outcome = TransferOutcome::TooLarge;
+                break;
+            }
             // The read deleted the property, which asked the owner for the next
             // part: what happens here overlaps with its work.
             if (onPart) onPart(result.bytes);
@@ -355,7 +483,7 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, int
         // An owner that was killed or replaced may send nothing more: it is not
         // waited for to the end of the time-out.
         if (!wait.wait()) {
-            result.outcome = wait.ownerChanged() ? TransferOutcome::Broken : TransferOutcome::NoAnswer;
+            result.outcome = givenUp();
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,17 @@ class OwnerPath;
 // Asks the CLIPBOARD owner for a target on our own X connection, independent of
 // the toolkit's.
 //
-// convert() is the quick second question: the toolkit answers a read that timed
-// out with empty data, exactly like a read of real empty data; asking the owner
-// again tells the two apart, as a live owner answers at once.
+// convert() is a quick question: the target list, a small hint, or (as a second
+// question) whether an owner that the toolkit heard nothing from answers at all.
 //
 // transfer() reads a target's whole content, large (INCR) transfers included,
 // straight into one byte string. The toolkit's own read of plain text keeps the
 // bytes, a UTF-16 copy of twice their size and a UTF-8 copy of that at the same
 // time; for a text of hundreds of megabytes that is most of the program's memory.
+//
+// Every wait watches the owner: one whose window or client is gone is given up
+// at once (XFixes selection events and the window's destruction), one that lost
+// the clipboard to another gets a short grace for its late answer.
 class SelectionProbe {
   public:
     explicit SelectionProbe(OwnerPath& connection);
@@ -29,10 +33,21 @@ class SelectionProbe {
     SelectionProbe(const SelectionProbe&) = delete;
     SelectionProbe& operator=(const SelectionProbe&) = delete;
 
+    // Every wait also ends, as given up, when this descriptor becomes readable.
+    void setWakeFd(int fd) { wakeFd_ = fd; }
+
+    struct Limits {
+        int answerMs = 5000;  // the owner's time to answer, and to send each further part
+        int wholeMs = 0;      // the time for the whole transfer; 0: no limit
+        // A content larger than this is not taken (a transfer ends as TooLarge).
+        std::size_t maxBytes = std::numeric_limits<std::size_t>::max();
+    };
+
     enum class Outcome {
-        NoAnswer,  // no SelectionNotify in time (or no display)
-        Refused,   // the owner answered with property None
-        Answered,  // the owner stored data; size and type below
+        NoAnswer,   // no SelectionNotify in time (or no display)
+        Refused,    // the owner answered with property None
+        Answered,   // the owner stored data; size and type below
+        OwnerGone,  // the owner asked went away, or lost the clipboard, without an answer
     };
     struct Answer {
         Outcome outcome = Outcome::NoAnswer;
@@ -43,37 +58,42 @@ class SelectionProbe {
     };
 
     // Converts CLIPBOARD to `target` and waits at most timeoutMs for the answer.
-    Answer convert(const std::string& target, int timeoutMs);
+    // Given the owner window asked (`owner`), its going ends the wait.
+    Answer convert(const std::string& target, int timeoutMs, unsigned long owner = 0);
 
     enum class TransferOutcome {
         NoOwner,   // nobody owns the clipboard
-        NoAnswer,  // the owner did not answer, or stopped sending, for timeoutMs
+        NoAnswer,  // the owner did not answer, or stopped sending, for answerMs
+        TimedOut,  // the owner kept sending, too slowly to finish within wholeMs
         Refused,   // the owner cannot convert to the target
         Broken,    // the owner changed or left before the transfer was complete
+        TooLarge,  // more than maxBytes arrived or were announced
         Complete,  // `bytes` holds the whole content
     };
     struct Transfer {
         TransferOutcome outcome = TransferOutcome::NoAnswer;
         std::string type;  // the atom name the owner gave its data
         std::string bytes;
+        std::size_t size = 0;  // TooLarge: the whole size, when it was announced (0: not known)
     };
 
-    // Reads CLIPBOARD as `target` (8-bit data such as a text), waiting at most
-    // timeoutMs for the answer and for each further part of a large transfer.
-    // `onPart` sees the bytes received so far after each part, while the owner
-    // already prepares the next. Never asks our own process: the caller must not
-    // own the clipboard, as nobody would answer meanwhile.
-    Transfer transfer(const std::string& target, int timeoutMs,
-                      const std::function<void(const std::string& received)>& onPart = {});
+    // Reads CLIPBOARD as `target` (8-bit data such as a text) from the owner
+    // window `owner` (0: the present owner). `onPart` sees the bytes received so
+    // far after each part, while the owner already prepares the next. Never asks
+    // our own process: the caller must not own the clipboard, as nobody would
+    // answer meanwhile.
+    Transfer transfer(const std::string& target, const Limits& limits,
+                      const std::function<void(const std::string& received)>& onPart = {},
+                      unsigned long owner = 0);
 
   private:
     // Creates the window answers are delivered to, when there is none.
     unsigned long window(_XDisplay* d);
     // Sends the request and waits for the owner's SelectionNotify; false when none
-    // came within timeoutMs, or, given an `owner` window, as soon as another
-    // owns the clipboard. `property` is where the answer is stored.
-    bool request(_XDisplay* d, unsigned long target, unsigned long property, int timeoutMs,
-                 unsigned long owner, unsigned long& answeredProperty);
+    // came in time or the owner went (`wait` tells which). `property` is where
+    // the answer is stored.
+    bool request(_XDisplay* d, unsigned long target, unsigned long property, class AnswerWait& wait,
+                 unsigned long& answeredProperty);
     // Forgets the window: a late answer, or a transfer the owner is still
     // feeding, goes to a window nobody reads. The window lives on a while, so an
     // owner that answers late is not hit by an error for a window that is gone
@@ -84,6 +104,11 @@ class SelectionProbe {
 
     OwnerPath& connection_;
     unsigned long window_ = 0;
+    int wakeFd_ = -1;
+    // XFixes selection events on this connection: their type, or -1 without the
+    // extension (then the owner is asked for while a wait is quiet).
+    int selectionEventType_ = -1;
+    bool watchSetUp_ = false;
     struct Dropped {
         unsigned long window;
         long long droppedAtMs;  // steady clock

@@ -103,7 +103,7 @@ bool FakeClipboard::hasText() {
 
 bool FakeClipboard::hasBitmap() {
     checkFormatsReadable();
-    return !content_.image.isNull();
+    return !content_.image.isNull() || content_.damagedPicture;
 }
 
 std::string FakeClipboard::getText() {
@@ -130,7 +130,7 @@ void FakeClipboard::setText(const std::string& utf8) {
 
 QImage FakeClipboard::getBitmap() {
     checkFormatsReadable();
-    if (content_.image.isNull()) return QImage();
+    if (content_.image.isNull() && !content_.damagedPicture) return QImage();
     checkDataReadable();
     return content_.image;
 }
@@ -172,6 +172,21 @@ bool FakeClipboard::isSecret() {
 
 std::string FakeClipboard::ownerPath() {
     return content_.ownerPath.substr(0, 255);
+}
+
+void FakeClipboard::read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) {
+    if (failure_ == Failure::LeavesAtDataRead) {
+        ClipboardContent content;
+        content.hasText = content_.text.has_value();
+        content.hasBitmap = !content.hasText && (!content_.image.isNull() || content_.damagedPicture);
+        if ((content.hasText && request.text) || (content.hasBitmap && request.image)) {
+            otherAppClears();
+            content.ownerLeft = true;
+        }
+        done(std::move(content));
+        return;
+    }
+    Clipboard::read(request, std::move(done));
 }
 
 void FakeClipboard::setChangeHandler(std::function<void()> handler) {

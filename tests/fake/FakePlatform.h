@@ -32,6 +32,8 @@ class FakeClipboard : public Clipboard {
         std::optional<std::string> text;
         QImage image;  // null: none
         bool secret = false;
+        // A picture is offered whose bytes are no picture (a damaged PNG).
+        bool damagedPicture = false;
         std::string ownerPath = "/usr/bin/other-app";
     };
 
@@ -43,6 +45,10 @@ class FakeClipboard : public Clipboard {
         // The owner does not answer at all: every read, also hasText and
         // hasBitmap, raises.
         AllReads,
+        // The owner lists its formats and goes away at the first request for
+        // data, before handing anything over: the clipboard is empty then, and
+        // that is a change too.
+        LeavesAtDataRead,
     };
 
     FakeClipboard();
@@ -95,6 +101,8 @@ class FakeClipboard : public Clipboard {
     }
     // The token of the program's own writes.
     static constexpr std::uint64_t kOwnToken = 1;
+    // The operations' read, and the owner that leaves at it.
+    void read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) override;
 
   private:
     // A new owner takes the clipboard.

@@ -44,6 +44,10 @@ class ClipboardDriver {
     // before it exits, that its content be kept, and gives the answer it got.
     virtual void otherAppWritesKeepable(const std::string& utf8) = 0;
     virtual bool otherAppHandsOver() = 0;
+    // An owner that announces a text and exits at the first request for it.
+    virtual void otherAppLeavesAtDataRequest(const std::string& utf8) = 0;
+    // A PNG whose bytes are no picture.
+    virtual void otherAppWritesDamagedPng() = 0;
 
     // Another application reads what the program wrote.
     virtual std::string otherAppReadsText() = 0;

@@ -1,8 +1,11 @@
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/Bmp.h"
@@ -339,6 +342,110 @@ TEST_P(ClipboardContract, AnOwnerAboutToExitIsAnsweredWhetherItsContentIsKept) {
     EXPECT_FALSE(driver->otherAppHandsOver());
     EXPECT_EQ(asked, (std::vector<std::uint64_t>{cb.owner(), cb.owner()}));
     cb.setHandoverHandler({});
+}
+
+}  // namespace norvessa::test
+
+namespace norvessa::test {
+
+namespace {
+
+// One read for a capture, waited for with the event loop running (the real
+// backend hands its result over through it).
+ClipboardContent readForCapture(Clipboard& cb, ClipboardRequest request = {}) {
+    std::optional<ClipboardContent> result;
+    cb.read(request, [&](ClipboardContent content) { result = std::move(content); });
+    QElapsedTimer timer;
+    timer.start();
+    while (!result && timer.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!result) {
+        ADD_FAILURE() << "the read never ended";
+        return ClipboardContent();
+    }
+    return std::move(*result);
+}
+
+}  // namespace
+
+// The read a capture makes finds what the single operations find: the text
+// (or nothing of it when not asked for), the picture as its BMP file, the secret
+// hint, the owner's executable, an empty clipboard.
+TEST_P(ClipboardContract, ReadForACaptureFindsWhatTheOperationsFind) {
+    for (const TextCase& c : foreignTextCases()) {
+        SCOPED_TRACE(c.name);
+        driver->otherAppWritesText(c.text);
+        const ClipboardContent read = readForCapture(driver->clipboard());
+        EXPECT_EQ(read.error, "");
+        EXPECT_TRUE(read.hasText);
+        EXPECT_FALSE(read.hasBitmap || read.secret || read.ownerLeft);
+        EXPECT_EQ(read.text, c.expected);
+        EXPECT_EQ(read.creator, driver->otherAppExecutable());
+    }
+    ClipboardRequest noText;
+    noText.text = false;
+    const ClipboardContent unread = readForCapture(driver->clipboard(), noText);
+    EXPECT_TRUE(unread.hasText);
+    EXPECT_EQ(unread.text, "");
+
+    const QImage picture = testPicture();
+    driver->otherAppWritesPng(picture);
+    const ClipboardContent shot = readForCapture(driver->clipboard());
+    EXPECT_EQ(shot.error, "");
+    EXPECT_TRUE(shot.hasBitmap);
+    EXPECT_FALSE(shot.hasText);
+    EXPECT_TRUE(shot.bmp == driver->clipboard().getBitmapAsBmp());
+    EXPECT_EQ(pixelDifference(picture,
+                              bmpToBitmap(shot.bmp.constData(), static_cast<std::size_t>(shot.bmp.size()))),
+              "");
+
+    driver->otherAppWritesSecretText("hunter2");
+    const ClipboardContent secret = readForCapture(driver->clipboard());
+    EXPECT_TRUE(secret.secret);
+    EXPECT_EQ(secret.text, "");
+
+    driver->otherAppWritesText("short-lived");
+    driver->otherAppExits();
+    const ClipboardContent empty = readForCapture(driver->clipboard());
+    EXPECT_FALSE(empty.hasText || empty.hasBitmap || empty.secret || empty.ownerLeft);
+    EXPECT_EQ(empty.error, "");
+
+    // The program's own content is read too.
+    driver->clipboard().setText("ours");
+    EXPECT_EQ(readForCapture(driver->clipboard()).text, "ours");
+}
+
+// What failed is named: an owner that never answers, a picture that is none, a
+// text larger than the request takes. An owner that went away before its
+// content came is no failure: there is nothing to capture.
+TEST_P(ClipboardContract, ReadForACaptureNamesWhatFailed) {
+    driver->otherAppStopsAnswering(true);
+    EXPECT_EQ(readForCapture(driver->clipboard()).error, "Cannot open clipboard");
+
+    driver->otherAppWritesDamagedPng();
+    const ClipboardContent damaged = readForCapture(driver->clipboard());
+    EXPECT_TRUE(damaged.hasBitmap);
+    EXPECT_EQ(damaged.error, "The picture on the clipboard cannot be decoded");
+    EXPECT_TRUE(damaged.bmp.isEmpty());
+
+    driver->otherAppWritesText(std::string(3000, 'x'));
+    ClipboardRequest small;
+    small.maxBytes = 2999;
+    const ClipboardContent large = readForCapture(driver->clipboard(), small);
+    EXPECT_EQ(
+        large.error,
+        "The text on the clipboard has 3000 bytes, more than 2999 bytes, the largest clip the database can "
+        "hold: it is not stored");
+    EXPECT_EQ(large.text, "");
+
+    driver->otherAppLeavesAtDataRequest("never handed over");
+    const ClipboardContent left = readForCapture(driver->clipboard());
+    EXPECT_TRUE(left.ownerLeft);
+    EXPECT_EQ(left.error, "");
+    EXPECT_EQ(left.text, "");
+
+    // The next owner is read normally.
+    driver->otherAppWritesText("answering");
+    EXPECT_EQ(readForCapture(driver->clipboard()).text, "answering");
 }
 
 }  // namespace norvessa::test

@@ -56,6 +56,15 @@ class FakeClipboardDriver : public ClipboardDriver {
     }
     void otherAppWritesKeepable(const std::string& utf8) override { otherAppWritesText(utf8); }
     bool otherAppHandsOver() override { return cb_.otherAppHandsOver(); }
+    void otherAppLeavesAtDataRequest(const std::string& utf8) override {
+        otherAppWritesText(utf8);
+        cb_.setFailure(FakeClipboard::Failure::LeavesAtDataRead);
+    }
+    void otherAppWritesDamagedPng() override {
+        FakeClipboard::Content c;
+        c.damagedPicture = true;
+        write(std::move(c));
+    }
 
     std::string otherAppReadsText() override { return cb_.content().text.value_or(std::string()); }
     QImage otherAppReadsPng() override { return cb_.content().image; }

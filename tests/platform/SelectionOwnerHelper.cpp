@@ -1,10 +1,12 @@
 // Another X client for the clipboard tests: takes the CLIPBOARD selection with a
 // text and answers requests as told, printing every target it is asked for.
 //
-//   selection_owner_helper --answer all|targets|none [--text TEXT] [--selection NAME]
+//   selection_owner_helper --answer all|targets|none|leave [--text TEXT] [--selection NAME]
 //
 // all: TARGETS and UTF8_STRING are answered; targets: only TARGETS (the data is
-// announced but never handed over); none: nothing is ever answered. Prints
+// announced but never handed over); none: nothing is ever answered; leave:
+// TARGETS is answered, and at the first request for data the helper exits
+// without an answer. Prints
 // "owner" once it owns the selection and "request <target>" for each request;
 // exits when another client takes the selection.
 //
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (name != nullptr) XFree(name);
         if (answer == "none") continue;
+        if (answer == "leave" && req.target != targets) break;
 
         XSelectionEvent reply{};
         reply.type = SelectionNotify;

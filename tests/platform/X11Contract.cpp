@@ -3,6 +3,7 @@
 // applications, and the flock guard with a second process.
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -103,6 +104,21 @@ class X11ClipboardDriver : public ClipboardDriver {
         // cases read by hand.
         startOwner(SELECTION_OWNER_HELPER, {"--answer", listsFormats ? "targets" : "none"}, QByteArray(),
                    false);
+    }
+
+    void otherAppLeavesAtDataRequest(const std::string& utf8) override {
+        startOwner(SELECTION_OWNER_HELPER, {"--answer", "leave", "--text", QString::fromStdString(utf8)},
+                   QByteArray(), false);
+    }
+
+    void otherAppWritesDamagedPng() override {
+        const QString file = dir_.filePath("damaged.png");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, 'x'));
+        f.close();
+        startOwner("xclip", {"-selection", "clipboard", "-t", "image/png", "-i", "-quiet", file},
+                   QByteArray(), false);
     }
 
     void otherAppExits() override {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace norvessa {
+
+// What the X11 clipboard offers, in the terms of its target atoms, and how a
+// picture's bytes become the BMP file a picture clip stores. Shared by the
+// toolkit's reads and the program's own.
+
+// The targets that make plain text, in the order they are asked for: the
+// UTF-8 ones first, then the Latin-1 ones, then the bare MIME name.
+const std::vector<std::string>& textTargets();
+// Whether the answer to a text target of this type is Latin-1 (STRING, and the
+// COMPOUND_TEXT an owner may answer TEXT with, whose initial state is Latin-1);
+// any other type is taken as UTF-8.
+bool isLatin1Type(const std::string& type);
+// A Latin-1 text as UTF-8.
+std::string latin1ToUtf8(const std::string& latin1);
+
+// The offered picture formats the program can read, in the order to try them:
+// PNG, BMP, JPEG, GIF, TIFF first, then any other image type in `readable` (the
+// types Qt decodes). A picture the first does not give may come in the next.
+QStringList imageFormats(const QStringList& offered, const QList<QByteArray>& readable);
+// The first of them; empty when there is none.
+QString chooseImageFormat(const QStringList& offered, const QList<QByteArray>& readable);
+// A picture's bytes as the image; null when they cannot be decoded. A BMP from
+// another program is read by its own rules (pixels that run-length data skips
+// are transparent black, a file cut off in its rows is refused).
+QImage decodeImage(const QByteArray& data, const QString& format);
+// A picture's bytes as the BMP file of a picture clip; empty when they cannot be
+// decoded. PNG rows go straight into the file.
+QByteArray imageToBmpFile(const QByteArray& data, const QString& format);
+
+}  // namespace norvessa
