@@ -65,7 +65,6 @@ constexpr int kPointerNear = 96;      // pixels around the window that count as 
 // the user came from may take to have the focus back.
 constexpr int kShortcutMessageMs = 10000;
 constexpr int kFocusWaitMs = 1000;
-
 constexpr const char* kHomePage = "https://norvessa.example.org/";
 constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 

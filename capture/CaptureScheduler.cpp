@@ -1,24 +1,25 @@
 #include "capture/CaptureScheduler.h"
 
-#include "core/Error.h"
-
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
+#include <chrono>
 
+#include "core/Error.h"
 #include "platform/Clipboard.h"
 
 namespace norvessa {
 
 namespace {
 
+// How long the read of what capture finds at start-up is waited for before the
+// window is shown; an owner slower than that is read after the window is up.
+constexpr int kStartUpReadMs = 1000;
+
 // While a change is on its way, how often to look whether its notification was
 // handled after all (the owner can change without one, e.g. back to a window
 // that owned the clipboard before).
 constexpr int kRecheckMs = 2;
-// Busy this long without the event loop waiting once, the program is behind
-// the changes; a burst of a few hundred is read one by one well within it.
-constexpr auto kBusyBeforeMerging = std::chrono::milliseconds(250);
 
 bool isUserInput(QEvent::Type type) {
     switch (type) {
@@ -39,45 +40,67 @@ bool isUserInput(QEvent::Type type) {
 
 CaptureScheduler::CaptureScheduler(Clipboard& clipboard, WithContext withContext,
                                    std::function<void(const std::exception&)> showError)
-    : clipboard_(clipboard), withContext_(std::move(withContext)), showError_(std::move(showError)) {
+    : clipboard_(clipboard),
+      withContext_(std::move(withContext)),
+      showError_(std::move(showError)),
+      self_(std::make_shared<CaptureScheduler*>(this)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { storeSome(); });
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                [this] { lastPause_ = std::chrono::steady_clock::now(); });
 }
 
 CaptureScheduler::~CaptureScheduler() {
+    self_.reset();
     if (filtering_ && QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void CaptureScheduler::captureChange() {
     readPending_ = true;
-    if (std::chrono::steady_clock::now() - lastPause_ < kBusyBeforeMerging) return readPending();
+    if (!reading_) startRead();
     scheduled();
-    if (readPosted_) return;
-    readPosted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            readPosted_ = false;
-            readPending();
-        },
-        Qt::QueuedConnection);
 }
 
-void CaptureScheduler::readPending() {
-    if (!readPending_) return;
+void CaptureScheduler::startRead() {
     readPending_ = false;
-    struct Reschedule {
-        CaptureScheduler& s;
-        ~Reschedule() { s.scheduled(); }
-    } reschedule{*this};
-    withContext_([this](CaptureContext& c) {
-        c.reportError = showError_;
+    ClipboardRequest asked;
+    bool beforeShow = false;
+    bool ready = false;
+    const bool capturing = withContext_([&](CaptureContext& c) {
         try {
-            queue_.read(c);
+            asked = CaptureQueue::request(c);
+            beforeShow = c.firstShowPending;
+            ready = true;
+        } catch (const std::exception& e) {
+            showError_(e);  // the database cannot even be asked what it holds
+        }
+    });
+    if (!capturing || !ready) return;
+    reading_ = true;
+    readBeforeShow_ = beforeShow;
+    std::weak_ptr<CaptureScheduler*> alive = self_;
+    clipboard_.read(asked, [alive, asked, beforeShow](ClipboardContent content) {
+        if (const auto self = alive.lock()) (*self)->readDone(std::move(content), asked, beforeShow);
+    });
+}
+
+void CaptureScheduler::readDone(ClipboardContent content, const ClipboardRequest& asked,
+                                bool startedBeforeShow) {
+    reading_ = false;
+    withContext_([&](CaptureContext& c) {
+        c.reportError = showError_;
+        // A read that began before the window was first shown is judged as of
+        // then: a duplicate is refused without the fail sound, and leaves the
+        // state text the first show wrote.
+        if (startedBeforeShow && !c.firstShowPending) {
+            c.firstShowPending = true;
+            auto set = std::move(c.setCaptureState);
+            c.setCaptureState = [set](const std::string& text) {
+                if (text != "Duplicate Clip" && set) set(text);
+            };
+        }
+        try {
+            // Changes that came before the program put content back are superseded.
+            if (queue_.add(c, std::move(content), asked)) readPending_ = false;
         } catch (const std::exception& e) {
             showError_(e);
             return;
@@ -92,11 +115,17 @@ void CaptureScheduler::readPending() {
             }
         }
     });
+    if (readPending_ && !reading_) startRead();
+    scheduled();
+}
+
+void CaptureScheduler::finishRead() {
+    if (reading_) clipboard_.finishRead(readBeforeShow_ ? kStartUpReadMs : 0);
+    storeAll();
 }
 
 void CaptureScheduler::storeAll() {
-    readPending();
-    while (!queue_.empty()) {
+    if (!queue_.empty()) {
         const bool stored = withContext_([this](CaptureContext& c) {
             c.reportError = showError_;
             queue_.storeAll(c);
@@ -108,11 +137,14 @@ void CaptureScheduler::storeAll() {
 
 void CaptureScheduler::storeSome() {
     if (queue_.empty()) return;
-    if (clipboard_.changePending() && !queue_.overdue(std::chrono::steady_clock::now())) {
+    const auto now = std::chrono::steady_clock::now();
+    if (queue_.blocked() && now < queue_.retryAt()) return scheduled();
+    if (!queue_.blocked() && clipboard_.changePending() && !queue_.overdue(now)) {
         timer_.start(kRecheckMs);
         return;
     }
     const bool stored = withContext_([this](CaptureContext& c) {
+        c.reportError = showError_;
         try {
             queue_.storeNext(c);
         } catch (const std::exception& e) {
@@ -126,7 +158,7 @@ void CaptureScheduler::storeSome() {
 // Keeps the timer and the input filter in step with the queue.
 void CaptureScheduler::scheduled() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!waiting()) {
+    if (queue_.empty()) {
         timer_.stop();
         if (filtering_ && app != nullptr) app->removeEventFilter(this);
         filtering_ = false;
@@ -136,11 +168,18 @@ void CaptureScheduler::scheduled() {
         app->installEventFilter(this);
         filtering_ = true;
     }
-    if (!queue_.empty()) timer_.start(0);
+    if (!queue_.blocked()) {
+        timer_.start(0);
+        return;
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(queue_.retryAt() -
+                                                                            std::chrono::steady_clock::now());
+    timer_.start(static_cast<int>(std::clamp<long long>(wait.count(), 0, 60000)));
 }
 
 bool CaptureScheduler::eventFilter(QObject* watched, QEvent* event) {
-    if (isUserInput(event->type()) && waiting()) storeAll();
+    // An insert waiting for a lock or for room never holds up the user's input.
+    if (isUserInput(event->type()) && !queue_.empty() && !queue_.blocked()) storeAll();
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QObject>
@@ -14,12 +14,17 @@
 namespace norvessa {
 
 class Clipboard;
+struct ClipboardContent;
+struct ClipboardRequest;
 
-// Runs the capture of each clipboard change through a CaptureQueue and completes
-// the captures it holds back from the event loop: one a turn, and only while no
-// further change is on its way (the next read comes first), unless they have
-// waited too long. Before the user's next input is handled, all of them are
-// completed, so whatever the user does sees every clip copied before it.
+// Reads each clipboard change through the clipboard's read, which may take its
+// time off the user-interface thread, and passes what it found to a
+// CaptureQueue; then completes the captures the queue holds from the event loop:
+// one a turn, and only while no further change is on its way (the next read
+// comes first), unless they have waited too long, and an insert that waits for
+// a lock or for room when its time has come. Before the user's next input is
+// handled, every capture read so far that can be stored is stored, so whatever
+// the user does sees every clip copied before it.
 class CaptureScheduler : public QObject {
   public:
     // `withContext` calls its argument with a capture context and returns true,
@@ -30,27 +35,30 @@ class CaptureScheduler : public QObject {
                      std::function<void(const std::exception&)> showError);
     ~CaptureScheduler() override;
 
-    // The clipboard changed (not by us): it is read now. Once the program has
-    // been busy without a pause for a while, changes come faster than it reads
-    // them, and read one by one they would pile up in the event queue without
-    // end, holding up the user's input behind them: then the read waits for the
-    // event loop's next turn, once for every notification that came meanwhile,
-    // and the newest wins. Errors go to showError.
+    // The clipboard changed (not by us): it is read. A change that comes while a
+    // read is on its way is read once that one is done, together with any others
+    // that came meanwhile: the newest wins. Errors go to showError.
     void captureChange();
-    // Reads a change still to be read, then completes every held-back capture;
-    // each error goes to showError.
+    // Completes the read on its way, when it has arrived, then every held-back
+    // capture that can be. A read that began before the window was first shown
+    // (what capture finds at start-up) is waited for a while: it is dealt with
+    // before the window is shown, unless its owner is slow.
+    void finishRead();
+    // Completes every held-back capture that can be; each error goes to showError.
+    // A read on its way is not waited for.
     void storeAll();
     // A text from outside the clipboard (the command line's add), after every
     // held-back capture: captured at once. The new clip's ID, 0 for a duplicate;
     // errors are raised.
     std::int64_t addText(std::string text, std::string creator);
-    bool waiting() const { return readPending_ || !queue_.empty(); }
+    bool waiting() const { return reading_ || readPending_ || !queue_.empty(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void readPending();
+    void startRead();
+    void readDone(ClipboardContent content, const ClipboardRequest& asked, bool startedBeforeShow);
     void storeSome();
     void scheduled();
 
@@ -60,10 +68,12 @@ class CaptureScheduler : public QObject {
     CaptureQueue queue_;
     QTimer timer_;
     bool filtering_ = false;
+    bool reading_ = false;
+    bool readBeforeShow_ = false;  // the read on its way began before the first show
     bool readPending_ = false;
-    bool readPosted_ = false;
-    // When the event loop last waited for events: a pause in the work.
-    std::chrono::steady_clock::time_point lastPause_ = std::chrono::steady_clock::now();
+    // Held by the reads on their way: a result that arrives after this object is
+    // gone finds it expired.
+    std::shared_ptr<CaptureScheduler*> self_;
 };
 
 }  // namespace norvessa

@@ -72,7 +72,7 @@ void ClipboardWatch::capture(bool storeNow) {
         // takes over: the clip is read now, and stored when no further change is
         // on its way.
         scheduler().captureChange();
-        if (storeNow) scheduler().storeAll();
+        if (storeNow) scheduler().finishRead();
     } catch (const std::exception& e) {
         showError_(e);
     }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include <QByteArray>
+
 namespace norvessa {
 
 class Clipboard;
@@ -15,6 +17,8 @@ class ClipList;
 class Clock;
 class SoundPlayer;
 class TClipDatabase;
+struct ClipboardContent;
+struct ClipboardRequest;
 struct Settings;
 
 // Everything one run of the capture pipeline reads and changes.
@@ -29,8 +33,8 @@ struct CaptureContext {
     // The capture-state panel: "Capturing" or "Duplicate Clip".
     std::function<void(const std::string&)> setCaptureState;
     std::function<void()> repaint;
-    // Where CaptureQueue::read() reports an error of a waiting capture it had to
-    // complete first; without it the first such error is raised after the read.
+    // Where the queue reports an error of a waiting capture it had to complete
+    // first, or of one that waits; without it the first such error is raised.
     std::function<void(const std::exception&)> reportError;
     // Runs a write of the program's own (ClipboardWatch::writeOwn). Given, the
     // content captured last is put back when its owner goes away and leaves the
@@ -42,8 +46,9 @@ inline constexpr const char* kOkSound = "sound/ok.wav";
 inline constexpr const char* kFailSound = "sound/fail.wav";
 
 // Turns the current clipboard content into a clip (or refuses it): text before
-// bitmap, the capture filters, the duplicate rule, the sounds, the list entry,
-// the owner's path and the insert. Errors are raised; what was done before stays.
+// bitmap, the capture filters, the duplicate rule, the sounds, the owner's path,
+// the insert and the list entry. For clipboards that answer at once. Errors are
+// raised; a clip that is not stored is not listed.
 // An empty clipboard whose owner went away (not one emptied on purpose) gets the
 // content captured last back, unless that was not captured (a secret, a format
 // switched off): no clip, no status text, the duplicate reference kept.
@@ -54,51 +59,93 @@ void runCapturePipeline(CaptureContext& context);
 // back when the owner is gone, however it leaves.
 bool acceptHandover(ClipList& clips, std::uint64_t owner);
 
-// The capture pipeline split at the clipboard read. A text clip is lost when its
-// owner gives the clipboard to the next one before we asked for the text, so in a
-// burst of changes the reads must not wait for the work after them (list entry,
-// insert with its fsync, repaint, sound). read() does what has to happen while
-// the owner is there: the secret hint, the formats, the text, the duplicate rule
-// (lastClipText moves on at once, as the next read compares with it) and the
-// owner's path. The rest of a text capture waits here until storeNext() or
-// storeAll(), oldest first, and comes out exactly as runCapturePipeline() would
-// have done it at the read: same IDs, rows, states and sounds, in the same order.
-// Anything other than text is no burst matter: the waiting captures are
-// completed first, then it runs through the whole pipeline at once.
+// The capture pipeline split at the clipboard read. add() takes what one read
+// found (the secret hint, the formats, the text or picture, the owner's path)
+// and decides at once what the duplicate rule needs (lastClipText moves on, as
+// the next read compares with it). The rest (state, sound, insert, list entry)
+// waits here, oldest first, until storeNext() or storeAll(), and comes out as
+// if done at the read: same IDs, rows, states and sounds, in the same order.
+//
+// A clip is listed only once its row is in the database. An insert refused for
+// a lock (another program holding the file) is tried again for some seconds, a
+// few times a second; one refused for a full disk waits for room, tried again
+// every second, with one error shown. Meanwhile the captures that follow wait
+// behind it, up to a bound; beyond that they are dropped, with one message. A
+// clip that finally cannot be stored is not listed, and its error says so.
 class CaptureQueue {
   public:
+    // What to ask the clipboard for under these settings and this database.
+    static ClipboardRequest request(CaptureContext& context);
+    // Takes what a read (asked for with `asked`) found through the capture
+    // rules. An error of the read is raised, and nothing is listed. True when it
+    // put the content captured last back on the clipboard: what changed before
+    // then is superseded, and needs no read.
+    bool add(CaptureContext& context, ClipboardContent content, const ClipboardRequest& asked);
+    // Reads through the clipboard's read, which must answer at once, and adds.
     void read(CaptureContext& context);
-    // Completes the oldest waiting capture; false when none was waiting. Errors
-    // are raised; that capture is done with all the same.
-    bool storeNext(CaptureContext& context);
-    // Completes every waiting capture, in order. Raises the first error after
-    // the others are done.
+
+    enum class Store {
+        Nothing,  // none was waiting
+        Done,     // the oldest is stored, or was a duplicate, or failed for good
+        Blocked,  // the oldest waits for a lock to go or for room (retryAt())
+    };
+    // Completes the oldest waiting capture, or tries to. A final failure is
+    // raised; that capture is done with all the same.
+    Store storeNext(CaptureContext& context);
+    // Completes the waiting captures in order until one is blocked. Raises the
+    // first error after the others are done.
     void storeAll(CaptureContext& context);
     // A text handed over from outside the clipboard (the command line's add),
     // valid UTF-8: the waiting captures are completed first, then it is captured
     // at once as a clipboard text would be, duplicate rule included. The new
-    // clip's ID, or 0 for a duplicate.
+    // clip's ID, or 0 for a duplicate. When it cannot be stored now (the
+    // database is locked or full), it is not kept and that is raised.
     std::int64_t addText(CaptureContext& context, std::string text, std::string creator);
     bool empty() const { return waiting_.empty(); }
     std::size_t size() const { return waiting_.size(); }
     // Held back long enough, or holding enough memory or captures, that the
     // oldest must be completed even while changes keep coming.
     bool overdue(std::chrono::steady_clock::time_point now) const;
+    // The oldest waits for a lock or for room; when to try it again.
+    bool blocked() const { return blocked_; }
+    std::chrono::steady_clock::time_point retryAt() const;
 
   private:
     struct Waiting {
         std::chrono::steady_clock::time_point readAt;
         bool duplicate = false;
+        bool announced = false;  // state and sound given
         // What the state panel and the speaker get, decided at the read.
         std::string sound;
+        std::int32_t dataFormat = 0;
         std::string title;
         std::string text;
+        QByteArray bmp;
         std::string creator;
         std::string timeStamp;
+        std::uint64_t owner = 0;  // the clipboard owner it was read from
+        std::uint64_t read = 0;   // which read it came from (reads_ then)
+        // A large text is held once: it becomes the duplicate reference when stored.
+        bool referenceFollows = false;
+        std::chrono::steady_clock::time_point nextTry;
     };
+    void push(Waiting w);
+    Waiting pop();
+    std::size_t bytesOf(const Waiting& w) const;
+    // The reference after a text that is not stored: the newest stored clip's.
+    void referenceAfterFailure(CaptureContext& c, const Waiting& w);
+
     std::deque<Waiting> waiting_;
-    std::size_t textsWaiting_ = 0;
+    // Reads taken so far.
+    std::uint64_t reads_ = 0;
     std::size_t bytesWaiting_ = 0;
+    bool blocked_ = false;
+    // The error that blocks the oldest, shown once; and whether the drops beyond
+    // the bound were told of.
+    std::string blockedBy_;
+    std::chrono::steady_clock::time_point blockedSince_;
+    bool blockedShown_ = false;
+    bool dropsShown_ = false;
 };
 
 }  // namespace norvessa

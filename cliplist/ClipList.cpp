@@ -58,11 +58,15 @@ void ClipList::finishLoading(TClipDatabase& db) {
     if (showCount) showCount(count());
 }
 
-std::int64_t ClipList::append(const std::string& title, std::int32_t dataFormat) {
+std::int64_t ClipList::nextId() const {
     // A wrap to a negative or duplicate ID would corrupt the history; refuse it.
     if (lastClipId == std::numeric_limits<std::int64_t>::max())
         throw AppError("No clip ID is left after " + std::to_string(lastClipId));
-    ++lastClipId;
+    return lastClipId + 1;
+}
+
+std::int64_t ClipList::append(const std::string& title, std::int32_t dataFormat) {
+    lastClipId = nextId();
     ClipListEntry entry;
     entry.id = lastClipId;
     entry.title = firstChars(title, kTitleChars);

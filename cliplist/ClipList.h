@@ -68,6 +68,8 @@ class ClipList {
     // A new newest entry with ID lastClipId + 1; shows the count; returns the ID.
     // Raises AppError instead of handing out an ID past the largest one.
     std::int64_t append(const std::string& title, std::int32_t dataFormat);
+    // The ID append() hands out next; raises as append() does when none is left.
+    std::int64_t nextId() const;
     // Removes the entry at 0 <= position < N; shows the count and repaints.
     void removeAt(std::int32_t position);
     // Drops everything; lastClipId := 0, lastClipText := empty, nothing kept;

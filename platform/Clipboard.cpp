@@ -18,6 +18,7 @@ std::string clipTooLargeMessage(bool picture, std::size_t bytes, std::size_t lim
 void Clipboard::read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) {
     ClipboardContent content;
     try {
+        content.owner = owner();
         if (isSecret()) {
             content.secret = true;
         } else if (hasText()) {

@@ -31,9 +31,10 @@ struct ClipboardContent {
     // had arrived: nothing to capture and nothing to report, as its going is a
     // change of its own.
     bool ownerLeft = false;
-    std::string text;     // hasText and asked for: valid UTF-8 up to the first zero byte
-    QByteArray bmp;       // hasBitmap and asked for: the BMP file
-    std::string creator;  // the owner's executable, once text or a picture was read
+    std::string text;         // hasText and asked for: valid UTF-8 up to the first zero byte
+    QByteArray bmp;           // hasBitmap and asked for: the BMP file
+    std::string creator;      // the owner's executable, once text or a picture was read
+    std::uint64_t owner = 0;  // the owner read from, as owner() tells it
     // Not empty: the read failed, and this is the message naming what failed.
     std::string error;
 };

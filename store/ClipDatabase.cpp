@@ -362,6 +362,10 @@ bool TClipDatabase::checkpoint() {
     }
 }
 
+bool isConstraintError(const SqliteError& error) {
+    return error.code() == SQLITE_CONSTRAINT;
+}
+
 void TClipDatabase::close() {
     while (!statements_.empty()) (*statements_.begin())->finalizeNow();
     if (db_ == nullptr) return;

@@ -157,6 +157,8 @@ class TClipDatabase {
 // (SQLITE_BUSY, SQLITE_LOCKED), or the disk has no room (SQLITE_FULL).
 bool isLockedError(const SqliteError& error);
 bool isFullError(const SqliteError& error);
+// A constraint refused the change (for an insert: the ID is taken).
+bool isConstraintError(const SqliteError& error);
 
 // The statement catalogue: every SQL text the program runs, as it stands.
 namespace sql {

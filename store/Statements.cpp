@@ -151,4 +151,10 @@ void updateClipModified(TClipDatabase& db, std::int64_t id, const std::string& m
     runUpdate(db, sql::UpdateClipModified, modified, id);
 }
 
+std::int64_t largestClipId(TClipDatabase& db) {
+    auto statement = db.prepare("select max(ID) from ClipsData;");
+    statement->step();
+    return statement->columnInt64(0);
+}
+
 }  // namespace norvessa

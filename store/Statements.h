@@ -56,6 +56,9 @@ void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts = 8);
 // The largest Content a new clip can have: SQLite's length limit, less what the
 // other columns of the row take at most.
 std::size_t largestClipBytes(TClipDatabase& db);
+// The largest ID in the table (0 when it is empty): where new IDs go on after
+// another program took the next one.
+std::int64_t largestClipId(TClipDatabase& db);
 void deleteClip(TClipDatabase& db, std::int64_t id);
 void deleteAllClips(TClipDatabase& db);
 ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t dataFormat);

@@ -109,6 +109,7 @@ ClipboardContent ClipboardReader::readNow(OwnerPath& connection, SelectionProbe&
     }
     const unsigned long owner = connection.ownerWindow();
     if (owner == 0) return content;  // nothing on the clipboard
+    content.owner = owner;
 
     const SelectionProbe::Answer targets = probe.convert("TARGETS", timing_.answerMs, owner);
     if (targets.outcome == Outcome::OwnerGone) {

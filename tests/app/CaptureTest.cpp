@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QPushButton>
@@ -259,19 +261,40 @@ TEST_F(Capture, APasswordManagersSecretIsNeverKept) {
     EXPECT_EQ(count("Content = 'hunter2' or Title = 'hunter2'"), 0);
 }
 
-TEST_F(Capture, AFailedInsertKeepsTheEntryAndShowsTheError) {
+// Another program took the next ID behind our back: the clip goes past it.
+TEST_F(Capture, AnIdTakenByAnotherProgramIsSteppedOver) {
     start();
     copyText("first");
-    // Another program took the next ID behind our back.
     dir.exec("insert into ClipsData (ID, Title, DataFormat, Content) values (2, 'theirs', 1, 'theirs')");
     copyText("second");
-    ASSERT_EQ(fake.errors.shown.size(), 1u);
-    EXPECT_EQ(fake.errors.shown[0].rfind("SQLite Error 19 - ", 0), 0u) << fake.errors.shown[0];
+    EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
+    EXPECT_EQ(dir.query("select group_concat(ID || '=' || Content, ' ') from ClipsData"),
+              "1=first 2=theirs 3=second");
     EXPECT_EQ(form->clips.count(), 2);
-    EXPECT_EQ(panel(1), "Clips: 2");
-    EXPECT_EQ(form->clips.lastClipId, 2);
-    EXPECT_EQ(form->clips.lastClipText, "second");
-    EXPECT_EQ(dir.query("select Content from ClipsData where ID = 2"), "theirs");
+    EXPECT_EQ(form->clips.lastClipId, 3);
+    EXPECT_EQ(row(0), "second");
+}
+
+// A clip shown is a clip stored: one the database refuses is not listed, the
+// count and the next ID stay with the table, the error says the clip was lost,
+// and the reference is the newest stored clip's.
+TEST_F(Capture, AClipTheDatabaseRefusesIsNotListed) {
+    start();
+    copyText("first");
+    dir.exec(
+        "create trigger refuse before insert on ClipsData when new.Content = 'second' begin select "
+        "raise(abort, 'refused by the test'); end;");
+    copyText("second");
+    ASSERT_EQ(fake.errors.shown,
+              std::vector<std::string>{"SQLite Error 19 - refused by the test: the clip was not stored"});
+    EXPECT_EQ(form->clips.count(), 1);
+    EXPECT_EQ(panel(1), "Clips: 1");
+    EXPECT_EQ(form->clips.lastClipId, 1);
+    EXPECT_EQ(form->clips.lastClipText, "first");
+    EXPECT_EQ(row(0), "first");
+    copyText("third");
+    EXPECT_EQ(dir.query("select group_concat(ID || '=' || Content, ' ') from ClipsData"), "1=first 2=third");
+    EXPECT_EQ(form->clips.count(), 2);
 }
 
 TEST_F(Capture, AClipboardThatCannotBeReadShowsTheError) {
@@ -282,6 +305,61 @@ TEST_F(Capture, AClipboardThatCannotBeReadShowsTheError) {
     ASSERT_FALSE(fake.errors.shown.empty());
     EXPECT_EQ(fake.errors.shown.back(), "Cannot open clipboard");
     EXPECT_EQ(form->clips.count(), 0);
+}
+
+// Any capture that ends in an error leaves no list entry, and the message names
+// what failed: a damaged picture is no clipboard that failed to open.
+TEST_F(Capture, ADamagedPictureIsNotListedAndTheErrorSaysWhatFailed) {
+    start();
+    copyText("before");
+    FakeClipboard::Content damaged;
+    damaged.damagedPicture = true;
+    fake.clipboard.otherAppWrites(damaged);
+    settle();
+    EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"The picture on the clipboard cannot be decoded"});
+    EXPECT_EQ(form->clips.count(), 1);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(panel(1), "Clips: 1");
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(form->clips.lastClipId, 1);
+}
+
+// An owner that went away before its content arrived left nothing to capture:
+// no clip, no error; its going empties the clipboard, and the next copy is read
+// as any other.
+TEST_F(Capture, AnOwnerThatLeavesBeforeItsContentLeavesNoClipAndNoError) {
+    start();
+    copyText("before");
+    fake.clipboard.otherAppWritesText("never handed over");
+    fake.clipboard.setFailure(FakeClipboard::Failure::LeavesAtDataRead);
+    settle();
+    EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(form->clips.count(), 1);
+    EXPECT_EQ(panel(2), "Capturing");
+    copyText("before");  // the empty clipboard cleared the reference
+    EXPECT_EQ(count(), 2);
+}
+
+// The largest clip is what a row of the database can hold; a larger text or
+// picture is refused with its size, and nothing is listed.
+TEST_F(Capture, AClipLargerThanTheDatabaseHoldsIsRefusedWithItsSize) {
+    start();
+    sqlite3_limit(form->database->handle(), SQLITE_LIMIT_LENGTH, 20000);
+    const std::size_t largest = 19000;
+    copyText(std::string(largest, 'x'));
+    EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
+    copyText(std::string(largest + 1, 'y'));
+    copyImage(picture(100, 100));  // a BMP of 30054 bytes
+    EXPECT_EQ(
+        fake.errors.shown,
+        (std::vector<std::string>{"The text on the clipboard has 19001 bytes, more than 19000 bytes, the "
+                                  "largest clip the database can hold: it is not stored",
+                                  "The picture on the clipboard takes 30054 bytes as a bitmap, more than "
+                                  "19000 bytes, the largest clip the database can hold: it is not stored"}));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(form->clips.count(), 1);
+    EXPECT_EQ(count("length(Content) = 19000"), 1);
 }
 
 TEST_F(Capture, ClickingARowPutsTheClipBackWithoutStoringItAgain) {
@@ -498,8 +576,8 @@ TEST(CaptureQueueTest, ReadingFirstAndStoringLaterMatchesOneByOneCapture) {
     }
 }
 
-// A failing insert of a held-back clip ends that clip alone: the list keeps its
-// entry as at once, and the clips after it are stored.
+// A failing insert of a held-back clip ends that clip alone: it is not listed,
+// and the clips after it are stored, with the IDs that follow the table's.
 TEST(CaptureQueueTest, AFailedInsertEndsThatClipOnly) {
     CaptureRun run;
     CaptureQueue queue;
@@ -508,17 +586,20 @@ TEST(CaptureQueueTest, AFailedInsertEndsThatClipOnly) {
         CaptureContext c = run.context();
         queue.read(c);
     }
-    run.dir.addText(2, "in the way", "in the way");  // the row ID "two" will take
+    run.dir.exec(
+        "create trigger refuse before insert on ClipsData when new.Content = 'two' begin select "
+        "raise(abort, 'no'); end;");
     std::vector<std::string> errors;
     CaptureContext c = run.context();
     c.reportError = [&](const std::exception& e) { errors.push_back(e.what()); };
     queue.storeAll(c);
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors, std::vector<std::string>{"SQLite Error 19 - no: the clip was not stored"});
     EXPECT_EQ(
         run.dir.query(
             "select group_concat(ID || '=' || Content, ' ') from (select * from ClipsData order by ID)"),
-        "1=one 2=in the way 3=three");
-    EXPECT_EQ(run.clips.count(), 3);
+        "1=one 2=three");
+    EXPECT_EQ(run.clips.count(), 2);
+    EXPECT_EQ(run.clips.lastClipId, 2);
     EXPECT_EQ(run.clips.lastClipText, "three");
 }
 

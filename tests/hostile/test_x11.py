@@ -297,8 +297,10 @@ class BadOwners(HostileCase):
             ("no bytes at all", "image/png", b""),
         ]
         p = self.program().start()
+        # The clipboard opened: what failed is the picture.
         for name, target, data in cases:
-            self.assertEqual(self.offer_bad_picture(p, name, target, data), (["Cannot open clipboard"], 0), name)
+            self.assertEqual(self.offer_bad_picture(p, name, target, data),
+                             (["The picture on the clipboard cannot be decoded"], 0), name)
         self.assertEqual(p.query("select count(*) from ClipsData where DataFormat = 2")[0][0], 0)
 
 class Burst(HostileCase):

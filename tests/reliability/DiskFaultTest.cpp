@@ -219,22 +219,55 @@ class DiskFault : public MainWindowFixture {
     int fillFd = -1;
 };
 
-TEST_F(DiskFault, AFullDiskRefusesTheClipWithAnErrorAndKeepsTheEarlierRows) {
+// While the disk is full the clips wait, with one error box for them all, and
+// are stored, in order, once there is room again: nothing is lost that could be
+// stored, and the list shows only what is stored.
+TEST_F(DiskFault, AFullDiskHoldsTheClipsWithOneErrorAndStoresThemWhenThereIsRoom) {
     fillTheDisk();
-    for (const std::string& text : {std::string("a short clip on a full disk"), filler('L', 300000)}) {
-        fake.errors.shown.clear();
+    std::string expected;
+    for (int i = 0; i < 30; ++i) {
+        const std::string text = "clip " + std::to_string(i) + " on a full disk " + filler('f', i * 997);
         copy(text);
-        EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"SQLite Error 13 - database or disk is full"});
-        EXPECT_FALSE(stored(text.substr(0, 100)));
-        EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
-        expectEarlierDataIntact();
+        expected += " " + std::to_string(4 + i) + "=" + text.substr(0, 20);
     }
-    freeTheDisk();
-    fake.errors.shown.clear();
-    copy("after the disk had room again");
-    EXPECT_TRUE(fake.errors.shown.empty());
-    EXPECT_TRUE(stored("after the disk had room again"));
+    copy(filler('L', 300000));
+    expected += " 34=" + filler('L', 20);
+    EXPECT_EQ(fake.errors.shown,
+              std::vector<std::string>{"SQLite Error 13 - database or disk is full: the clip "
+                                       "waits to be stored until there is room"});
+    EXPECT_EQ(form->clips.count(), 3);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
     expectEarlierDataIntact();
+    freeTheDisk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 34; }, 10000)) << rows();
+    EXPECT_EQ(
+        Db(dbPath()).text("select group_concat(ID || '=' || substr(Content, 1, 20), ' ') from (select * "
+                          "from ClipsData where ID > 3 order by rowid)"),
+        expected.substr(1));
+    EXPECT_EQ(form->clips.count(), 34);
+    EXPECT_EQ(form->clips.lastClipId, 34);
+    EXPECT_EQ(fake.errors.shown.size(), 1u);
+    expectEarlierDataIntact();
+}
+
+// Behind a full disk at most 100 clips wait; the ones copied beyond that are
+// dropped, with one message, and the waiting ones are stored when there is room.
+TEST_F(DiskFault, BeyondTheBoundClipsAreDroppedWithOneMessage) {
+    fillTheDisk();
+    for (int i = 0; i < 110; ++i) copy("clip " + std::to_string(i));
+    ASSERT_EQ(fake.errors.shown.size(), 2u);
+    EXPECT_EQ(
+        fake.errors.shown[1],
+        "100 clips wait to be stored (SQLite Error 13 - database or disk is full): clips copied from now on "
+        "are not kept until they are");
+    freeTheDisk();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 103; }, 10000)) << rows();
+    EXPECT_EQ(Db(dbPath()).text("select Content from ClipsData order by rowid desc limit 1"), "clip 99");
+    copy("after the room came back");
+    EXPECT_TRUE(stored("after the room came back"));
+    EXPECT_EQ(form->clips.count(), 104);
+    EXPECT_EQ(fake.errors.shown.size(), 2u);
 }
 
 // The database keeps its write-ahead log open from the start, so a folder that

@@ -1,36 +1,26 @@
-// Another process holds the clip database locked while a clip is captured.
+// Another process holds the clip database while clips are captured: a backup or
+// sync tool reading the file, the sqlite3 shell in the middle of a query, a
+// writer. The program waits such a lock out without holding up its window (an
+// insert refused for the lock is tried again from the event loop, for some
+// seconds), then stores every clip, in order, and lists exactly what it stored.
+// A lock that outlasts the wait costs the clips that met it: they are not
+// listed, and the error says so.
 //
 // The other process is a second SQLite connection on a thread of its own (SQLite
 // keeps the locks of two connections of one process apart as it does between
-// processes). It takes the lock before the clipboard changes and lets it go a
-// set time after the program's first refused try, or right after its k-th one.
-//
-// Each try the program makes is seen through a busy handler on the program's
-// connection that declines at once: SQLite then returns SQLITE_BUSY exactly as
-// with no handler, and the test learns when every refused try came. That makes
-// the outcome checkable without trusting the clock for more than the one thing
-// it promises (a pause is never shorter than asked): a clip is stored exactly when
-// fewer than 8 tries were refused; a refusal of all 8 is "SQLite Error 5 -
-// database is locked", its tries span at least 70 ms, and a lock gone before
-// those 70 ms have passed always lets the clip in. Around the edge of the window
-// (a lock of 79 or 81 ms) the outcome depends on how late the program's pauses
-// and the other thread's wake-up run; those cases print which way they went and
-// are held to the rules alone.
+// processes).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <future>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "store/ClipDatabase.h"
 #include "tests/app/Fixture.h"
@@ -39,61 +29,20 @@ namespace norvessa::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
-using TimePoint = SteadyClock::time_point;
 
-constexpr const char* kLocked = "SQLite Error 5 - database is locked";
+enum class Kind { Reader, Writer, Exclusive };
 
-// Every refused try of the program's connection, with its time.
-class BusyLog {
-  public:
-    void attach(sqlite3* db) {
-        db_ = db;
-        sqlite3_busy_handler(db, &BusyLog::onBusy, this);
-    }
-    ~BusyLog() {
-        if (db_ != nullptr) sqlite3_busy_handler(db_, nullptr, nullptr);
-    }
-    std::vector<TimePoint> tries() const {
-        std::lock_guard lock(mutex_);
-        return tries_;
-    }
-    // Waits on another thread until `n` tries were refused; the first try's time.
-    bool waitFor(std::size_t n, std::chrono::milliseconds timeout, TimePoint* first) {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, timeout, [&] { return tries_.size() >= n; })) return false;
-        *first = tries_.front();
-        return true;
-    }
+const char* kindName(Kind kind) {
+    return kind == Kind::Reader ? "Reader" : kind == Kind::Writer ? "Writer" : "Exclusive";
+}
 
-  private:
-    static int onBusy(void* self, int) {
-        auto* log = static_cast<BusyLog*>(self);
-        {
-            std::lock_guard lock(log->mutex_);
-            log->tries_.push_back(SteadyClock::now());
-        }
-        log->changed_.notify_all();
-        return 0;  // decline: the program's own retry decides what happens next
-    }
-
-    sqlite3* db_ = nullptr;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<TimePoint> tries_;
-};
-
-enum class Kind { Exclusive, ImmediateWrite };
-
-// The other process: takes the lock at once, then on its own thread waits for
-// `release` to return and commits.
+// The other process: takes its lock at once and lets it go after `hold`.
 class LockHolder {
   public:
-    LockHolder(const std::string& path, Kind kind, std::function<bool()> release) {
+    LockHolder(const std::string& path, Kind kind, std::chrono::milliseconds hold) {
         std::promise<void> locked;
         auto lockedFuture = locked.get_future();
-        thread_ = std::thread([this, path, kind, release = std::move(release),
-                               locked = std::move(locked)]() mutable {
+        thread_ = std::thread([this, path, kind, hold, locked = std::move(locked)]() mutable {
             sqlite3* db = nullptr;
             auto exec = [&](const char* sql) {
                 char* message = nullptr;
@@ -101,26 +50,22 @@ class LockHolder {
                     error_ = std::string(sql) + ": " + (message ? message : "?");
                 sqlite3_free(message);
             };
-            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-                error_ = "cannot open";
-                locked.set_value();
-                sqlite3_close(db);
-                return;
-            }
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
             sqlite3_busy_timeout(db, 10000);
-            // Its commit then takes microseconds, so "released" means released.
             exec("PRAGMA synchronous = OFF");
-            if (kind == Kind::Exclusive) {
-                exec("BEGIN EXCLUSIVE");
-            } else {
+            if (kind == Kind::Reader) {
+                // A read transaction holds the file as long as it is open.
+                exec("BEGIN");
+                exec("select count(*) from ClipsData");
+            } else if (kind == Kind::Writer) {
                 exec("BEGIN IMMEDIATE");
                 exec("insert into ClipsData (ID, Title, Content) values (1000, 'other process', 'other')");
+            } else {
+                exec("BEGIN EXCLUSIVE");
             }
             locked.set_value();
-            if (!release()) error_ = "the program never tried to write";
-            releaseStart_ = SteadyClock::now();
-            exec("COMMIT");
-            releaseDone_ = SteadyClock::now();
+            std::this_thread::sleep_for(hold);
+            exec(kind == Kind::Reader ? "ROLLBACK" : "COMMIT");
             sqlite3_close(db);
             done_ = true;
         });
@@ -130,176 +75,146 @@ class LockHolder {
         if (thread_.joinable()) thread_.join();
     }
     bool done() const { return done_; }
-    // Joins; the holder's own failure, if any.
     std::string finish() {
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
         return error_;
     }
-    TimePoint releaseStart() const { return releaseStart_; }
-    TimePoint releaseDone() const { return releaseDone_; }
 
   private:
     std::thread thread_;
     std::atomic<bool> done_{false};
     std::string error_;
-    TimePoint releaseStart_, releaseDone_;
 };
 
-struct LockCase {
-    const char* name;
-    Kind kind;
-    int holdMs;        // after the first refused try; -1: see untilRefused
-    int untilRefused;  // release right after this many refused tries
-    enum Expect { Stored, Locked, EitherWay } expect;
+// The longest the event loop went without turning, while it runs.
+class LoopWatch {
+  public:
+    LoopWatch() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, clock_.restart()); });
+        clock_.start();
+        timer_.start();
+    }
+    qint64 longestMs() const { return longest_; }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const LockCase& c) {
-    return out << c.name;
-}
-
-const LockCase kCases[] = {
-    {"Exclusive0ms", Kind::Exclusive, 0, 0, LockCase::Stored},
-    {"Exclusive50ms", Kind::Exclusive, 50, 0, LockCase::Stored},
-    {"Exclusive79ms", Kind::Exclusive, 79, 0, LockCase::EitherWay},
-    {"Exclusive81ms", Kind::Exclusive, 81, 0, LockCase::EitherWay},
-    {"Exclusive200ms", Kind::Exclusive, 200, 0, LockCase::EitherWay},
-    {"Exclusive2000ms", Kind::Exclusive, 2000, 0, LockCase::Locked},
-    {"ExclusiveUntil7thTry", Kind::Exclusive, -1, 7, LockCase::Stored},
-    {"ExclusiveUntil8thTry", Kind::Exclusive, -1, 8, LockCase::Locked},
-    {"Write0ms", Kind::ImmediateWrite, 0, 0, LockCase::Stored},
-    {"Write50ms", Kind::ImmediateWrite, 50, 0, LockCase::Stored},
-    {"Write79ms", Kind::ImmediateWrite, 79, 0, LockCase::EitherWay},
-    {"Write81ms", Kind::ImmediateWrite, 81, 0, LockCase::EitherWay},
-    {"Write200ms", Kind::ImmediateWrite, 200, 0, LockCase::EitherWay},
-    {"Write2000ms", Kind::ImmediateWrite, 2000, 0, LockCase::Locked},
-    {"WriteUntil7thTry", Kind::ImmediateWrite, -1, 7, LockCase::Stored},
-    {"WriteUntil8thTry", Kind::ImmediateWrite, -1, 8, LockCase::Locked},
-};
-
-double ms(SteadyClock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-class LockedWhileCapturing : public MainWindowFixture, public ::testing::WithParamInterface<LockCase> {
+class Locked : public MainWindowFixture {
   protected:
-    int rowsWith(const std::string& content) const {
-        return std::stoi(dir.query("select count(*) from ClipsData where Content = '" + content + "'"));
+    std::string contents() const {
+        return dir.query(
+            "select group_concat(ID || '=' || Content, ' ') from (select * from ClipsData where ID < 1000 "
+            "order by "
+            "rowid)");
+    }
+    void copy(const std::string& text) {
+        fake.clipboard.otherAppWritesText(text);
+        QTest::qWait(20);
+    }
+    // The list, its count and the next ID are the table's.
+    void expectListIsTable() {
+        EXPECT_EQ(form->clips.count(), count("ID < 1000"));
+        EXPECT_EQ(panel(1), "Clips: " + std::to_string(form->clips.count()));
+        EXPECT_EQ(form->clips.lastClipId,
+                  std::stoll(dir.query("select max(ID) from ClipsData where ID < 1000")));
+        EXPECT_EQ(row(0),
+                  dir.query("select Title from ClipsData where ID < 1000 order by rowid desc limit 1"));
     }
 };
 
-TEST_P(LockedWhileCapturing, StoredWithinTheRetryWindowLockedErrorBeyondItAndTheProgramRunsOn) {
-    const LockCase& c = GetParam();
+struct Case {
+    Kind kind;
+    int holdMs;
+};
+
+class LockedWhileCapturing : public Locked, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(LockedWhileCapturing, EveryClipIsStoredInOrderOnceTheLockGoesAndTheWindowAnswersMeanwhile) {
+    const Case c = GetParam();
     dir.addText(1, "before", "before");
     start();
-    QTest::qWait(15);
-    BusyLog log;
-    log.attach(form->database->handle());
-
-    const std::string text = std::string("captured while locked: ") + c.name;
-    LockHolder holder(dir.dbPath(), c.kind, [&] {
-        TimePoint first;
-        if (c.holdMs >= 0) {
-            if (!log.waitFor(1, 10s, &first)) return false;
-            std::this_thread::sleep_until(first + std::chrono::milliseconds(c.holdMs));
-            return true;
-        }
-        return log.waitFor(static_cast<std::size_t>(c.untilRefused), 10s, &first);
-    });
-    fake.clipboard.otherAppWritesText(text);
-    // The capture runs in one handler; the holder lets go during it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.done(); }, 15000));
+    LoopWatch watch;
+    LockHolder holder(dir.dbPath(), c.kind, std::chrono::milliseconds(c.holdMs));
+    for (const char* text : {"one", "two", "three"}) copy(text);
+    // Nothing is listed before it is stored (a reader does not hold up a writer
+    // of the write-ahead log: there the clips are stored at once).
+    EXPECT_EQ(rows(), count("ID < 1000"));
+    // Meanwhile the user puts the oldest clip back: a reader or a writer lets
+    // the program read (an exclusive lock lets nothing read, which the short
+    // retry of every read then reports).
+    if (c.kind != Kind::Exclusive) {
+        QTest::mouseClick(form->clipGrid->viewport(), Qt::LeftButton, {},
+                          form->clipGrid->visualRect(form->clipGrid->model()->index(rows() - 1, 1)).center());
+        EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "before");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.done(); }, c.holdMs + 5000));
     ASSERT_EQ(holder.finish(), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsWith(text) == 1 || !fake.errors.shown.empty(); }, 5000));
-
-    const std::vector<TimePoint> tries = log.tries();
-    ASSERT_FALSE(tries.empty()) << "the lock never stood in the program's way";
-    const bool stored = rowsWith(text) == 1;
-    const bool locked = fake.errors.shown == std::vector<std::string>{kLocked};
-    EXPECT_NE(stored, locked) << "errors shown: " << ::testing::PrintToString(fake.errors.shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("Content = 'three'") == 1; }, 5000));
+    const qint64 longest = watch.longestMs();
+    std::printf("[ %s %d ms ] longest turn of the event loop during the lock: %lld ms\n", kindName(c.kind),
+                c.holdMs, static_cast<long long>(longest));
+    // A wait that held the window would hold it for the whole lock (seconds); the
+    // figure printed is what a user meets (a few tens of milliseconds on an idle
+    // machine), the bound leaves room for a machine busy with other work.
+    EXPECT_LT(longest, 1000);
+    EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
+    EXPECT_EQ(contents(), "1=before 2=one 3=two 4=three");
+    expectListIsTable();
     EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
-    const double span = ms(tries.back() - tries.front());
-    const double released = ms(holder.releaseDone() - tries.front());
-    std::printf("[ %s ] %s: %zu refused tries over %.1f ms, lock gone %.1f ms after the first\n", c.name,
-                stored ? "stored" : "locked error", tries.size(), span, released);
-
-    // The rules of the retry: 8 tries at least 10 ms apart, no more.
-    if (locked) {
-        EXPECT_EQ(tries.size(), 8u);
-        // Each pause starts after the refusal is recorded, so this holds exactly.
-        EXPECT_GE(span, 70.0);
-    } else {
-        EXPECT_LT(tries.size(), 8u);
-    }
-    if (released < 70.0) {
-        EXPECT_TRUE(stored) << "the lock was gone before the 8th try could come";
-    }
-    switch (c.expect) {
-        case LockCase::Stored:
-            if (c.untilRefused == 7 && holder.releaseDone() >= tries.back() + 10ms) {
-                std::printf("[ %s ] the other thread let go late (%.1f ms after the 7th try): rules only\n",
-                            c.name, ms(holder.releaseDone() - tries.back()));
-                break;
-            }
-            if (c.holdMs >= 0 && released >= 70.0) {
-                std::printf("[ %s ] the other thread let go late: rules only\n", c.name);
-                break;
-            }
-            EXPECT_TRUE(stored);
-            break;
-        case LockCase::Locked:
-            EXPECT_TRUE(locked);
-            break;
-        case LockCase::EitherWay:
-            break;
-    }
-
-    // The program runs on: the next change is captured, with the next ID (a clip
-    // whose insert failed keeps the ID it took).
-    fake.clipboard.otherAppWritesText(std::string("after the lock: ") + c.name);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return rowsWith(std::string("after the lock: ") + c.name) == 1; }, 5000));
-    EXPECT_EQ(
-        dir.query(std::string("select ID from ClipsData where Content = 'after the lock: ") + c.name + "'"),
-        "3");
-    EXPECT_EQ(fake.errors.shown.size(), locked ? 1u : 0u);
-    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
-    EXPECT_EQ(
-        dir.query("select group_concat(Content, '|') from (select Content from ClipsData where ID < 1000"
-                  " order by rowid)"),
-        "before|" + (stored ? text + "|" : std::string()) + "after the lock: " + c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LockedWhileCapturing, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, LockedWhileCapturing,
+                         ::testing::Values(Case{Kind::Reader, 400}, Case{Kind::Reader, 3000},
+                                           Case{Kind::Writer, 400}, Case{Kind::Writer, 3000},
+                                           Case{Kind::Exclusive, 400}, Case{Kind::Exclusive, 3000}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(kindName(info.param.kind)) +
+                                    std::to_string(info.param.holdMs) + "ms";
+                         });
 
-// The capture that switching capture on brings at start-up meets a lock:
-// its error is shown and ends that capture alone; the start goes on to show the
-// capture switch's state (only "Stop Capture" in the menu) and the program
-// captures.
-class LockedAtStartUp : public MainWindowFixture {};
+// A lock that stays beyond the wait: the clip that met it is not stored and not
+// listed, the error says so, and the program captures on once the lock is gone.
+TEST_F(Locked, ALockBeyondTheWaitCostsThatClipWhichIsNotListed) {
+    dir.addText(1, "before", "before");
+    start();
+    {
+        LockHolder holder(dir.dbPath(), Kind::Writer, 12s);
+        copy("met the lock");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.errors.shown.empty(); }, 15000));
+        EXPECT_EQ(fake.errors.shown,
+                  std::vector<std::string>{"SQLite Error 5 - database is locked: the clip was not stored"});
+        EXPECT_EQ(form->clips.count(), 1);
+        EXPECT_EQ(form->clips.lastClipId, 1);
+        ASSERT_EQ(holder.finish(), "");
+    }
+    EXPECT_EQ(count("Content = 'met the lock'"), 0);
+    copy("after the lock");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("Content = 'after the lock'") == 1; }, 5000));
+    EXPECT_EQ(contents(), "1=before 2=after the lock");
+    expectListIsTable();
+    EXPECT_EQ(fake.errors.shown.size(), 1u);
+}
 
-TEST_F(LockedAtStartUp, TheErrorEndsThatCaptureOnly) {
+// The capture that joining the clipboard watch brings at start-up meets a lock:
+// it waits like any other, and the start goes on to show the capture switch's
+// state.
+TEST_F(Locked, TheStartUpCaptureWaitsForTheLockToo) {
     dir.addText(1, "before", "before");
     fake.clipboard.otherAppWritesText("waiting on the clipboard");
     QTest::qWait(15);
-    {
-        // A write lock lets the start read the list but not store the clip; it
-        // is held until the start is over (the clip is stored, or refused, before
-        // the join returns), however slowly the start runs.
-        std::atomic<bool> started = false;
-        LockHolder holder(dir.dbPath(), Kind::ImmediateWrite, [&started] {
-            for (int i = 0; i < 3000 && !started; ++i) std::this_thread::sleep_for(10ms);
-            return started.load();
-        });
-        start();
-        started = true;
-        ASSERT_EQ(holder.finish(), "");
-    }
-    EXPECT_EQ(fake.errors.shown, std::vector<std::string>{kLocked});
+    LockHolder holder(dir.dbPath(), Kind::Writer, 1s);
+    start();
     EXPECT_TRUE(form->stopCaptureAction->isVisible());
     EXPECT_FALSE(form->captureAction->isVisible());
-    fake.clipboard.otherAppWritesText("after the start");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count("Content = 'after the start'") == 1; }, 5000));
+    ASSERT_EQ(holder.finish(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("Content = 'waiting on the clipboard'") == 1; }, 5000));
+    EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
+    expectListIsTable();
     EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
 }
 
