@@ -153,9 +153,10 @@ TEST_P(LockedWhileCapturing, EveryClipIsStoredInOrderOnceTheLockGoesAndTheWindow
         EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "before");
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return holder.done(); }, c.holdMs + 5000));
+    // While the lock stood (the stores after it have their disk writes to wait for).
+    const qint64 longest = watch.longestMs();
     ASSERT_EQ(holder.finish(), "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("Content = 'three'") == 1; }, 5000));
-    const qint64 longest = watch.longestMs();
     std::printf("[ %s %d ms ] longest turn of the event loop during the lock: %lld ms\n", kindName(c.kind),
                 c.holdMs, static_cast<long long>(longest));
     // A wait that held the window would hold it for the whole lock (seconds); the
