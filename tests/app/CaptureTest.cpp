@@ -18,7 +18,7 @@ namespace {
 
 class Capture : public MainWindowFixture {
   protected:
-    void settle() { QTest::qWait(15); }
+    void settle() { settleCaptures(); }
     void copyText(const std::string& text) {
         fake.clipboard.otherAppWritesText(text, "/usr/bin/xclip");
         settle();

@@ -45,7 +45,7 @@ void answerSaveDialog(const QString& path) {
 
 class Commands : public MainWindowFixture {
   protected:
-    void settle() { QTest::qWait(15); }
+    void settle() { settleCaptures(); }
     void copyText(const std::string& text) {
         fake.clipboard.otherAppWritesText(text);
         settle();

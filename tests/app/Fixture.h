@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <memory>
 
 #include "app/AboutDialog.h"
@@ -11,6 +12,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/QuitDialog.h"
+#include "capture/ClipboardWatch.h"
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
 #include "cliplist/DeleteAllDialog.h"
@@ -42,6 +44,13 @@ class MainWindowFixture : public ::testing::Test {
         windows.quitDialog = new QuitDialog(form.get());
         windows.deleteAllDialog = new DeleteAllDialog(form.get());
         return *form;
+    }
+
+    // Lets the event loop run until the captures read so far are stored (a clip
+    // is listed once its row is in), or a while has passed.
+    void settleCaptures() {
+        QTest::qWait(15);
+        if (form) (void)QTest::qWaitFor([this] { return !form->clipboardWatch().captureWaiting(); }, 2000);
     }
 
     std::string panel(int n) const {

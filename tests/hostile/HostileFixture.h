@@ -19,7 +19,7 @@ namespace norvessa::testing {
 // user's ways in: clicks on rows and answers to the save dialogs.
 class HostileFixture : public MainWindowFixture {
   protected:
-    void settle() { QTest::qWait(15); }
+    void settle() { settleCaptures(); }
 
     void clickRow(int r) {
         const QRect cell = form->clipGrid->visualRect(form->clipGrid->model()->index(r, 1));
