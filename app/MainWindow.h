@@ -107,8 +107,11 @@ class MainWindow : public SkinForm {
     std::unique_ptr<SkinSaveDialog> restoreDialog;
     // What the clip properties windows use of this window.
     std::unique_ptr<PropertiesHost> propertiesHost;
+
+    // --- handlers -------------------------------------------------------------
     void initialize();
     void onShown();
+    // Every way of closing ends here; true when the program is to end.
     bool quitIfConfirmed();
     // The confirmed quit's steps, without asking (the command line's quit).
     void quitNow();
@@ -170,6 +173,7 @@ class MainWindow : public SkinForm {
     void onClipGridMouseLeave();
     void onFoundGridMouseMove(int x, int y);
     void onFoundGridMouseLeave();
+    // Loads the clip list again without seeding lastClipId or lastClipText and
     // without showing the count (after edits and deletions from the search results).
     void reloadClipList();
     void onNormalPageShown();
@@ -182,6 +186,8 @@ class MainWindow : public SkinForm {
     void onDeleteSelectedFoundClicked();
     void onDeleteAllFoundClicked();
     SearchTabView searchTabView();
+
+    // The status panels.
     void showClipCount(std::int32_t count);
     void setCaptureState(const std::string& text);
     void showSearched(std::int32_t count);

@@ -59,6 +59,7 @@ class OptionsDialog : public SkinForm {
     void initialize();
     void loadControls();
     void onTransparentClicked();
+    // The user finished a change of the slider.
     void onTransparencyChanged();
     void onOkClicked();
     void onCancelClicked();

@@ -115,8 +115,10 @@ class AbstractClipPropertiesWindow : public SkinForm {
     // Left of the hovered icon cell (or 20 pixels right of it when there is no
     // room), at the pointer's height, kept above the bottom of the screen.
     void placeBesideAnchor();
+    // Write-back steps, for the list this window belongs to.
     bool editMarked() const;
     void clearMarks();
+    // Whether the row with the shown ID is still the clip that was shown.
     bool shownClipIsCurrent(TClipDatabase& db);
     // Each writes when its mark is set and clears the mark once written; true
     // when it wrote.

@@ -23,7 +23,9 @@ struct FindHost {
     // for at each search).
     std::function<TClipDatabase*()> database;
     ClipList& searchResults;
+    // The third status panel: "Searched: " and the number.
     std::function<void(std::int32_t)> showSearched;
+    // Repaints the search grid, whose row count follows searchResults.
     // Repaints the search grid, whose row count follows searchResults.
     std::function<void()> repaintSearch;
 };
@@ -59,6 +61,7 @@ class SearchDialog : public SkinForm {
     // OK: runs the filter and closes. An error raised by the filter ends the
     // handler with the window still open.
     void onOkClicked();
+    // Cancel: closes; nothing else changes.
     void onCancelClicked();
 
   protected:
