@@ -33,7 +33,8 @@ QuitDialog* AppWindows::quitConfirmation() {
 }
 
 OptionsDialog* AppWindows::options() {
-    return madeOnFirstUse(optionsDialog, *this, [](MainWindow* f1) { return new OptionsDialog(f1); });
+    return madeOnFirstUse(optionsDialog, *this,
+                          [](MainWindow* f1) { return new OptionsDialog(f1, f1->session()); });
 }
 
 DeleteAllDialog* AppWindows::deleteAllConfirmation() {
@@ -42,15 +43,12 @@ DeleteAllDialog* AppWindows::deleteAllConfirmation() {
 
 ClipPropertiesWindow* AppWindows::clipPropertiesWindow() {
     return madeOnFirstUse(clipProperties, *this,
-                          [](MainWindow* f1) { return new ClipPropertiesWindow(f1, *f1->propertiesHost); });
+                          [](MainWindow* f1) { return f1->makeClipPropertiesWindow(); });
 }
 
 SearchDialog* AppWindows::search() {
-    return madeOnFirstUse(searchDialog, *this, [](MainWindow* f1) {
-        return new SearchDialog(
-            f1, FindHost{[f1] { return f1->database.get(); }, f1->searchResults,
-                         [f1](std::int32_t n) { f1->showSearched(n); }, [f1] { f1->foundGrid->refresh(); }});
-    });
+    return madeOnFirstUse(searchDialog, *this,
+                          [](MainWindow* f1) { return new SearchDialog(f1, f1->session()); });
 }
 
 DeleteFoundDialog* AppWindows::deleteFoundConfirmation() {
@@ -58,9 +56,8 @@ DeleteFoundDialog* AppWindows::deleteFoundConfirmation() {
 }
 
 FoundClipPropertiesWindow* AppWindows::foundClipPropertiesWindow() {
-    return madeOnFirstUse(foundClipProperties, *this, [](MainWindow* f1) {
-        return new FoundClipPropertiesWindow(f1, *f1->propertiesHost);
-    });
+    return madeOnFirstUse(foundClipProperties, *this,
+                          [](MainWindow* f1) { return f1->makeFoundClipPropertiesWindow(); });
 }
 
 }  // namespace norvessa

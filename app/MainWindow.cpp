@@ -21,7 +21,6 @@
 #include "app/AppWindows.h"
 #include "app/OptionsDialog.h"
 #include "app/QuitDialog.h"
-#include "capture/ClipboardWatch.h"
 #include "capture/Pipeline.h"
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
@@ -38,10 +37,9 @@
 #include "platform/skin/Skin.h"
 #include "properties/ClipPropertiesWindow.h"
 #include "properties/FoundClipPropertiesWindow.h"
-#include "properties/PropertiesHost.h"
 #include "search/DeleteFoundDialog.h"
 #include "search/SearchDialog.h"
-#include "search/SearchTab.h"
+#include "session/Session.h"
 #include "settings/Settings.h"
 #include "store/Backup.h"
 #include "store/ClipDatabase.h"
@@ -70,10 +68,11 @@ constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 
 }  // namespace
 
-MainWindow::MainWindow(const Services& services, AppWindows& windows, ClipPreload* preload)
+MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* preload)
     : SkinForm(nullptr, "Norvessa", QSize(kClientWidth, kClientHeight),
                SystemMenu | MinimizeButton | CloseButton),
-      services_(services),
+      session_(session),
+      services_(session.services()),
       windows_(windows),
       preload_(preload) {
     setObjectName("TForm1");
@@ -97,34 +96,12 @@ MainWindow::MainWindow(const Services& services, AppWindows& windows, ClipPreloa
     restoreDialog =
         std::make_unique<SkinSaveDialog>("Restore Clips From Backup", "Database files (*.db *.DB)", "db");
 
-    clips.showCount = [this](std::int32_t n) { showClipCount(n); };
-    clips.repaint = [this] { clipGrid->refresh(); };
-    searchResults.repaint = [this] { foundGrid->refresh(); };
-
-    watch_ = std::make_unique<ClipboardWatch>(
-        *services_.clipboard,
-        [this](const std::function<void(CaptureContext&)>& use) {
-            if (!database) return false;
-            CaptureContext context{*services_.clipboard,
-                                   clips,
-                                   *database,
-                                   settings,
-                                   *services_.sound,
-                                   *services_.clock,
-                                   firstShowPending,
-                                   [this](const std::string& text) { setCaptureState(text); },
-                                   [this] { clipGrid->refresh(); },
-                                   {},
-                                   ownWrite()};
-            use(context);
-            return true;
-        },
-        [this](const std::exception& e) { services_.errors->show(e.what()); });
-    connect(watch_.get(), &ClipboardWatch::stateChanged, this, &MainWindow::onCaptureStateChanged);
-    // A program that hands its content over before it exits is answered yes
-    // only for content that was captured: it is put back once that owner is gone.
-    services_.clipboard->setHandoverHandler(
-        [this](std::uint64_t owner) { return watch_->capturing() && acceptHandover(clips, owner); });
+    connect(&session_, &Session::clipCountChanged, this, &MainWindow::showClipCount);
+    connect(&session_, &Session::captureStateChanged, captureStatePanel, &QLabel::setText);
+    connect(&session_, &Session::searchCountChanged, this, &MainWindow::showSearched);
+    connect(&session_, &Session::capturingChanged, this, &MainWindow::showCaptureItems);
+    connect(&session_, &Session::clipsChanged, clipGrid, &ClipGrid::refresh);
+    connect(&session_, &Session::searchResultsChanged, foundGrid, &ClipGrid::refresh);
 
     dockTimer = new QTimer(this);
     dockTimer->setObjectName("Timer1");
@@ -144,28 +121,14 @@ MainWindow::MainWindow(const Services& services, AppWindows& windows, ClipPreloa
         // window still opens.
         services_.errors->show(e.what());
     }
-
-    propertiesHost = std::make_unique<PropertiesHost>(PropertiesHost{
-        clips, searchResults, [this] { return database.get(); }, *services_.clipboard, *services_.desktop,
-        *services_.clock, ownWrite(), hover, searchHover, [this] { return clipGrid->selectedRow(); },
-        [this] { return foundGrid->selectedRow(); }, [this] { clipGrid->refresh(); },
-        [this] { foundGrid->refresh(); }, [this] { reloadClipList(); },
-        services_.paths->folders().documentsDir});
 }
 
 MainWindow::~MainWindow() {
-    // The properties windows hold the host; they go first.
+    // The properties windows show this window's grids; they go first.
     delete windows_.clipProperties;
     windows_.clipProperties = nullptr;
     delete windows_.foundClipProperties;
     windows_.foundClipProperties = nullptr;
-    services_.clipboard->setHandoverHandler({});
-}
-
-void MainWindow::reloadClipList() {
-    if (!database) return;
-    clips.loadFromDatabase(*database);
-    clipGrid->refresh();
 }
 
 // Every control's object name is the name it has always had, which tests and
@@ -295,11 +258,11 @@ void MainWindow::buildPages() {
         delAll->setAutoDefault(false);
         return page;
     };
-    normalPage = makePage("bsSkinTabSheet1", clips, false, clipGrid, deleteSelectedButton, deleteAllButton,
+    normalPage = makePage("bsSkinTabSheet1", clips(), false, clipGrid, deleteSelectedButton, deleteAllButton,
                           "bsSkinXFormButton1", "bsSkinXFormButton2");
     clipGrid->setObjectName("StringGrid1");
     clipGrid->setAccessibleName("Clips");
-    searchPage = makePage("bsSkinTabSheet2", searchResults, true, foundGrid, deleteSelectedFoundButton,
+    searchPage = makePage("bsSkinTabSheet2", searchResults(), true, foundGrid, deleteSelectedFoundButton,
                           deleteAllFoundButton, "bsSkinXFormButton3", "bsSkinXFormButton4");
     foundGrid->setObjectName("bsSkinStringGrid1");
     foundGrid->setAccessibleName("Searched clips");
@@ -401,50 +364,32 @@ void MainWindow::initialize() {
     // Taken here or never: an error before the load leaves it to be closed unread.
     ClipPreload* preload = std::exchange(preload_, nullptr);
     skin::setHintTiming(100, 10);
-    const ProgramFolders& folders = services_.paths->folders();
-    settingsDir = folders.configDir;
     for (auto* dialog :
          {backupDialog.get(), savePictureDialog.get(), saveTextDialog.get(), restoreDialog.get()})
-        dialog->setInitialDir(QString::fromStdString(folders.documentsDir));
-    loadSettings(settingsDir, settings);
-    const std::string path = folders.databasePath();
-    if (preload && preload->path() == path) {
-        preload->take(database, clips);
-    } else {
-        database = std::make_unique<TClipDatabase>();
-        database->setFileName(path);
-        database->open();
-        clips.loadFromDatabase(*database);
-    }
-    clips.finishLoading(*database);
-    // The load's temporaries (statement buffers, text conversions) are freed by
-    // now; give the pages back instead of keeping them for the rest of the day.
-    malloc_trim(0);
-    if (settings.EnableCapture)
-        watch_->setCapturing(true);
-    else
-        showCaptureItems(false);
+        dialog->setInitialDir(QString::fromStdString(session_.folders().documentsDir));
+    session_.start(preload);
+    if (!session_.capturing()) showCaptureItems(false);
     grabShortcut();
 }
 
 void MainWindow::onShown() {
-    if (firstShowPending) {
+    if (session_.firstShowPending()) {
         const ScreenSize screen = services_.desktop->screenSize();
         const QSize outer = size();
-        if (settings.FirstUse) {
+        if (settings().FirstUse) {
             const ScreenPoint centre =
                 centredPosition(screen.width, screen.height, outer.width(), outer.height());
-            settings.PositionX = centre.x;
-            settings.PositionY = centre.y;
+            settings().PositionX = centre.x;
+            settings().PositionY = centre.y;
         } else {
-            positionClamp(settings.PositionX, settings.PositionY, outer.width(), outer.height(), screen.width,
-                          screen.height);
+            positionClamp(settings().PositionX, settings().PositionY, outer.width(), outer.height(),
+                          screen.width, screen.height);
         }
-        move(settings.PositionX, settings.PositionY);
-        setCaptureState(settings.EnableCapture ? "Capturing" : "Capture Stopped");
-        firstShowPending = false;
+        move(settings().PositionX, settings().PositionY);
+        setCaptureState(settings().EnableCapture ? "Capturing" : "Capture Stopped");
+        session_.firstShown();
     }
-    applyOpacity(settings.EnableTransparent, settings.TransparentValue);
+    applyOpacity(settings().EnableTransparent, settings().TransparentValue);
 }
 
 void MainWindow::applyOpacity(bool on, int value) {
@@ -468,15 +413,11 @@ bool MainWindow::quitIfConfirmed() {
 void MainWindow::quitNow() {
     if (quitting_) return;
     if (services_.shortcut) services_.shortcut->release();
-    if (database) {
-        database->close();
-        database.reset();
-    }
-    settingsDir = services_.paths->folders().configDir;
-    settings.PositionX = x();
-    settings.PositionY = y();
+    session_.closeStore();
+    settings().PositionX = x();
+    settings().PositionY = y();
     try {
-        saveWindowPosition(settingsDir, settings);
+        saveWindowPosition(session_.settingsDir(), settings());
     } catch (const AppError&) {
         // The connection is already gone; the position is lost but the program
         // ends as asked rather than run on without its database. (With the
@@ -556,33 +497,33 @@ void MainWindow::showCaptureItems(bool capturing) {
     stopCaptureAction->setVisible(capturing);
 }
 
-void MainWindow::onCaptureStateChanged(bool capturing) {
-    setCaptureState(capturing ? "Capturing" : "Capture Stopped");
-    showCaptureItems(capturing);
-}
-
 void MainWindow::onCaptureTriggered() {
-    switchCapture(true);
+    session_.switchCapture(true);
 }
 
 void MainWindow::onStopCaptureTriggered() {
-    switchCapture(false);
+    session_.switchCapture(false);
 }
 
-void MainWindow::switchCapture(bool on) {
-    settings.EnableCapture = on;
-    try {
-        saveCaptureSwitch(settingsDir, on);
-    } catch (...) {
-        // The menu said so: capture follows it, written to option.ini or not.
-        watch_->setCapturing(on);
-        throw;
-    }
-    watch_->setCapturing(on);
+Settings& MainWindow::settings() const {
+    return session_.settings();
+}
+ClipList& MainWindow::clips() const {
+    return session_.clips();
+}
+ClipList& MainWindow::searchResults() const {
+    return session_.searchResults();
+}
+TClipDatabase* MainWindow::database() const {
+    return session_.store();
 }
 
-OwnWrite MainWindow::ownWrite() {
-    return [this](const std::function<void()>& write) { watch_->writeOwn(write); };
+ClipPropertiesWindow* MainWindow::makeClipPropertiesWindow() {
+    return new ClipPropertiesWindow(this, session_, *clipGrid);
+}
+
+FoundClipPropertiesWindow* MainWindow::makeFoundClipPropertiesWindow() {
+    return new FoundClipPropertiesWindow(this, session_, *foundGrid);
 }
 
 // --- status panels ------------------------------------------------------------
@@ -612,7 +553,7 @@ std::optional<QPoint> MainWindow::inViewHere() const {
     const DockArea area = dockAreaHere();
     const std::optional<ScreenPoint> p =
         inViewPosition(x() - area.monitor.x, y() - area.monitor.y, width(), height(), area.monitor.width,
-                       area.monitor.height, autoHideIn(area, settings));
+                       area.monitor.height, autoHideIn(area, settings()));
     if (!p) return std::nullopt;
     return QPoint(p->x + area.monitor.x, p->y + area.monitor.y);
 }
@@ -625,7 +566,7 @@ void MainWindow::onDockTimer() {
     // The tick runs on the monitor the window is on, in that monitor's own
     // coordinates, and only its outer edges hide the window.
     const DockArea area = dockAreaHere();
-    const Settings edges = autoHideIn(area, settings);
+    const Settings edges = autoHideIn(area, settings());
     const std::int32_t SW = area.monitor.width;
     const std::int32_t SH = area.monitor.height;
     const std::int32_t L = x() - area.monitor.x;
@@ -639,7 +580,7 @@ void MainWindow::onDockTimer() {
     const PointerState pointer = services_.desktop->pointer();
     DockTickResult result = dockTick(dockInput(L, T, width(), height(), SW, SH, pointer.x - area.monitor.x,
                                                pointer.y - area.monitor.y, pointer.leftButton, edges),
-                                     dockEdge);
+                                     dockEdge_);
     const bool sliding = result.L != L || result.T != T;
     result.L += area.monitor.x;
     result.T += area.monitor.y;
@@ -662,26 +603,25 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::onTrayDoubleClicked() {
     const ScreenSize screen = services_.desktop->screenSize();
-    positionClamp(settings.PositionX, settings.PositionY, width(), height(), screen.width, screen.height);
-    move(settings.PositionX, settings.PositionY);
+    positionClamp(settings().PositionX, settings().PositionY, width(), height(), screen.width, screen.height);
+    move(settings().PositionX, settings().PositionY);
     show();
     raise();
     activateWindow();
 }
 
 void MainWindow::onMoving(QPoint from) {
-    settings.PositionX = from.x();
-    settings.PositionY = from.y();
+    settings().PositionX = from.x();
+    settings().PositionY = from.y();
 }
 
 // --- the clip list ------------------------------------------------------------
 
 void MainWindow::onClipGridClicked() {
-    if (clips.empty() || !database) return;
-    const int position = clips.positionForRow(clipGrid->selectedRow());
+    if (clips().empty()) return;
+    const int position = clips().positionForRow(clipGrid->selectedRow());
     if (position < 0) return;
-    retrieveClip(*database, *services_.clipboard, clips.entries()[static_cast<std::size_t>(position)],
-                 ownWrite());
+    session_.retrieve(clips().entries()[static_cast<std::size_t>(position)]);
 }
 
 void MainWindow::onClipGridEntered() {
@@ -692,11 +632,11 @@ void MainWindow::onClipGridEntered() {
 // --- the desktop-wide shortcut -------------------------------------------------
 
 void MainWindow::grabShortcut() {
-    shortcutAsked_ = settings.ShowHistory;
+    shortcutAsked_ = settings().ShowHistory;
     if (!services_.shortcut) return;
     services_.shortcut->setPressedHandler([this] { toggleSummoned(); });
-    const ShortcutResult result = services_.shortcut->grab(settings.ShowHistory);
-    const QString keys = QString::fromStdString(settings.ShowHistory);
+    const ShortcutResult result = services_.shortcut->grab(settings().ShowHistory);
+    const QString keys = QString::fromStdString(settings().ShowHistory);
     // Said once, where the user looks, without a box in the way.
     QString message;
     if (result == ShortcutResult::Taken)
@@ -774,14 +714,14 @@ void MainWindow::toggleSummoned() {
 }
 
 void MainWindow::pasteIfAsked() {
-    if (!settings.PasteAfterRetrieve || !services_.focus || came_ == Came::NotSummoned ||
+    if (!settings().PasteAfterRetrieve || !services_.focus || came_ == Came::NotSummoned ||
         previousWindow_ == 0)
         return;
     if (!services_.clipboard->hasText() && !services_.clipboard->hasBitmap()) return;
     const std::uint64_t target = previousWindow_;
     dismiss();
     if (services_.focus->activeWindow() != target) return;
-    services_.focus->typePaste(settings.PasteWithShiftInsert ? PasteKeys::ShiftInsert : PasteKeys::CtrlV);
+    services_.focus->typePaste(settings().PasteWithShiftInsert ? PasteKeys::ShiftInsert : PasteKeys::CtrlV);
 }
 
 void MainWindow::endSummonUnlessActive() {
@@ -796,51 +736,40 @@ void MainWindow::endSummonUnlessActive() {
 // --- the command line ------------------------------------------------------------
 
 std::int64_t MainWindow::addFromCommandLine(std::string text) {
-    return watch_->addText(std::move(text), services_.paths->executablePath());
+    return session_.addText(std::move(text));
 }
 
 void MainWindow::retrieveById(std::int64_t id) {
-    if (!database) throw AppError("the clip database is not open");
-    for (const ClipListEntry& entry : clips.entries()) {
-        if (entry.id != id) continue;
-        retrieveClip(*database, *services_.clipboard, entry, ownWrite());
-        return;
-    }
-    throw AppError("no clip has the ID " + std::to_string(id));
+    session_.retrieveById(id);
 }
 
 // --- the clip commands ---------------------------------------------------------
 
 void MainWindow::onCreateEmptyClipTriggered() {
-    if (!database) return;
-    EmptyClipContext context{*database,        *services_.clipboard,
-                             *services_.sound, *services_.clock,
-                             settings,         clips,
-                             ownWrite(),       [this](const std::string& text) { setCaptureState(text); }};
-    createEmptyClip(context);
+    session_.createEmptyClip();
 }
 
 void MainWindow::onSaveClipTriggered() {
-    if (!database) return;
-    if (activeList == 1) {
-        if (clips.empty()) return;
-        const int position = clips.positionForRow(clipGrid->selectedRow());
+    if (!database()) return;
+    if (activeList_ == 1) {
+        if (clips().empty()) return;
+        const int position = clips().positionForRow(clipGrid->selectedRow());
         if (position < 0) return;
-        const ClipListEntry entry = clips.entries()[static_cast<std::size_t>(position)];
+        const ClipListEntry entry = clips().entries()[static_cast<std::size_t>(position)];
         if (entry.dataFormat == kTextClip) {
             if (saveTextDialog->execute(this))
-                saveTextClip(*database, entry.id, saveTextDialog->fileName().toStdString());
+                saveTextClip(*database(), entry.id, saveTextDialog->fileName().toStdString());
         } else if (entry.dataFormat == kBitmapClip) {
             if (savePictureDialog->execute(this))
-                saveBitmapClip(*database, entry.id, savePictureDialog->fileName().toStdString());
+                saveBitmapClip(*database(), entry.id, savePictureDialog->fileName().toStdString());
         }
-    } else if (activeList == 2) {
-        if (searchResults.empty()) return;
-        const int position = searchResults.positionForRow(foundGrid->selectedRow());
+    } else if (activeList_ == 2) {
+        if (searchResults().empty()) return;
+        const int position = searchResults().positionForRow(foundGrid->selectedRow());
         if (position < 0) return;
-        const std::int64_t id = searchResults.entries()[static_cast<std::size_t>(position)].id;
+        const std::int64_t id = searchResults().entries()[static_cast<std::size_t>(position)].id;
         if (saveTextDialog->execute(this))
-            saveTextClip(*database, id, saveTextDialog->fileName().toStdString());
+            saveTextClip(*database(), id, saveTextDialog->fileName().toStdString());
     }
 }
 
@@ -852,8 +781,7 @@ void MainWindow::onDeleteAllTriggered() {
 }
 
 void MainWindow::onDeleteSelectedClicked() {
-    if (!database) return;
-    deleteSelectedClip(clips, *database, clipGrid->selectedRow());
+    session_.deleteClipAtRow(clipGrid->selectedRow());
 }
 
 void MainWindow::onDeleteAllClicked() {
@@ -864,8 +792,7 @@ void MainWindow::onDeleteAllClicked() {
 }
 
 void MainWindow::onDeleteAllConfirmed() {
-    if (!database) return;
-    deleteAllClips(clips, *database);
+    session_.deleteAllClips();
 }
 
 // --- backup and restore ----------------------------------------------------------
@@ -880,12 +807,7 @@ void MainWindow::onBackupTriggered() {
 
 void MainWindow::onRestoreTriggered() {
     if (!restoreDialog->execute(this)) return;
-    if (database) database->close();
-    database = std::make_unique<TClipDatabase>();
-    database->setFileName(restoreDialog->fileName().toStdString());
-    database->open();
-    clips.loadFromDatabase(*database);
-    clips.finishLoading(*database);
+    session_.restoreFrom(restoreDialog->fileName().toStdString());
 }
 
 void MainWindow::onClipGridMouseMove(int x, int y) {
@@ -895,11 +817,11 @@ void MainWindow::onClipGridMouseMove(int x, int y) {
         window.close = [detail] { detail->writeBackAndHide(); };
         window.showFor = [detail](int row) { detail->showForRow(row); };
     }
-    hoverMouseMove(clips, *clipGrid, hover, x, y, window, *services_.clock);
+    hoverMouseMove(clips(), *clipGrid, clipGrid->hover(), x, y, window, *services_.clock);
 }
 
 void MainWindow::onClipGridMouseLeave() {
-    hoverMouseLeave(hover);
+    hoverMouseLeave(clipGrid->hover());
 }
 
 void MainWindow::onFoundGridMouseMove(int x, int y) {
@@ -909,31 +831,30 @@ void MainWindow::onFoundGridMouseMove(int x, int y) {
         window.close = [detail] { detail->writeBackAndHide(); };
         window.showFor = [detail](int row) { detail->showForRow(row); };
     }
-    hoverMouseMove(searchResults, *foundGrid, searchHover, x, y, window, *services_.clock);
+    hoverMouseMove(searchResults(), *foundGrid, foundGrid->hover(), x, y, window, *services_.clock);
 }
 
 void MainWindow::onFoundGridMouseLeave() {
-    hoverMouseLeave(searchHover);
+    hoverMouseLeave(foundGrid->hover());
 }
 
 void MainWindow::onNormalPageShown() {
     searchCountPanel->setText(QString());
-    searchResults.clearEntries();
-    foundGrid->refresh();
-    activeList = 1;
+    session_.clearSearchResults();
+    activeList_ = 1;
 }
 
 void MainWindow::onNormalPageLeft() {
-    activeList = 2;
+    activeList_ = 2;
 }
 
 void MainWindow::onSearchPageShown() {
-    activeList = 2;
+    activeList_ = 2;
     if (SearchDialog* search = windows_.search()) search->exec();
 }
 
 void MainWindow::onSearchPageLeft() {
-    activeList = 1;
+    activeList_ = 1;
 }
 
 // --- search ---------------------------------------------------------------------
@@ -952,29 +873,20 @@ void MainWindow::onSearchButtonClicked() {
 }
 
 void MainWindow::onFoundGridClicked() {
-    if (searchResults.empty() || !database) return;
-    const int position = searchResults.positionForRow(foundGrid->selectedRow());
+    if (searchResults().empty()) return;
+    const int position = searchResults().positionForRow(foundGrid->selectedRow());
     if (position < 0) return;
-    retrieveText(*database, *services_.clipboard,
-                 searchResults.entries()[static_cast<std::size_t>(position)].id, ownWrite());
-}
-
-SearchTabView MainWindow::searchTabView() {
-    return {[this](std::int32_t n) { showClipCount(n); }, [this](std::int32_t n) { showSearched(n); },
-            [this] { foundGrid->refresh(); }};
+    session_.retrieveFound(searchResults().entries()[static_cast<std::size_t>(position)].id);
 }
 
 void MainWindow::onDeleteSelectedFoundClicked() {
-    if (!database) return;
-    deleteSelectedSearched(*database, searchResults, clips, foundGrid->selectedRow(), searchTabView());
+    session_.deleteFoundAtRow(foundGrid->selectedRow());
 }
 
 void MainWindow::onDeleteAllFoundClicked() {
     DeleteFoundDialog* confirm = windows_.deleteFoundConfirmation();
     if (!confirm) return;
-    confirm->onConfirmed = [this] {
-        if (database) deleteAllSearched(*database, searchResults, clips, searchTabView());
-    };
+    confirm->onConfirmed = [this] { session_.deleteAllFound(); };
     confirm->exec();
 }
 

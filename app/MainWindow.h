@@ -7,12 +7,8 @@
 
 #include <QPoint>
 
-#include "cliplist/ClipList.h"
-#include "cliplist/Commands.h"
-#include "cliplist/Hover.h"
 #include "platform/Services.h"
 #include "platform/skin/SkinForm.h"
-#include "settings/Settings.h"
 
 class QAction;
 class QLabel;
@@ -30,37 +26,155 @@ namespace norvessa {
 
 struct DockArea;
 
-class ClipboardWatch;
 class ClipGrid;
+class ClipList;
+class ClipPropertiesWindow;
+class FoundClipPropertiesWindow;
+class Session;
 class ClipPreload;
 class SkinSaveDialog;
-struct PropertiesHost;
-struct SearchTabView;
+struct Settings;
 class TClipDatabase;
 struct AppWindows;
 
-// The main window: the clip list and the search results beside a tray icon.
+// The main window: the clip list and the search results beside a tray icon. It
+// shows the session and acts on it.
 class MainWindow : public SkinForm {
     Q_OBJECT
 
   public:
-    // `preload`, when given, is the clip list read ahead of the window; it is
-    // taken in initialize() when it read the window's own database file.
-    MainWindow(const Services& services, AppWindows& windows, ClipPreload* preload = nullptr);
+    // `preload`, when given, is the clip list read ahead of the window; the
+    // session takes it in initialize() when it read the session's own database file.
+    MainWindow(Session& session, AppWindows& windows, ClipPreload* preload = nullptr);
     ~MainWindow() override;
 
-    // --- run-time state -------------------------------------------------------
-    std::unique_ptr<TClipDatabase> database;
-    bool firstShowPending = true;
-    std::string settingsDir;  // where option.ini lives (the program folder when portable)
-    Settings settings;
-    ClipList clips;
-    ClipList searchResults;
-    std::int32_t activeList = 1;
-    HoverState hover;
-    HoverState searchHover;
-    std::uint8_t dockEdge = 0;
-    ClipboardWatch& clipboardWatch() const { return *watch_; }
+    Session& session() const { return session_; }
+    const Services& services() const { return services_; }
+    AppWindows& windows() const { return windows_; }
+    // The properties windows of the two grids, made once and owned by this window.
+    ClipPropertiesWindow* makeClipPropertiesWindow();
+    FoundClipPropertiesWindow* makeFoundClipPropertiesWindow();
+    // Opacity on with the low 8 bits of value, or off.
+    void applyOpacity(bool on, int value);
+    // Which list Save Clip To saves from: 1 the clip list, 2 the search results.
+    std::int32_t activeList() const { return activeList_; }
+
+    // Every way of closing ends here; true when the program is to end.
+    bool quitIfConfirmed();
+    // The confirmed quit's steps, without asking (the command line's quit).
+    void quitNow();
+
+    // --- the desktop-wide shortcut ---------------------------------------------
+    // Holds settings.ShowHistory (none when empty); one that cannot be held is
+    // said once in the status bar.
+    void grabShortcut();
+    std::string heldShortcut() const { return shortcutAsked_; }
+    // Shows the window where it belongs (from the tray, or from its slid-away
+    // strip), raised and active, the clip list focused on its newest row.
+    void summon();
+    // Back the way summon() brought it (to the tray, or slid away) and the focus
+    // back to the window the user came from; a window the shortcut did not show
+    // goes to the tray.
+    void dismiss();
+    // The shortcut (and the command line's toggle): summon, or dismiss while the
+    // window is active and in view.
+    void toggleSummoned();
+    // After a retrieval by Enter or double click: with "Paste after retrieving"
+    // on, and the window shown by the shortcut, dismiss it and paste the clip into
+    // the window the user came from.
+    void pasteIfAsked();
+
+    // --- the command line ------------------------------------------------------
+    // A text of `norvessa add`, captured at once; its ID, 0 for a duplicate.
+    std::int64_t addFromCommandLine(std::string text);
+    // `norvessa copy ID`: retrieved as a click on its row; AppError when no listed
+    // clip has the ID.
+    void retrieveById(std::int64_t id);
+
+  public slots:
+    void hideToTray();
+    void onQuitTriggered();
+    void onTrayQuitTriggered();
+    void onOptionsTriggered();
+    void onTrayOptionsTriggered();
+    void onAboutTriggered();
+    void onHelpFileTriggered();
+    void onHomePageTriggered();
+    void onEmailTriggered();
+    void onCaptureTriggered();
+    void onStopCaptureTriggered();
+    void onDockTimer();
+    void onTrayDoubleClicked();
+    void onMoving(QPoint from);
+
+    void onCreateEmptyClipTriggered();
+    void onSaveClipTriggered();
+    void onDeleteSelectedTriggered();
+    void onDeleteAllTriggered();
+    void onDeleteSelectedClicked();
+    void onDeleteAllClicked();
+    void onDeleteAllConfirmed();
+    void onBackupTriggered();
+    void onRestoreTriggered();
+
+    void onClipGridClicked();
+    void onClipGridEntered();
+    void onClipGridMouseMove(int x, int y);
+    void onClipGridMouseLeave();
+    void onFoundGridMouseMove(int x, int y);
+    void onFoundGridMouseLeave();
+    void onNormalPageShown();
+    void onNormalPageLeft();
+    void onSearchPageShown();
+    void onSearchPageLeft();
+    void onSearchTriggered();
+    void onSearchButtonClicked();
+    void onFoundGridClicked();
+    void onDeleteSelectedFoundClicked();
+    void onDeleteAllFoundClicked();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool canResize(QSize proposed) override;
+
+  private:
+    // The monitor the window is on and its outer edges (the docking rules).
+    DockArea dockAreaHere() const;
+    // Where the window is in view at the edge it has slid away at, on its
+    // monitor; nothing when it is in view already.
+    std::optional<QPoint> inViewHere() const;
+    void initialize();
+    void onShown();
+    void buildMenus();
+    void buildToolBar();
+    void buildPages();
+    void buildStatusBar();
+    void buildTray();
+    void rememberPreviousWindow();
+    void endSummonUnlessActive();
+
+    // The status panels.
+    void showClipCount(std::int32_t count);
+    void setCaptureState(const std::string& text);
+    void showSearched(std::int32_t count);
+    // The capture-switch menu items: exactly one of them shows.
+    void showCaptureItems(bool capturing);
+
+    Settings& settings() const;
+    ClipList& clips() const;
+    ClipList& searchResults() const;
+    TClipDatabase* database() const;
+
+    Session& session_;
+    Services services_;
+    AppWindows& windows_;
+    ClipPreload* preload_ = nullptr;
+    bool quitting_ = false;
+    std::int32_t activeList_ = 1;
+    std::uint8_t dockEdge_ = 0;
 
     // --- controls -------------------------------------------------------------
     QMenuBar* mainMenuBar = nullptr;
@@ -105,132 +219,6 @@ class MainWindow : public SkinForm {
     std::unique_ptr<SkinSaveDialog> savePictureDialog;
     std::unique_ptr<SkinSaveDialog> saveTextDialog;
     std::unique_ptr<SkinSaveDialog> restoreDialog;
-    // What the clip properties windows use of this window.
-    std::unique_ptr<PropertiesHost> propertiesHost;
-
-    // --- handlers -------------------------------------------------------------
-    void initialize();
-    void onShown();
-    // Every way of closing ends here; true when the program is to end.
-    bool quitIfConfirmed();
-    // The confirmed quit's steps, without asking (the command line's quit).
-    void quitNow();
-    void hideToTray();
-    void onQuitTriggered();
-    void onTrayQuitTriggered();
-    void onOptionsTriggered();
-    void onTrayOptionsTriggered();
-    void onAboutTriggered();
-    void onHelpFileTriggered();
-    void onHomePageTriggered();
-    void onEmailTriggered();
-    void onCaptureTriggered();
-    void onStopCaptureTriggered();
-    void onDockTimer();
-    void onTrayDoubleClicked();
-    void onMoving(QPoint from);
-
-    void onCreateEmptyClipTriggered();
-    void onSaveClipTriggered();
-    void onDeleteSelectedTriggered();
-    void onDeleteAllTriggered();
-    void onDeleteSelectedClicked();
-    void onDeleteAllClicked();
-    void onDeleteAllConfirmed();
-    void onBackupTriggered();
-    void onRestoreTriggered();
-
-    void onClipGridClicked();
-    void onClipGridEntered();
-
-    // --- the desktop-wide shortcut ---------------------------------------------
-    // Holds settings.ShowHistory (none when empty); one that cannot be held is
-    // said once in the status bar.
-    void grabShortcut();
-    std::string heldShortcut() const { return shortcutAsked_; }
-    // Shows the window where it belongs (from the tray, or from its slid-away
-    // strip), raised and active, the clip list focused on its newest row.
-    void summon();
-    // Back the way summon() brought it (to the tray, or slid away) and the focus
-    // back to the window the user came from; a window the shortcut did not show
-    // goes to the tray.
-    void dismiss();
-    // The shortcut (and the command line's toggle): summon, or dismiss while the
-    // window is active and in view.
-    void toggleSummoned();
-    // After a retrieval by Enter or double click: with "Paste after retrieving"
-    // on, and the window shown by the shortcut, dismiss it and paste the clip into
-    // the window the user came from.
-    void pasteIfAsked();
-
-    // --- the command line ------------------------------------------------------
-    // A text of `norvessa add`, captured at once; its ID, 0 for a duplicate.
-    std::int64_t addFromCommandLine(std::string text);
-    // `norvessa copy ID`: retrieved as a click on its row; AppError when no listed
-    // clip has the ID.
-    void retrieveById(std::int64_t id);
-    void onClipGridMouseMove(int x, int y);
-    void onClipGridMouseLeave();
-    void onFoundGridMouseMove(int x, int y);
-    void onFoundGridMouseLeave();
-    // Loads the clip list again without seeding lastClipId or lastClipText and
-    // without showing the count (after edits and deletions from the search results).
-    void reloadClipList();
-    void onNormalPageShown();
-    void onNormalPageLeft();
-    void onSearchPageShown();
-    void onSearchPageLeft();
-    void onSearchTriggered();
-    void onSearchButtonClicked();
-    void onFoundGridClicked();
-    void onDeleteSelectedFoundClicked();
-    void onDeleteAllFoundClicked();
-    SearchTabView searchTabView();
-
-    // The status panels.
-    void showClipCount(std::int32_t count);
-    void setCaptureState(const std::string& text);
-    void showSearched(std::int32_t count);
-
-    // The capture-switch menu items: exactly one of them shows.
-    void showCaptureItems(bool capturing);
-
-    const Services& services() const { return services_; }
-    AppWindows& windows() const { return windows_; }
-    // Opacity on with the low 8 bits of value, or off.
-    void applyOpacity(bool on, int value);
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    bool canResize(QSize proposed) override;
-
-  private:
-    // The monitor the window is on and its outer edges (the docking rules).
-    DockArea dockAreaHere() const;
-    // Where the window is in view at the edge it has slid away at, on its
-    // monitor; nothing when it is in view already.
-    std::optional<QPoint> inViewHere() const;
-    void buildMenus();
-    void buildToolBar();
-    void buildPages();
-    void buildStatusBar();
-    void buildTray();
-    // The menus' capture switch: option.ini, then the watch.
-    void switchCapture(bool on);
-    OwnWrite ownWrite();
-    // The capture switch went on or off: the status text and the menu items follow.
-    void onCaptureStateChanged(bool capturing);
-    std::unique_ptr<ClipboardWatch> watch_;
-    void rememberPreviousWindow();
-    void endSummonUnlessActive();
-
-    Services services_;
-    AppWindows& windows_;
-    ClipPreload* preload_ = nullptr;
-    bool quitting_ = false;
 
     // How the shortcut found the window, so it goes back the same way.
     enum class Came { NotSummoned, FromTray, FromStrip, WasShown };

@@ -14,12 +14,12 @@
 #include <exception>
 
 #include "app/MainWindow.h"
-#include "capture/ClipboardWatch.h"
 #include "core/Error.h"
 #include "core/ProgramFolders.h"
 #include "dock/Docking.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
+#include "session/Session.h"
 #include "settings/RunValue.h"
 #include "settings/Settings.h"
 
@@ -40,8 +40,10 @@ QCheckBox* checkBox(QWidget* page, const char* name, const char* caption, int x,
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(MainWindow* owner)
-    : SkinForm(owner, "Option", QSize(kClientWidth, kClientHeight), NoButtons), mainWindow_(owner) {
+OptionsDialog::OptionsDialog(MainWindow* owner, Session& session)
+    : SkinForm(owner, "Option", QSize(kClientWidth, kClientHeight), NoButtons),
+      mainWindow_(owner),
+      session_(session) {
     setObjectName("TForm4");
 
     pages = new QTabWidget(client());
@@ -178,7 +180,7 @@ void OptionsDialog::initialize() {
 
 void OptionsDialog::setVisible(bool visible) {
     if (visible && !isVisible()) {
-        const ScreenSize screen = mainWindow_->services().desktop->screenSize();
+        const ScreenSize screen = session_.services().desktop->screenSize();
         move((screen.width - width()) / 2, (screen.height - height()) / 2);
     }
     SkinForm::setVisible(visible);
@@ -191,7 +193,7 @@ void OptionsDialog::showEvent(QShowEvent* event) {
 }
 
 void OptionsDialog::loadControls() {
-    const Settings& settings = mainWindow_->settings;
+    const Settings& settings = session_.settings();
     hideAtLeftBox->setChecked(settings.AutoHideLeft);
     hideAtRightBox->setChecked(settings.AutoHideRight);
     hideAtTopBox->setChecked(settings.AutoHideTop);
@@ -240,8 +242,8 @@ void OptionsDialog::copyControlsInto(Settings& settings) const {
 }
 
 void OptionsDialog::pullOffFromEdges() {
-    Settings& settings = mainWindow_->settings;
-    const ScreenSize screen = mainWindow_->services().desktop->screenSize();
+    Settings& settings = session_.settings();
+    const ScreenSize screen = session_.services().desktop->screenSize();
     const PullOff pull =
         norvessa::pullOffEdges(settings, mainWindow_->x(), mainWindow_->y(), mainWindow_->width(),
                                mainWindow_->height(), screen.width, screen.height);
@@ -254,17 +256,17 @@ void OptionsDialog::pullOffFromEdges() {
 }
 
 void OptionsDialog::switchCapture(bool oldCapture) {
-    const bool capture = mainWindow_->settings.EnableCapture;
+    const bool capture = session_.settings().EnableCapture;
     if (capture == oldCapture) return;
     // Switching on captures what is on the clipboard at once; an error of that
     // capture is shown by the capture itself, and the status text and the tray
     // items follow the switch in any case.
-    mainWindow_->clipboardWatch().setCapturing(capture);
+    session_.setCapturing(capture);
 }
 
 void OptionsDialog::onOkClicked() {
-    const Services& services = mainWindow_->services();
-    Settings& settings = mainWindow_->settings;
+    const Services& services = session_.services();
+    Settings& settings = session_.settings();
     const bool oldCapture = settings.EnableCapture;
     const std::string configDir = services.paths->folders().configDir;
     copyControlsInto(settings);
@@ -299,7 +301,7 @@ void OptionsDialog::onOkClicked() {
 void OptionsDialog::onCancelClicked() {
     // Only switching transparency on is undone; any other preview stays until the
     // main window is next shown and applies Settings again.
-    if (transparentBox->isChecked() != mainWindow_->settings.EnableTransparent && transparentBox->isChecked())
+    if (transparentBox->isChecked() != session_.settings().EnableTransparent && transparentBox->isChecked())
         mainWindow_->applyOpacity(false, 0);
     close();
 }

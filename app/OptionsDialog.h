@@ -14,6 +14,7 @@ class QTabWidget;
 namespace norvessa {
 
 class MainWindow;
+class Session;
 struct Settings;
 
 // "Option": every setting except the window position, with a live transparency
@@ -23,7 +24,9 @@ class OptionsDialog : public SkinForm {
     Q_OBJECT
 
   public:
-    explicit OptionsDialog(MainWindow* owner);
+    // Shows and changes the session's settings; the transparency preview and the
+    // pull off the edges act on `owner`.
+    OptionsDialog(MainWindow* owner, Session& session);
     ~OptionsDialog() override;
 
     // --- controls -------------------------------------------------------------
@@ -84,6 +87,7 @@ class OptionsDialog : public SkinForm {
     void switchCapture(bool oldCapture);
 
     MainWindow* mainWindow_;
+    Session& session_;
 };
 
 }  // namespace norvessa

@@ -25,6 +25,7 @@
 #include "platform/WindowRole.h"
 #include "platform/skin/Skin.h"
 #include "remote/Server.h"
+#include "session/Session.h"
 #include "store/Library.h"
 
 namespace norvessa {
@@ -136,8 +137,9 @@ int runProgram(int argc, char** argv) {
         Services services = platform.services();
         app.setErrorBox(services.errors);
 
+        Session session(services);
         AppWindows windows;
-        auto form1 = std::make_unique<MainWindow>(services, windows, preload.get());
+        auto form1 = std::make_unique<MainWindow>(session, windows, preload.get());
         preload.reset();
         windows.mainWindow = form1.get();
         windows.makeOnFirstUse = true;

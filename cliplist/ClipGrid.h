@@ -4,6 +4,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "cliplist/Hover.h"
+
 class QScrollBar;
 
 namespace norvessa {
@@ -66,6 +68,9 @@ class ClipGrid : public QTableView {
     // Places the grid and its scroll bar: the bar stands right of the grid.
     void placeWithScrollBar(int x, int y, int width, int height);
     ClipGridModel& gridModel() const { return *model_; }
+    ClipList& list() const { return model_->list(); }
+    // Where the pointer rests on the grid, for its properties window.
+    HoverState& hover() { return hover_; }
 
   signals:
     // A click on the grid (after the selection moved) or a keyboard move of the
@@ -90,6 +95,7 @@ class ClipGrid : public QTableView {
 
     ClipGridModel* model_;
     QScrollBar* sideBar_;
+    HoverState hover_;
 };
 
 }  // namespace norvessa

@@ -78,24 +78,6 @@ void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, cons
     writeOwn([&] { clipboard.setText(text); });
 }
 
-void createEmptyClip(EmptyClipContext& c) {
-    if (c.setCaptureState) c.setCaptureState("Capturing");
-    if (c.settings.EnableSound) c.sound.play("sound/ok.wav");
-    const std::int64_t id = c.clips.append("Empty Clip", kTextClip);
-    c.clips.lastClipText.clear();
-    c.clips.kept = KeptContent{};
-    NewClip clip;
-    clip.id = id;
-    clip.title = "Empty Clip";
-    clip.creator = "Created by Norvessa";
-    clip.timeStamp = dateTimeText(c.clock.now());
-    clip.dataFormat = kTextClip;
-    clip.size = 0;
-    insertClip(c.db, clip);
-    c.writeOwn([&] { c.clipboard.setText(std::string()); });
-    if (c.clips.repaint) c.clips.repaint();
-}
-
 void deleteSelectedClip(ClipList& clips, TClipDatabase& db, int selectedRow) {
     if (clips.count() <= 0) return;
     const int position = clips.positionForRow(selectedRow);

@@ -8,11 +8,8 @@ namespace norvessa {
 
 class ClipList;
 class Clipboard;
-class Clock;
-class SoundPlayer;
 class TClipDatabase;
 struct ClipListEntry;
-struct Settings;
 
 // Runs a write of the program's own to the clipboard, so that the change it
 // causes is not captured (ClipboardWatch::writeOwn).
@@ -25,19 +22,6 @@ void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& 
                   const OwnWrite& writeOwn);
 // The same for a search result: always as text.
 void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, const OwnWrite& writeOwn);
-
-struct EmptyClipContext {
-    TClipDatabase& db;
-    Clipboard& clipboard;
-    SoundPlayer& sound;
-    Clock& clock;
-    const Settings& settings;
-    ClipList& clips;
-    OwnWrite writeOwn;
-    std::function<void(const std::string&)> setCaptureState;
-};
-// A new empty text clip on top; the clipboard then holds an empty text.
-void createEmptyClip(EmptyClipContext& context);
 
 // Deletes the clip a grid row shows (nothing when the row lists no clip).
 void deleteSelectedClip(ClipList& clips, TClipDatabase& db, int selectedRow);

@@ -14,16 +14,18 @@
 
 #include <limits>
 
+#include "cliplist/ClipGrid.h"
 #include "cliplist/ClipList.h"
 #include "cliplist/Commands.h"
 #include "cliplist/Hover.h"
+#include "core/ProgramFolders.h"
 #include "core/Utf8.h"
 #include "platform/Clipboard.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
 #include "platform/skin/SaveDialog.h"
 #include "platform/skin/Skin.h"
-#include "properties/PropertiesHost.h"
+#include "session/Session.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
@@ -78,14 +80,12 @@ QToolButton* smallButton(QWidget* parent, const char* name, skin::SmallGlyph gly
 
 }  // namespace
 
-AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, PropertiesHost& host,
-                                                           ClipList& list, HoverState& hover,
-                                                           std::function<int()> selectedRow, int buttonsTop)
+AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Session& session, ClipGrid& grid,
+                                                           int buttonsTop)
     : SkinForm(owner, "Clip Properties", kClientSize, NoButtons),
-      host_(host),
-      list_(list),
-      hover_(hover),
-      selectedRow_(std::move(selectedRow)) {
+      session_(session),
+      grid_(grid),
+      list_(grid.list()) {
     makeToolWindow(this, owner);
     QWidget* c = client();
 
@@ -128,7 +128,7 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Prope
 
     saveTextDialog =
         std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt", "Clips.txt");
-    saveTextDialog->setInitialDir(qs(host_.appDir));
+    saveTextDialog->setInitialDir(qs(session_.folders().documentsDir));
 
     // The close check runs for the whole life of the program, shown or hidden;
     // the pointer check only while shown, since no pointer is over a hidden window.
@@ -179,7 +179,7 @@ std::optional<AbstractClipPropertiesWindow::ShownClip> AbstractClipPropertiesWin
     int row, std::int32_t contentFormat) {
     const int position = list_.positionForRow(row);
     if (position < 0) return std::nullopt;
-    TClipDatabase* db = host_.database ? host_.database() : nullptr;
+    TClipDatabase* db = session_.store();
     if (db == nullptr) return std::nullopt;
     const ClipListEntry& entry = list_.entries()[static_cast<std::size_t>(position)];
     ShownClip clip;
@@ -225,12 +225,12 @@ void AbstractClipPropertiesWindow::showText(const std::string& text) {
 }
 
 void AbstractClipPropertiesWindow::placeBesideAnchor() {
-    const QPoint anchor = hover_.anchor;
+    const QPoint anchor = grid_.hover().anchor;
     const QSize outer = frameGeometry().size();
     int left = anchor.x() - outer.width();
     if (left < 0) left = anchor.x() + 20;
-    const int y = host_.desktop.pointer().y;
-    const int screenHeight = host_.desktop.screenSize().height;
+    const int y = session_.services().desktop->pointer().y;
+    const int screenHeight = session_.services().desktop->screenSize().height;
     int top = y;
     if (y + outer.height() > screenHeight) top = screenHeight - outer.height();
     move(left, top);
@@ -288,12 +288,12 @@ bool AbstractClipPropertiesWindow::writeContent(TClipDatabase& db) {
     if (!contentEdit->document()->isModified()) return false;
     const std::string text = contentText();
     updateClipContent(db, shownId_, text);
-    updateClipModified(db, shownId_, dateTimeText(host_.clock.now()));
+    updateClipModified(db, shownId_, dateTimeText(session_.services().clock->now()));
     // The edited text replaces the clipboard when the grid's selected row is this
     // clip, as if it had just been retrieved.
-    const int selected = list_.positionForRow(selectedRow_ ? selectedRow_() : -1);
+    const int selected = list_.positionForRow(grid_.selectedRow());
     if (selected >= 0 && list_.entries()[static_cast<std::size_t>(selected)].id == shownId_) {
-        host_.writeOwn([&] { host_.clipboard.setText(text); });
+        session_.ownWrite()([&] { session_.services().clipboard->setText(text); });
     }
     contentEdit->document()->setModified(false);
     return true;
@@ -313,7 +313,7 @@ std::string AbstractClipPropertiesWindow::contentText() const {
 // --- timers -----------------------------------------------------------------------
 
 void AbstractClipPropertiesWindow::onCloseCheck() {
-    if (hover_.active || pointerOver || keepOpenBox->isChecked() || timerRetryBlocked_) return;
+    if (grid_.hover().active || pointerOver || keepOpenBox->isChecked() || timerRetryBlocked_) return;
     try {
         writeBackAndHide();
     } catch (...) {
@@ -328,7 +328,7 @@ void AbstractClipPropertiesWindow::onPointerCheck() {
         pointerOver = false;
         return;
     }
-    const PointerState pointer = host_.desktop.pointer();
+    const PointerState pointer = session_.services().desktop->pointer();
     pointerOver = pointerOverThisWindow(QPoint(pointer.x, pointer.y));
     if (pointerOver) timerRetryBlocked_ = false;
 }

@@ -18,13 +18,13 @@ class QToolButton;
 
 namespace norvessa {
 
+class ClipGrid;
 class ClipList;
+class Session;
 class SkinSaveDialog;
 class TClipDatabase;
 struct ClipDetails;
 struct ClipListEntry;
-struct HoverState;
-struct PropertiesHost;
 
 // What the two clip properties windows share: the detail fields, the text box,
 // "Don't close", the three small buttons, the close and pointer-over checks, and
@@ -85,9 +85,9 @@ class AbstractClipPropertiesWindow : public SkinForm {
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    // `list`, `hover` and `selectedRow` are the grid this window belongs to.
-    AbstractClipPropertiesWindow(QWidget* owner, PropertiesHost& host, ClipList& list, HoverState& hover,
-                                 std::function<int()> selectedRow, int buttonsTop);
+    // `grid` is the grid this window belongs to: its list, its hover and its
+    // selected row.
+    AbstractClipPropertiesWindow(QWidget* owner, Session& session, ClipGrid& grid, int buttonsTop);
 
     // Fills the window for a row; false when the row lists no clip. Throws before
     // it changes anything when the clip cannot be read. A content error found
@@ -130,10 +130,9 @@ class AbstractClipPropertiesWindow : public SkinForm {
 
     void closeEvent(QCloseEvent* event) override;
 
-    PropertiesHost& host_;
+    Session& session_;
+    ClipGrid& grid_;
     ClipList& list_;
-    HoverState& hover_;
-    std::function<int()> selectedRow_;
     std::optional<std::string> contentError_;
 
   private:

@@ -11,13 +11,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "cliplist/ClipGrid.h"
 #include "cliplist/ClipList.h"
 #include "cliplist/Hover.h"
 #include "core/Bmp.h"
 #include "core/Error.h"
+#include "core/ProgramFolders.h"
 #include "platform/skin/SaveDialog.h"
-#include "properties/PropertiesHost.h"
 #include "properties/ReduceFactor.h"
+#include "session/Session.h"
 #include "store/ClipDatabase.h"
 #include "store/Statements.h"
 
@@ -31,8 +33,8 @@ QImage bitmapOf(const QByteArray& bmp) {
 
 }  // namespace
 
-ClipPropertiesWindow::ClipPropertiesWindow(QWidget* owner, PropertiesHost& host)
-    : AbstractClipPropertiesWindow(owner, host, host.clips, host.hover, host.mainSelectedRow, 379) {
+ClipPropertiesWindow::ClipPropertiesWindow(QWidget* owner, Session& session, ClipGrid& grid)
+    : AbstractClipPropertiesWindow(owner, session, grid, 379) {
     setObjectName("TClipItemDetail");
 
     pictureArea = new QScrollArea(client());
@@ -51,10 +53,10 @@ ClipPropertiesWindow::ClipPropertiesWindow(QWidget* owner, PropertiesHost& host)
 
     savePictureDialog = std::make_unique<SkinSaveDialog>("Save Clip To File", "Image files (*.bmp *.BMP)",
                                                          "bmp", "Clips.bmp");
-    savePictureDialog->setInitialDir(QString::fromStdString(host.appDir));
+    savePictureDialog->setInitialDir(QString::fromStdString(session.folders().documentsDir));
 
     // Right edge at the anchor, top at its height; every show places it again.
-    move(host.hover.anchor.x() - frameGeometry().width(), host.hover.anchor.y());
+    move(grid.hover().anchor.x() - frameGeometry().width(), grid.hover().anchor.y());
 }
 
 ClipPropertiesWindow::~ClipPropertiesWindow() = default;
@@ -96,14 +98,14 @@ bool ClipPropertiesWindow::fillForRow(int row) {
 }
 
 void ClipPropertiesWindow::writeBack() {
-    TClipDatabase* db = host_.database ? host_.database() : nullptr;
+    TClipDatabase* db = session_.store();
     if (db == nullptr || !editMarked()) return;
     if (!shownClipIsCurrent(*db)) {
         // The clip is gone: its edits have nowhere to go.
         clearMarks();
         return;
     }
-    if (writeTitle(*db) && host_.repaintMain) host_.repaintMain();
+    if (writeTitle(*db)) grid_.refresh();
     if (shownFormat() == kTextClip) writeContent(*db);
     clearMarks();
 }
@@ -126,7 +128,7 @@ void ClipPropertiesWindow::setPicture(const QImage& image) {
 }
 
 QImage ClipPropertiesWindow::loadShownBitmap() {
-    TClipDatabase* db = host_.database ? host_.database() : nullptr;
+    TClipDatabase* db = session_.store();
     if (db == nullptr) throw AppError("Database name missing");
     return bitmapOf(selectClipDetails(*db, shownId(), kBitmapClip).bitmap);
 }

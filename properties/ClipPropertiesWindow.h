@@ -15,7 +15,7 @@ class ClipPropertiesWindow : public AbstractClipPropertiesWindow {
     Q_OBJECT
 
   public:
-    ClipPropertiesWindow(QWidget* owner, PropertiesHost& host);
+    ClipPropertiesWindow(QWidget* owner, Session& session, ClipGrid& grid);
     ~ClipPropertiesWindow() override;
 
     void onPictureMousePress(QPoint position);

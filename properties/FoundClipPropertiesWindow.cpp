@@ -1,16 +1,16 @@
 #include "properties/FoundClipPropertiesWindow.h"
 
+#include "cliplist/ClipGrid.h"
 #include "cliplist/ClipList.h"
 #include "cliplist/Hover.h"
-#include "properties/PropertiesHost.h"
+#include "session/Session.h"
 #include "store/ClipDatabase.h"
 #include "store/Statements.h"
 
 namespace norvessa {
 
-FoundClipPropertiesWindow::FoundClipPropertiesWindow(QWidget* owner, PropertiesHost& host)
-    : AbstractClipPropertiesWindow(owner, host, host.searchResults, host.searchHover, host.searchSelectedRow,
-                                   376) {
+FoundClipPropertiesWindow::FoundClipPropertiesWindow(QWidget* owner, Session& session, ClipGrid& grid)
+    : AbstractClipPropertiesWindow(owner, session, grid, 376) {
     setObjectName("TClipItemDetailFind");
     setSizeable(true);
     // Not placed here: the first show places it.
@@ -32,16 +32,16 @@ bool FoundClipPropertiesWindow::fillForRow(int row) {
 void FoundClipPropertiesWindow::writeBack() {
     const bool marked = editMarked();
     if (marked) {
-        TClipDatabase* db = host_.database ? host_.database() : nullptr;
+        TClipDatabase* db = session_.store();
         if (db == nullptr) return;
         if (shownClipIsCurrent(*db)) {
             writeTitle(*db);
             writeContent(*db);
         }
     }
-    if (host_.repaintSearch) host_.repaintSearch();
+    grid_.refresh();
     // The clip list holds its own copy of the title; it is read again.
-    if (marked && host_.reloadClipList) host_.reloadClipList();
+    if (marked) session_.reloadClips();
     clearMarks();
 }
 

@@ -11,7 +11,7 @@ class FoundClipPropertiesWindow : public AbstractClipPropertiesWindow {
     Q_OBJECT
 
   public:
-    FoundClipPropertiesWindow(QWidget* owner, PropertiesHost& host);
+    FoundClipPropertiesWindow(QWidget* owner, Session& session, ClipGrid& grid);
     ~FoundClipPropertiesWindow() override;
 
   protected:

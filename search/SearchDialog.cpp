@@ -11,6 +11,7 @@
 #include "platform/WindowRole.h"
 #include "search/DateEdit.h"
 #include "search/Filter.h"
+#include "session/Session.h"
 
 namespace norvessa {
 
@@ -45,8 +46,8 @@ DateEdit* dateInput(QWidget* page, const char* name, QCheckBox* label, int top) 
 
 }  // namespace
 
-SearchDialog::SearchDialog(QWidget* owner, FindHost host)
-    : SkinForm(owner, "Search", QSize(418, 270), NoButtons), host_(std::move(host)) {
+SearchDialog::SearchDialog(QWidget* owner, Session& session)
+    : SkinForm(owner, "Search", QSize(418, 270), NoButtons), session_(session) {
     setObjectName("TForm9");
     makeToolWindow(this, owner);
     setCentredOnShow(true);
@@ -110,19 +111,20 @@ SearchCriteria SearchDialog::criteria() const {
 }
 
 void SearchDialog::onOkClicked() {
-    TClipDatabase* db = host_.database ? host_.database() : nullptr;
+    TClipDatabase* db = session_.store();
     // Without a connection there is nothing to search; the window stays open.
     if (!db) return;
     SearchOutcome outcome = SearchOutcome::NothingTicked;
     try {
-        outcome = runSearchFilter(*db, criteria(), host_.searchResults, host_.showSearched);
+        outcome = runSearchFilter(*db, criteria(), session_.searchResults(),
+                                  [this](std::int32_t n) { session_.showSearchCount(n); });
     } catch (...) {
         // The grid lists what was found before the error, as the list holds it;
         // the error itself goes on to be shown, and the window stays open.
-        if (host_.repaintSearch) host_.repaintSearch();
+        session_.searchResultsUpdated();
         throw;
     }
-    if (outcome == SearchOutcome::Finished && host_.repaintSearch) host_.repaintSearch();
+    if (outcome == SearchOutcome::Finished) session_.searchResultsUpdated();
     close();
 }
 

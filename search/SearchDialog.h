@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
 #include "platform/skin/SkinForm.h"
 
 class QCheckBox;
@@ -12,23 +9,9 @@ class QTabWidget;
 
 namespace norvessa {
 
-class ClipList;
 class DateEdit;
-class TClipDatabase;
+class Session;
 struct SearchCriteria;
-
-// What the search window's OK works on, all of it owned by the main window.
-struct FindHost {
-    // The open clip database (it can be replaced by a restore, so it is asked
-    // for at each search).
-    std::function<TClipDatabase*()> database;
-    ClipList& searchResults;
-    // The third status panel: "Searched: " and the number.
-    std::function<void(std::int32_t)> showSearched;
-    // Repaints the search grid, whose row count follows searchResults.
-    // Repaints the search grid, whose row count follows searchResults.
-    std::function<void()> repaintSearch;
-};
 
 // "Search": up to five criteria, joined by "and", run over every text clip. The
 // window is created once; its inputs keep what the user left in them.
@@ -36,7 +19,8 @@ class SearchDialog : public SkinForm {
     Q_OBJECT
 
   public:
-    SearchDialog(QWidget* owner, FindHost host);
+    // The search runs over the session's clip database into its search results.
+    SearchDialog(QWidget* owner, Session& session);
     ~SearchDialog() override;
 
     QTabWidget* pages = nullptr;
@@ -68,7 +52,7 @@ class SearchDialog : public SkinForm {
     void showEvent(QShowEvent* event) override;
 
   private:
-    FindHost host_;
+    Session& session_;
 };
 
 }  // namespace norvessa

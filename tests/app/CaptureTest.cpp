@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
+#include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
 namespace norvessa::testing {
@@ -29,8 +30,8 @@ class Capture : public MainWindowFixture {
     }
     // A click on a grid row, as the user makes it.
     void clickRow(int r) {
-        const QRect cell = form->clipGrid->visualRect(form->clipGrid->model()->index(r, 1));
-        QTest::mouseClick(form->clipGrid->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = clipGrid(*form)->visualRect(clipGrid(*form)->model()->index(r, 1));
+        QTest::mouseClick(clipGrid(*form)->viewport(), Qt::LeftButton, {}, cell.center());
         settle();
     }
 };
@@ -106,8 +107,9 @@ TEST_F(Capture, TheCaptureFiltersDecideWhatIsKept) {
         FakePlatform platform;
         platform.paths.path = local.executable();
         local.writeOptions(std::string(c.options) + "[Others]\nFirstUse=0\n");
+        Session localSession(platform.services());
         AppWindows localForms;
-        MainWindow window(platform.services(), localForms);
+        MainWindow window(localSession, localForms);
         window.show();
         FakeClipboard::Content content;
         if (c.withText) content.text = "both";
@@ -151,8 +153,8 @@ TEST_F(Capture, ContentOutlivesAnOwnerThatExits) {
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "from a terminal");
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(panel(2), "Capturing");
-    EXPECT_EQ(form->clips.lastClipText, "from a terminal");
-    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
+    EXPECT_EQ(form->session().clips().lastClipText, "from a terminal");
+    EXPECT_FALSE(form->session().watch().ownChangePending());
     EXPECT_EQ(fake.sound.played, (std::vector<std::string>{"sound/ok.wav"}));
 
     // The same text copied again, from a program that has since exited too.
@@ -172,7 +174,7 @@ TEST_F(Capture, ContentOutlivesAnOwnerThatExits) {
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), original.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(count(), 2);
-    EXPECT_TRUE(form->clips.lastClipText.empty());
+    EXPECT_TRUE(form->session().clips().lastClipText.empty());
     EXPECT_TRUE(fake.errors.shown.empty());
 }
 
@@ -206,8 +208,9 @@ TEST_F(Capture, WhatWasNotCapturedIsNeverPutBack) {
         FakePlatform platform;
         platform.paths.path = local.executable();
         local.writeOptions(std::string(c.options) + "[Others]\nFirstUse=0\n");
+        Session localSession(platform.services());
         AppWindows localForms;
-        MainWindow window(platform.services(), localForms);
+        MainWindow window(localSession, localForms);
         window.show();
         platform.clipboard.otherAppWritesText("captured before");
         settle();
@@ -257,7 +260,7 @@ TEST_F(Capture, APasswordManagersSecretIsNeverKept) {
     fake.clipboard.otherAppWrites(secret);
     settle();
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(form->clips.lastClipText, "A");
+    EXPECT_EQ(form->session().clips().lastClipText, "A");
     EXPECT_EQ(count("Content = 'hunter2' or Title = 'hunter2'"), 0);
 }
 
@@ -270,8 +273,8 @@ TEST_F(Capture, AnIdTakenByAnotherProgramIsSteppedOver) {
     EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
     EXPECT_EQ(dir.query("select group_concat(ID || '=' || Content, ' ') from ClipsData"),
               "1=first 2=theirs 3=second");
-    EXPECT_EQ(form->clips.count(), 2);
-    EXPECT_EQ(form->clips.lastClipId, 3);
+    EXPECT_EQ(form->session().clips().count(), 2);
+    EXPECT_EQ(form->session().clips().lastClipId, 3);
     EXPECT_EQ(row(0), "second");
 }
 
@@ -287,14 +290,14 @@ TEST_F(Capture, AClipTheDatabaseRefusesIsNotListed) {
     copyText("second");
     ASSERT_EQ(fake.errors.shown,
               std::vector<std::string>{"SQLite Error 19 - refused by the test: the clip was not stored"});
-    EXPECT_EQ(form->clips.count(), 1);
+    EXPECT_EQ(form->session().clips().count(), 1);
     EXPECT_EQ(panel(1), "Clips: 1");
-    EXPECT_EQ(form->clips.lastClipId, 1);
-    EXPECT_EQ(form->clips.lastClipText, "first");
+    EXPECT_EQ(form->session().clips().lastClipId, 1);
+    EXPECT_EQ(form->session().clips().lastClipText, "first");
     EXPECT_EQ(row(0), "first");
     copyText("third");
     EXPECT_EQ(dir.query("select group_concat(ID || '=' || Content, ' ') from ClipsData"), "1=first 2=third");
-    EXPECT_EQ(form->clips.count(), 2);
+    EXPECT_EQ(form->session().clips().count(), 2);
 }
 
 TEST_F(Capture, AClipboardThatCannotBeReadShowsTheError) {
@@ -304,7 +307,7 @@ TEST_F(Capture, AClipboardThatCannotBeReadShowsTheError) {
     settle();
     ASSERT_FALSE(fake.errors.shown.empty());
     EXPECT_EQ(fake.errors.shown.back(), "Cannot open clipboard");
-    EXPECT_EQ(form->clips.count(), 0);
+    EXPECT_EQ(form->session().clips().count(), 0);
 }
 
 // Any capture that ends in an error leaves no list entry, and the message names
@@ -317,11 +320,11 @@ TEST_F(Capture, ADamagedPictureIsNotListedAndTheErrorSaysWhatFailed) {
     fake.clipboard.otherAppWrites(damaged);
     settle();
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"The picture on the clipboard cannot be decoded"});
-    EXPECT_EQ(form->clips.count(), 1);
+    EXPECT_EQ(form->session().clips().count(), 1);
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(panel(1), "Clips: 1");
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(form->clips.lastClipId, 1);
+    EXPECT_EQ(form->session().clips().lastClipId, 1);
 }
 
 // An owner that went away before its content arrived left nothing to capture:
@@ -335,7 +338,7 @@ TEST_F(Capture, AnOwnerThatLeavesBeforeItsContentLeavesNoClipAndNoError) {
     settle();
     EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(form->clips.count(), 1);
+    EXPECT_EQ(form->session().clips().count(), 1);
     EXPECT_EQ(panel(2), "Capturing");
     copyText("before");  // the empty clipboard cleared the reference
     EXPECT_EQ(count(), 2);
@@ -345,7 +348,7 @@ TEST_F(Capture, AnOwnerThatLeavesBeforeItsContentLeavesNoClipAndNoError) {
 // picture is refused with its size, and nothing is listed.
 TEST_F(Capture, AClipLargerThanTheDatabaseHoldsIsRefusedWithItsSize) {
     start();
-    sqlite3_limit(form->database->handle(), SQLITE_LIMIT_LENGTH, 20000);
+    sqlite3_limit(form->session().store()->handle(), SQLITE_LIMIT_LENGTH, 20000);
     const std::size_t largest = 19000;
     copyText(std::string(largest, 'x'));
     EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
@@ -358,7 +361,7 @@ TEST_F(Capture, AClipLargerThanTheDatabaseHoldsIsRefusedWithItsSize) {
                                   "The picture on the clipboard takes 30054 bytes as a bitmap, more than "
                                   "19000 bytes, the largest clip the database can hold: it is not stored"}));
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(form->clips.count(), 1);
+    EXPECT_EQ(form->session().clips().count(), 1);
     EXPECT_EQ(count("length(Content) = 19000"), 1);
 }
 
@@ -369,9 +372,9 @@ TEST_F(Capture, ClickingARowPutsTheClipBackWithoutStoringItAgain) {
     clickRow(1);
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "abc");
     EXPECT_EQ(count(), 2);
-    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
+    EXPECT_FALSE(form->session().watch().ownChangePending());
     EXPECT_EQ(panel(1), "Clips: 2");
-    EXPECT_EQ(form->clips.lastClipText, "other");
+    EXPECT_EQ(form->session().clips().lastClipText, "other");
 }
 
 TEST_F(Capture, ABitmapComesBackWithItsSizeAndPixels) {
@@ -394,10 +397,10 @@ TEST_F(Capture, ArrowKeysRetrieveEachRowTheSelectionPasses) {
     copyText("two");
     copyText("three");
     clickRow(0);
-    QTest::keyClick(form->clipGrid, Qt::Key_Down);
+    QTest::keyClick(clipGrid(*form), Qt::Key_Down);
     settle();
     EXPECT_EQ(fake.clipboard.content().text.value_or(""), "two");
-    QTest::keyClick(form->clipGrid, Qt::Key_Down);
+    QTest::keyClick(clipGrid(*form), Qt::Key_Down);
     settle();
     EXPECT_EQ(fake.clipboard.content().text.value_or(""), "one");
     EXPECT_EQ(count(), 3);
@@ -408,25 +411,25 @@ TEST_F(Capture, ARetrievalWhileCaptureIsOffIsSkippedWhenCaptureComesOn) {
     dir.addText(1, "stored", "stored");
     start();
     clickRow(0);
-    EXPECT_TRUE(form->clipboardWatch().ownChangePending());
+    EXPECT_TRUE(form->session().watch().ownChangePending());
     fake.clipboard.otherAppWritesText("copied while stopped");
     settle();
-    form->captureAction->trigger();
+    captureAction(*form)->trigger();
     settle();
-    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
+    EXPECT_FALSE(form->session().watch().ownChangePending());
     EXPECT_EQ(count(), 1);
     EXPECT_NE(dir.readOptions().find("EnableCapture=1"), std::string::npos);
 }
 
 TEST_F(Capture, StopCaptureStopsReadingAndCaptureTakesTheContentThere) {
     start();
-    form->stopCaptureAction->trigger();
+    stopCaptureAction(*form)->trigger();
     EXPECT_EQ(panel(2), "Capture Stopped");
-    EXPECT_TRUE(form->captureAction->isVisible());
+    EXPECT_TRUE(captureAction(*form)->isVisible());
     EXPECT_NE(dir.readOptions().find("EnableCapture=0"), std::string::npos);
     copyText("not seen");
     EXPECT_EQ(count(), 0);
-    form->captureAction->trigger();
+    captureAction(*form)->trigger();
     settle();
     // The content at the moment capture comes on is captured.
     EXPECT_EQ(count(), 1);
@@ -440,8 +443,8 @@ TEST_F(Capture, ACaptureThatFailsAtStartIsShownAndCaptureGoesOn) {
     start();
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0], "Cannot open clipboard");
-    EXPECT_TRUE(form->clipboardWatch().capturing());
-    EXPECT_TRUE(form->stopCaptureAction->isVisible());
+    EXPECT_TRUE(form->session().watch().capturing());
+    EXPECT_TRUE(stopCaptureAction(*form)->isVisible());
     copyText("readable");
     EXPECT_EQ(count(), 1);
 }
@@ -449,7 +452,7 @@ TEST_F(Capture, ACaptureThatFailsAtStartIsShownAndCaptureGoesOn) {
 TEST_F(Capture, CreateEmptyClipAddsAnEmptyTextClipAndPutsItOnTheClipboard) {
     start();
     copyText("before");
-    form->createEmptyClipAction->trigger();
+    createEmptyClipAction(*form)->trigger();
     settle();
     ASSERT_EQ(count(), 2);
     EXPECT_EQ(dir.query("select Title || '|' || Creator || '|' || DataFormat || '|' || Size || '|' || "
@@ -457,7 +460,7 @@ TEST_F(Capture, CreateEmptyClipAddsAnEmptyTextClipAndPutsItOnTheClipboard) {
               "Empty Clip|Created by Norvessa|1|0|text|");
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "");
     EXPECT_EQ(row(0), "Empty Clip");
-    EXPECT_EQ(form->clips.lastClipText, "");
+    EXPECT_EQ(form->session().clips().lastClipText, "");
     // The text that was newest before is no duplicate any more.
     copyText("before");
     EXPECT_EQ(count(), 3);
@@ -469,12 +472,12 @@ TEST_F(Capture, DeleteSelectedRemovesTheClipTheRowShows) {
     copyText("two");
     copyText("three");
     clickRow(2);
-    form->deleteSelectedButton->click();
+    deleteSelectedButton(*form)->click();
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(count("Content = 'one'"), 0);
     EXPECT_EQ(panel(1), "Clips: 2");
     clickRow(0);
-    form->deleteSelectedButton->click();
+    deleteSelectedButton(*form)->click();
     EXPECT_EQ(count("Content = 'three'"), 0);
     EXPECT_EQ(row(0), "two");
     // Deleting the newest clip keeps the reference: the same text again is refused.
@@ -487,10 +490,10 @@ TEST_F(Capture, DeleteAllAsksFirstAndThenStartsTheIdsAgain) {
     copyText("one");
     copyText("two");
     QTimer::singleShot(50, [this] { QTest::keyClick(windows.deleteAllDialog, Qt::Key_Return); });
-    form->deleteAllButton->click();
+    deleteAllButton(*form)->click();
     EXPECT_EQ(count(), 2);
     QTimer::singleShot(50, [this] { windows.deleteAllDialog->onOkClicked(); });
-    form->deleteAllAction->trigger();
+    deleteAllAction(*form)->trigger();
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(panel(1), "Clips: 0");
     EXPECT_EQ(rows(), 1);

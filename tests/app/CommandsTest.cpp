@@ -15,6 +15,7 @@
 #include "cliplist/ClipGrid.h"
 #include "search/SearchDialog.h"
 #include "store/ClipDatabase.h"
+#include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
 namespace norvessa::testing {
@@ -71,7 +72,7 @@ TEST_F(Commands, ABackupRightAfterACaptureHoldsEveryRowAndStaysPrivate) {
     copyText("three");
     const QString backup = temp("Database_backup.db");
     answerSaveDialog(backup);
-    form->backupAction->trigger();
+    backupAction(*form)->trigger();
     TClipDatabase copy;
     copy.setFileName(backup.toStdString());
     auto count = copy.prepare("Select * from ClipsData;");
@@ -91,7 +92,7 @@ TEST_F(Commands, RestoreListsTheBackupAndLaterClipsGoIntoIt) {
     start();
     copyText("mine");
     answerSaveDialog(QString::fromStdString(other.dbPath()));
-    form->restoreAction->trigger();
+    restoreAction(*form)->trigger();
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(row(0), "six");
     EXPECT_EQ(panel(1), "Clips: 2");
@@ -102,7 +103,7 @@ TEST_F(Commands, RestoreListsTheBackupAndLaterClipsGoIntoIt) {
     // A backup still copies the delivered file, not the restored one.
     const QString backup = temp("after.db");
     answerSaveDialog(backup);
-    form->backupAction->trigger();
+    backupAction(*form)->trigger();
     TClipDatabase copy;
     copy.setFileName(backup.toStdString());
     auto s = copy.prepare("Select Content from ClipsData;");
@@ -116,7 +117,7 @@ TEST_F(Commands, RestoringANameThatDoesNotExistReportsItNowAndLater) {
     copyText("kept");
     const QString missing = temp("nothing-here.db");
     answerSaveDialog(missing);
-    viaEvents([this] { form->restoreAction->trigger(); });
+    viaEvents([this] { restoreAction(*form)->trigger(); });
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0], "Cannot open file " + missing.toStdString());
     EXPECT_FALSE(QFile::exists(missing));
@@ -130,14 +131,14 @@ TEST_F(Commands, SaveClipToWritesTheTextWithCrLfAndAPictureAsBmp) {
     start();
     copyText("a\nb");
     answerSaveDialog(temp("clip"));  // the extension is added
-    form->saveClipAction->trigger();
+    saveClipAction(*form)->trigger();
     EXPECT_EQ(fileBytes(temp("clip.txt")), "a\r\nb");
 
     fake.clipboard.otherAppWritesImage(picture(30, 20));
     settle();
-    selectRow(form->clipGrid, 0);
+    selectRow(clipGrid(*form), 0);
     answerSaveDialog(temp("picture.bmp"));
-    form->saveClipButton->click();
+    saveClipButton(*form)->click();
     const std::string bmp = fileBytes(temp("picture.bmp"));
     ASSERT_GT(bmp.size(), 2u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
@@ -150,7 +151,7 @@ TEST_F(Commands, ACancelledDialogWritesNothing) {
     start();
     copyText("x");
     answerSaveDialog(QString());
-    form->saveClipAction->trigger();
+    saveClipAction(*form)->trigger();
     EXPECT_FALSE(QFile::exists(temp("Clips.txt")));
 }
 
@@ -158,21 +159,19 @@ TEST_F(Commands, ADamagedPictureIsReportedAndNothingIsWritten) {
     dir.addBitmap(1, "Graphic: broken", QByteArray("BMnot really a bitmap"));
     start();
     const auto before = fake.clipboard.writes();
-    selectRow(form->clipGrid, 0);
+    selectRow(clipGrid(*form), 0);
     viaEvents([this] { form->onClipGridClicked(); });
     EXPECT_EQ(fake.clipboard.writes(), before);
-    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
+    EXPECT_FALSE(form->session().watch().ownChangePending());
     EXPECT_FALSE(fake.errors.shown.empty());
     answerSaveDialog(temp("broken.bmp"));
-    viaEvents([this] { form->saveClipAction->trigger(); });
+    viaEvents([this] { saveClipAction(*form)->trigger(); });
     EXPECT_FALSE(QFile::exists(temp("broken.bmp")));
 }
 
 TEST_F(Commands, TheSearchCommandOpensTheCriteriaWindowExactlyOnce) {
     start();
-    SearchDialog find(form.get(), FindHost{[this] { return form->database.get(); }, form->searchResults,
-                                           [this](std::int32_t n) { form->showSearched(n); },
-                                           [this] { form->foundGrid->refresh(); }});
+    SearchDialog find(form.get(), form->session());
     windows.searchDialog = &find;
     int opened = 0;
     auto* watch = new QTimer(form.get());
@@ -184,17 +183,17 @@ TEST_F(Commands, TheSearchCommandOpensTheCriteriaWindowExactlyOnce) {
         }
     });
     watch->start();
-    form->searchAction->trigger();
+    searchAction(*form)->trigger();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(form->pages->currentWidget(), form->searchPage);
-    EXPECT_EQ(form->activeList, 2);
-    form->searchButton->click();
+    EXPECT_EQ(pages(*form)->currentWidget(), searchPage(*form));
+    EXPECT_EQ(form->activeList(), 2);
+    searchButton(*form)->click();
     EXPECT_EQ(opened, 2);
     // Back to "Normal": the results and the third panel are emptied.
-    form->showSearched(3);
-    form->pages->setCurrentWidget(form->normalPage);
+    form->session().showSearchCount(3);
+    pages(*form)->setCurrentWidget(normalPage(*form));
     EXPECT_EQ(panel(3), "");
-    EXPECT_EQ(form->activeList, 1);
+    EXPECT_EQ(form->activeList(), 1);
     watch->stop();
     windows.searchDialog = nullptr;
 }

@@ -18,6 +18,8 @@
 #include "cliplist/DeleteAllDialog.h"
 #include "core/Bmp.h"
 #include "fake/FakePlatform.h"
+#include "session/Session.h"
+#include "support/Parts.h"
 #include "support/TestDatabase.h"
 
 namespace norvessa::testing {
@@ -34,11 +36,13 @@ class MainWindowFixture : public ::testing::Test {
         if (windows.quitDialog) delete windows.quitDialog;
         if (windows.deleteAllDialog) delete windows.deleteAllDialog;
         form.reset();
+        session.reset();
     }
 
     // Creates and shows the main window with its confirmations, as the program does.
     MainWindow& start(ClipPreload* preload = nullptr) {
-        form = std::make_unique<MainWindow>(fake.services(), windows, preload);
+        session = std::make_unique<Session>(fake.services());
+        form = std::make_unique<MainWindow>(*session, windows, preload);
         windows.mainWindow = form.get();
         form->show();
         windows.quitDialog = new QuitDialog(form.get());
@@ -50,19 +54,19 @@ class MainWindowFixture : public ::testing::Test {
     // is listed once its row is in), or a while has passed.
     void settleCaptures() {
         QTest::qWait(15);
-        if (form) (void)QTest::qWaitFor([this] { return !form->clipboardWatch().captureWaiting(); }, 2000);
+        if (form) (void)QTest::qWaitFor([this] { return !form->session().watch().captureWaiting(); }, 2000);
     }
 
     std::string panel(int n) const {
-        QLabel* label = n == 1   ? form->clipCountPanel
-                        : n == 2 ? form->captureStatePanel
-                                 : form->searchCountPanel;
+        QLabel* label = n == 1   ? clipCountPanel(*form)
+                        : n == 2 ? captureStatePanel(*form)
+                                 : searchCountPanel(*form);
         return label->text().toStdString();
     }
     std::string row(int r) const {
-        return form->clipGrid->model()->index(r, 1).data().toString().toStdString();
+        return clipGrid(*form)->model()->index(r, 1).data().toString().toStdString();
     }
-    int rows() const { return form->clipGrid->model()->rowCount(); }
+    int rows() const { return clipGrid(*form)->model()->rowCount(); }
     int count(const std::string& where = "1") const {
         return std::stoi(dir.query("select count(*) from ClipsData where " + where));
     }
@@ -77,6 +81,7 @@ class MainWindowFixture : public ::testing::Test {
     TestAppDir dir;
     FakePlatform fake;
     AppWindows windows;
+    std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> form;
 };
 

@@ -14,6 +14,7 @@
 #include "core/Error.h"
 #include "search/DeleteFoundDialog.h"
 #include "search/SearchDialog.h"
+#include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
 namespace norvessa::testing {
@@ -27,7 +28,7 @@ class Keyboard : public MainWindowFixture {
         fake.shortcut.userPresses("Ctrl+Alt+V");
         if (form->isVisible()) (void)QTest::qWaitForWindowActive(form.get(), 2000);
     }
-    bool listHasFocus() const { return form->clipGrid->hasFocus(); }
+    bool listHasFocus() const { return clipGrid(*form)->hasFocus(); }
     std::string clipboardText() const { return fake.clipboard.content().text.value_or("<none>"); }
     void addClips() {
         dir.addText(1, "older", "older text");
@@ -40,7 +41,7 @@ TEST_F(Keyboard, TheShortcutShowsTheWindowFromTheTrayAndHidesItBackGivingTheFocu
     addClips();
     start();
     ASSERT_EQ(fake.shortcut.heldSequence(), "Ctrl+Alt+V");
-    form->clipGrid->setSelectedRow(1);
+    clipGrid(*form)->setSelectedRow(1);
     form->hideToTray();
     const std::uint64_t editor = fake.focus.openWindow();
 
@@ -48,7 +49,7 @@ TEST_F(Keyboard, TheShortcutShowsTheWindowFromTheTrayAndHidesItBackGivingTheFocu
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->isActiveWindow());
     EXPECT_TRUE(listHasFocus());
-    EXPECT_EQ(form->clipGrid->selectedRow(), 0);
+    EXPECT_EQ(clipGrid(*form)->selectedRow(), 0);
     EXPECT_EQ(clipboardText(), "<none>") << "showing retrieves nothing";
 
     press();
@@ -96,7 +97,7 @@ TEST_F(Keyboard, AShortcutAnotherProgramHoldsIsSaidOnceInTheStatusBar) {
     FakeGlobalShortcut other(fake.shortcut.table());
     ASSERT_EQ(other.grab("Ctrl+Alt+V"), ShortcutResult::Grabbed);
     start();
-    EXPECT_EQ(form->statusBarWidget->currentMessage(), "Ctrl+Alt+V is in use");
+    EXPECT_EQ(statusBar(*form)->currentMessage(), "Ctrl+Alt+V is in use");
     EXPECT_TRUE(fake.errors.shown.empty()) << "no box";
     EXPECT_EQ(fake.shortcut.heldSequence(), "");
 }
@@ -104,14 +105,14 @@ TEST_F(Keyboard, AShortcutAnotherProgramHoldsIsSaidOnceInTheStatusBar) {
 TEST_F(Keyboard, EnterRetrievesAndEscapeHides) {
     addClips();
     start();
-    form->clipGrid->setFocus();
-    form->clipGrid->setSelectedRow(1);
-    QTest::keyClick(form->clipGrid, Qt::Key_Return);
+    clipGrid(*form)->setFocus();
+    clipGrid(*form)->setSelectedRow(1);
+    QTest::keyClick(clipGrid(*form), Qt::Key_Return);
     EXPECT_EQ(clipboardText(), "older text");
     EXPECT_TRUE(form->isVisible()) << "without pasting, Enter only retrieves";
     EXPECT_TRUE(fake.focus.pastes.empty());
 
-    QTest::keyClick(form->clipGrid, Qt::Key_Escape);
+    QTest::keyClick(clipGrid(*form), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -136,11 +137,11 @@ TEST_F(Keyboard, WithPasteOnTheClipGoesIntoTheWindowTheUserCameFrom) {
         press();
         ASSERT_TRUE(form->isVisible());
         if (c.doubleClick) {
-            const QRect cell = form->clipGrid->visualRect(form->clipGrid->model()->index(0, 1));
-            QTest::mouseClick(form->clipGrid->viewport(), Qt::LeftButton, {}, cell.center());
-            QTest::mouseDClick(form->clipGrid->viewport(), Qt::LeftButton, {}, cell.center());
+            const QRect cell = clipGrid(*form)->visualRect(clipGrid(*form)->model()->index(0, 1));
+            QTest::mouseClick(clipGrid(*form)->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(clipGrid(*form)->viewport(), Qt::LeftButton, {}, cell.center());
         } else {
-            QTest::keyClick(form->clipGrid, Qt::Key_Return);
+            QTest::keyClick(clipGrid(*form), Qt::Key_Return);
         }
         EXPECT_FALSE(form->isVisible()) << "hidden the way the shortcut showed it";
         EXPECT_EQ(fake.focus.active, editor);
@@ -161,8 +162,8 @@ TEST_F(Keyboard, PasteNeedsTheWindowToHaveBeenShownByTheShortcut) {
     dir.writeOptions("[HotKey]\nPasteAfterRetrieve=1\n");
     start();
     fake.focus.openWindow();
-    form->clipGrid->setFocus();
-    QTest::keyClick(form->clipGrid, Qt::Key_Return);
+    clipGrid(*form)->setFocus();
+    QTest::keyClick(clipGrid(*form), Qt::Key_Return);
     EXPECT_EQ(clipboardText(), "newest text");
     EXPECT_TRUE(fake.focus.pastes.empty());
     EXPECT_TRUE(form->isVisible());
@@ -173,17 +174,17 @@ TEST_F(Keyboard, MenusShowTheirShortcutsAndEachOneWorks) {
     start();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 2000));
-    form->clipGrid->setFocus();
+    clipGrid(*form)->setFocus();
     struct Case {
         QAction* action;
         QKeySequence keys;
     };
     const Case cases[] = {
-        {form->createEmptyClipAction, QKeySequence("Ctrl+N")},
-        {form->saveClipAction, QKeySequence("Ctrl+S")},
-        {form->deleteSelectedAction, QKeySequence("Delete")},
-        {form->searchAction, QKeySequence("Ctrl+F")},
-        {form->quitAction, QKeySequence("Ctrl+Q")},
+        {createEmptyClipAction(*form), QKeySequence("Ctrl+N")},
+        {saveClipAction(*form), QKeySequence("Ctrl+S")},
+        {deleteSelectedAction(*form), QKeySequence("Delete")},
+        {searchAction(*form), QKeySequence("Ctrl+F")},
+        {quitAction(*form), QKeySequence("Ctrl+Q")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys.toString().toStdString());
@@ -192,11 +193,11 @@ TEST_F(Keyboard, MenusShowTheirShortcutsAndEachOneWorks) {
         // Count the trigger instead of running the command (dialogs would block).
         c.action->disconnect(form.get());
         QObject::connect(c.action, &QAction::triggered, [&] { ++triggered; });
-        QTest::keySequence(form->clipGrid, c.keys);
+        QTest::keySequence(clipGrid(*form), c.keys);
         EXPECT_EQ(triggered, 1);
     }
     // One mnemonic letter each, shown underlined; the captions read as before.
-    for (QMenu* menu : form->mainMenuBar->findChildren<QMenu*>()) {
+    for (QMenu* menu : mainMenuBar(*form)->findChildren<QMenu*>()) {
         QSet<QChar> letters;
         for (QAction* a : menu->actions()) {
             if (a->isSeparator()) continue;
@@ -206,7 +207,7 @@ TEST_F(Keyboard, MenusShowTheirShortcutsAndEachOneWorks) {
             letters.insert(a->text()[amp + 1].toLower());
         }
     }
-    EXPECT_EQ(form->createEmptyClipAction->text().remove('&'), "Create Empty Clip");
+    EXPECT_EQ(createEmptyClipAction(*form)->text().remove('&'), "Create Empty Clip");
 }
 
 TEST_F(Keyboard, TheCommandLineAddsAtOnceAndCopiesByID) {
@@ -268,7 +269,7 @@ using TabOrder = MainWindowFixture;
 TEST_F(TabOrder, TabGoesThroughEveryDialogAsItIsLaidOut) {
     start();
     for (int page = 0; page < 2; ++page) {
-        form->pages->setCurrentIndex(page);
+        pages(*form)->setCurrentIndex(page);
         expectLayoutOrder(form.get(), "the main window, page " + std::to_string(page));
     }
     windows.makeOnFirstUse = true;

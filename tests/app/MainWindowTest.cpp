@@ -12,6 +12,7 @@
 #include "search/DeleteFoundDialog.h"
 #include "search/SearchDialog.h"
 #include "store/ClipDatabase.h"
+#include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
 namespace norvessa::testing {
@@ -49,8 +50,8 @@ TEST_F(MainWindow, ListsStoredClipsNewestFirstAndSeedsTheDuplicateReference) {
     EXPECT_EQ(row(1), "B");
     EXPECT_EQ(row(2), "A");
     EXPECT_EQ(panel(1), "Clips: 3");
-    EXPECT_EQ(form->clips.lastClipId, 41);
-    EXPECT_EQ(form->clips.lastClipText, "c text");
+    EXPECT_EQ(form->session().clips().lastClipId, 41);
+    EXPECT_EQ(form->session().clips().lastClipText, "c text");
 }
 
 TEST_F(MainWindow, EmptyTableShowsOneBlankRow) {
@@ -58,15 +59,15 @@ TEST_F(MainWindow, EmptyTableShowsOneBlankRow) {
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(row(0), "");
     EXPECT_EQ(panel(1), "Clips: 0");
-    EXPECT_EQ(form->clips.lastClipId, 0);
+    EXPECT_EQ(form->session().clips().lastClipId, 0);
 }
 
 TEST_F(MainWindow, NewestBitmapLeavesTheDuplicateReferenceEmpty) {
     dir.addText(1, "A", "a text");
     dir.addBitmap(2, "Graphic: x", bitmapToBmp(picture(4, 3)));
     start();
-    EXPECT_EQ(form->clips.lastClipId, 2);
-    EXPECT_EQ(form->clips.lastClipText, "");
+    EXPECT_EQ(form->session().clips().lastClipId, 2);
+    EXPECT_EQ(form->session().clips().lastClipText, "");
 }
 
 TEST_F(MainWindow, TitlesAreCutToFortyCharactersNeverInsideACharacter) {
@@ -86,9 +87,9 @@ TEST_F(MainWindow, FirstStartCentresCapturesAndWritesFirstUse) {
     EXPECT_EQ(form->pos(), QPoint(568, 58));
     EXPECT_EQ(form->size(), QSize(229, 653));
     EXPECT_EQ(panel(2), "Capturing");
-    EXPECT_TRUE(form->stopCaptureAction->isVisible());
-    EXPECT_FALSE(form->captureAction->isVisible());
-    EXPECT_TRUE(form->clipboardWatch().capturing());
+    EXPECT_TRUE(stopCaptureAction(*form)->isVisible());
+    EXPECT_FALSE(captureAction(*form)->isVisible());
+    EXPECT_TRUE(form->session().watch().capturing());
     EXPECT_EQ(dir.readOptions(), "[Others]\nFirstUse=0\n");
     EXPECT_DOUBLE_EQ(form->windowOpacity(), 1.0);
 }
@@ -104,9 +105,9 @@ TEST_F(MainWindow, CaptureOffInTheFileCapturesNothing) {
     fake.clipboard.otherAppWritesText("there at start");
     start();
     EXPECT_EQ(panel(2), "Capture Stopped");
-    EXPECT_TRUE(form->captureAction->isVisible());
-    EXPECT_FALSE(form->stopCaptureAction->isVisible());
-    EXPECT_FALSE(form->clipboardWatch().capturing());
+    EXPECT_TRUE(captureAction(*form)->isVisible());
+    EXPECT_FALSE(stopCaptureAction(*form)->isVisible());
+    EXPECT_FALSE(form->session().watch().capturing());
     fake.clipboard.otherAppWritesText("copied later");
     QTest::qWait(15);
     EXPECT_EQ(count(), 0);
@@ -126,8 +127,8 @@ TEST_F(MainWindow, DatabaseWithoutTheTableShowsTheErrorAndStillOpens) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(panel(1), "Clips: 0");
     // Creation stopped before capture came on: both switch items stay offered.
-    EXPECT_TRUE(form->captureAction->isVisible());
-    EXPECT_TRUE(form->stopCaptureAction->isVisible());
+    EXPECT_TRUE(captureAction(*form)->isVisible());
+    EXPECT_TRUE(stopCaptureAction(*form)->isVisible());
 }
 
 TEST_F(MainWindow, AListReadAheadOfItsOwnFileIsTheOneShown) {
@@ -139,9 +140,9 @@ TEST_F(MainWindow, AListReadAheadOfItsOwnFileIsTheOneShown) {
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(row(0), "B");
     EXPECT_EQ(panel(1), "Clips: 2");
-    EXPECT_EQ(form->clips.lastClipText, "b text");
-    ASSERT_TRUE(form->database && form->database->isOpen());
-    EXPECT_EQ(form->database->fileName(), dir.dbPath());
+    EXPECT_EQ(form->session().clips().lastClipText, "b text");
+    ASSERT_TRUE(form->session().store() && form->session().store()->isOpen());
+    EXPECT_EQ(form->session().store()->fileName(), dir.dbPath());
 }
 
 TEST_F(MainWindow, AListReadAheadOfAnotherFileIsLeftAlone) {
@@ -154,7 +155,7 @@ TEST_F(MainWindow, AListReadAheadOfAnotherFileIsLeftAlone) {
     start(&preload);
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(row(0), "own");
-    EXPECT_EQ(form->database->fileName(), dir.dbPath());
+    EXPECT_EQ(form->session().store()->fileName(), dir.dbPath());
 }
 
 TEST_F(MainWindow, AReadAheadThatFailedShowsItsErrorAndTheWindowStillOpens) {
@@ -165,8 +166,8 @@ TEST_F(MainWindow, AReadAheadThatFailedShowsItsErrorAndTheWindowStillOpens) {
     EXPECT_EQ(fake.errors.shown[0], "SQLite Error 1 - no such table: ClipsData");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(panel(1), "Clips: 0");
-    EXPECT_TRUE(form->captureAction->isVisible());
-    EXPECT_TRUE(form->stopCaptureAction->isVisible());
+    EXPECT_TRUE(captureAction(*form)->isVisible());
+    EXPECT_TRUE(stopCaptureAction(*form)->isVisible());
 }
 
 TEST_F(MainWindow, TheOtherWindowsAreMadeOnFirstUseOnceOwnedByTheMainWindow) {
@@ -207,9 +208,9 @@ TEST_F(MainWindow, MinimiseHidesAndTheTrayBringsItBackOnScreen) {
     form->move(-500, 9000);
     form->hideToTray();
     EXPECT_FALSE(form->isVisible());
-    form->settings.PositionX = -5;
-    form->settings.PositionY = 9999;
-    form->setCaptureState("Duplicate Clip");
+    form->session().settings().PositionX = -5;
+    form->session().settings().PositionY = 9999;
+    captureStatePanel(*form)->setText("Duplicate Clip");
     form->onTrayDoubleClicked();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->pos(), QPoint(2, 111));
@@ -227,7 +228,7 @@ TEST_F(MainWindow, EnterInTheQuitConfirmationCancels) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(windows.quitDialog->quitConfirmed);
     EXPECT_EQ(dir.readOptions(), before);
-    EXPECT_TRUE(form->database && form->database->isOpen());
+    EXPECT_TRUE(form->session().store() && form->session().store()->isOpen());
 }
 
 TEST_F(MainWindow, AHandlerThatRaisesShowsItsTextAndTheProgramRunsOn) {
@@ -252,9 +253,9 @@ TEST_F(MainWindow, AHandlerThatRaisesShowsItsTextAndTheProgramRunsOn) {
 
 TEST_F(MainWindow, HelpCommandsAreHandedToTheDesktop) {
     start();
-    form->helpFileAction->trigger();
-    form->homePageAction->trigger();
-    form->emailAction->trigger();
+    helpFileAction(*form)->trigger();
+    homePageAction(*form)->trigger();
+    emailAction(*form)->trigger();
     ASSERT_EQ(fake.urls.opened.size(), 3u);
     EXPECT_EQ(fake.urls.opened[0], dir.appDir() + "norvessa.chm");
     EXPECT_EQ(fake.urls.opened[2].rfind("mailto:", 0), 0u);
@@ -271,7 +272,7 @@ TEST_F(MainWindow, ZzQuitWithOkWritesThePositionAndCapturesNothingMore) {
     const std::string options = dir.readOptions();
     EXPECT_NE(options.find("PositionX=310"), std::string::npos) << options;
     EXPECT_NE(options.find("PositionY=45"), std::string::npos) << options;
-    EXPECT_FALSE(form->database);
+    EXPECT_FALSE(form->session().store());
     fake.clipboard.otherAppWritesText("copied after quitting");
     QTest::qWait(15);
     EXPECT_EQ(count(), 0);

@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "capture/ClipboardWatch.h"
 #include "store/ClipDatabase.h"
+#include "support/Parts.h"
 #include "tests/hostile/BmpCraft.h"
 #include "tests/hostile/HostileFixture.h"
 
@@ -158,7 +159,7 @@ TEST_P(BrokenPicture, RetrievalAndSaveReportTheErrorAndWriteNothing) {
     EXPECT_EQ(fake.errors.shown[0], kInvalidBitmap);
     EXPECT_EQ(fake.clipboard.writes(), 0);
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "keep me");
-    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
+    EXPECT_FALSE(form->session().watch().ownChangePending());
 
     const QString out = outDir();
     ASSERT_TRUE(saveClipTo(out + "/picture.bmp"));
@@ -240,7 +241,7 @@ TEST_F(Damaged, InvalidUtf8IsReadAsValidTextAndTheRowIsLeftAsItWas) {
     dir.addText(1, bytes, bytes);
     start();
     EXPECT_TRUE(validUtf8(row(0))) << row(0);
-    EXPECT_TRUE(validUtf8(form->clips.lastClipText));
+    EXPECT_TRUE(validUtf8(form->session().clips().lastClipText));
     clickRow(0);
     const std::string back = fake.clipboard.content().text.value_or("<none>");
     EXPECT_TRUE(validUtf8(back)) << back;
@@ -295,21 +296,21 @@ TEST_F(Damaged, TheLargestIdAsNewestRowRefusesTheNextClipInsteadOfWrapping) {
     dir.addText(5, "older", "older");
     dir.addText(max, "newest", "newest");
     start();
-    ASSERT_EQ(form->clips.lastClipId, max);
+    ASSERT_EQ(form->session().clips().lastClipId, max);
     const std::string expected = "No clip ID is left after " + std::to_string(max);
 
     copyElsewhere("one more");
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0], expected);
-    QTest::mouseClick(form->createEmptyClipButton, Qt::LeftButton);  // Create Empty Clip
+    QTest::mouseClick(createEmptyClipButton(*form), Qt::LeftButton);  // Create Empty Clip
     settle();
     ASSERT_EQ(fake.errors.shown.size(), 2u);
     EXPECT_EQ(fake.errors.shown[1], expected);
 
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(count("ID < 0"), 0);
-    EXPECT_EQ(form->clips.count(), 2);
-    EXPECT_EQ(form->clips.lastClipId, max);
+    EXPECT_EQ(form->session().clips().count(), 2);
+    EXPECT_EQ(form->session().clips().lastClipId, max);
     EXPECT_EQ(panel(1), "Clips: 2");
     // The stored clips still come back.
     clickRow(1);
@@ -337,7 +338,7 @@ TEST_F(Damaged, RowsOfAnUnknownKindAreBlankAndDoNothing) {
     }
     EXPECT_EQ(fake.clipboard.writes(), 0);
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "keep me");
-    EXPECT_FALSE(form->clipboardWatch().ownChangePending());
+    EXPECT_FALSE(form->session().watch().ownChangePending());
     EXPECT_TRUE(fake.errors.shown.empty());
     EXPECT_EQ(filesIn(out), QStringList());
     EXPECT_EQ(row(5), "text clip");
@@ -356,9 +357,9 @@ TEST_F(Damaged, ADatabaseCutShortShowsTheErrorAndTheProgramRunsOn) {
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0].rfind("SQLite Error 11 - ", 0), 0u) << fake.errors.shown[0];
     EXPECT_TRUE(form->isVisible());
-    EXPECT_LT(form->clips.count(), 300);
+    EXPECT_LT(form->session().clips().count(), 300);
     // Each later command meets the damage again with an error of its own.
-    QTest::mouseClick(form->createEmptyClipButton, Qt::LeftButton);  // Create Empty Clip
+    QTest::mouseClick(createEmptyClipButton(*form), Qt::LeftButton);  // Create Empty Clip
     settle();
     ASSERT_EQ(fake.errors.shown.size(), 2u);
     EXPECT_EQ(fake.errors.shown[1].rfind("SQLite Error 11 - ", 0), 0u) << fake.errors.shown[1];
@@ -373,7 +374,7 @@ TEST_F(Damaged, AFileThatIsNoDatabaseShowsTheErrorAndTheProgramRunsOn) {
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0].rfind("SQLite Error 26 - ", 0), 0u) << fake.errors.shown[0];
     EXPECT_EQ(panel(1), "Clips: 0");
-    QTest::mouseClick(form->createEmptyClipButton, Qt::LeftButton);  // Create Empty Clip
+    QTest::mouseClick(createEmptyClipButton(*form), Qt::LeftButton);  // Create Empty Clip
     settle();
     ASSERT_EQ(fake.errors.shown.size(), 2u);
     EXPECT_EQ(fake.errors.shown[1].rfind("SQLite Error 26 - ", 0), 0u) << fake.errors.shown[1];

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
 namespace norvessa::testing {
@@ -22,8 +23,8 @@ class HostileFixture : public MainWindowFixture {
     void settle() { settleCaptures(); }
 
     void clickRow(int r) {
-        const QRect cell = form->clipGrid->visualRect(form->clipGrid->model()->index(r, 1));
-        QTest::mouseClick(form->clipGrid->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = clipGrid(*form)->visualRect(clipGrid(*form)->model()->index(r, 1));
+        QTest::mouseClick(clipGrid(*form)->viewport(), Qt::LeftButton, {}, cell.center());
         settle();
     }
 
@@ -60,7 +61,7 @@ class HostileFixture : public MainWindowFixture {
     // dispatch, as a user would, so errors reach the error box) and confirms
     // `path` if a save dialog opens.
     bool saveClipTo(const QString& path) {
-        return answerSaveDialog(path, [this] { QTest::mouseClick(form->saveClipButton, Qt::LeftButton); });
+        return answerSaveDialog(path, [this] { QTest::mouseClick(saveClipButton(*form), Qt::LeftButton); });
     }
 
     // A folder of its own for saved files, so "nothing written" can be checked

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/Parts.h"
 #include "tests/hostile/HostileFixture.h"
 
 namespace norvessa::testing {
@@ -47,9 +48,9 @@ TEST_F(OnDisk, DeletedClipsAreGoneFromTheDatabaseFile) {
     ASSERT_TRUE(storedBytes().contains("long-secret-20000"));
 
     clickRow(2);
-    form->deleteSelectedButton->click();  // Delete Selected: the short secret
+    deleteSelectedButton(*form)->click();  // Delete Selected: the short secret
     clickRow(1);
-    form->deleteSelectedButton->click();  // and the long one
+    deleteSelectedButton(*form)->click();  // and the long one
     ASSERT_EQ(count(), 1);
     const QByteArray after = storedBytes();
     EXPECT_FALSE(after.contains(shortSecret.c_str()));
@@ -59,7 +60,7 @@ TEST_F(OnDisk, DeletedClipsAreGoneFromTheDatabaseFile) {
     // Delete All the same way.
     copyElsewhere(shortSecret);
     QTimer::singleShot(50, [this] { windows.deleteAllDialog->onOkClicked(); });
-    form->deleteAllButton->click();
+    deleteAllButton(*form)->click();
     ASSERT_EQ(count(), 0);
     EXPECT_FALSE(storedBytes().contains(shortSecret.c_str()));
     EXPECT_FALSE(storedBytes().contains("kept"));
@@ -90,7 +91,7 @@ TEST_F(OnDisk, ABackupKeepsTheOwnerOnlyMode) {
     }
     ASSERT_EQ(::chmod(existing.toLocal8Bit().constData(), 0666), 0);
     for (const QString& target : {fresh, existing}) {
-        ASSERT_TRUE(answerSaveDialog(target, [this] { form->backupAction->trigger(); }))
+        ASSERT_TRUE(answerSaveDialog(target, [this] { backupAction(*form)->trigger(); }))
             << target.toStdString();
         EXPECT_EQ(modeOf(target), 0600u) << target.toStdString();
         EXPECT_EQ(fileBytes(target.toStdString()), fileBytes(dir.dbPath())) << target.toStdString();

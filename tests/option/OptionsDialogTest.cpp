@@ -2,6 +2,7 @@
 // and the fake platform, driven by widget events.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include "support/Parts.h"
 #include "tools/Schema.h"
 
 #include <QAction>
@@ -32,9 +33,13 @@
 #include "capture/ClipboardWatch.h"
 #include "fake/FakePlatform.h"
 #include "platform/skin/Skin.h"
+#include "session/Session.h"
+#include "settings/Settings.h"
 
 namespace norvessa {
 namespace {
+
+using namespace norvessa::testing;
 
 constexpr const char* kSchema = kClipsDataSchema;
 
@@ -57,6 +62,7 @@ class Options : public ::testing::Test {
     }
     void TearDown() override {
         mainWindow.reset();  // its dialogs are its children
+        session.reset();
         app().setErrorBox(nullptr);
     }
 
@@ -65,11 +71,12 @@ class Options : public ::testing::Test {
     // stays wherever a test puts it.
     void start(const std::string& ini = {}) {
         if (!ini.empty()) writeIni(ini);
-        mainWindow = std::make_unique<MainWindow>(fake.services(), windows);
+        session = std::make_unique<Session>(fake.services());
+        mainWindow = std::make_unique<MainWindow>(*session, windows);
         windows.mainWindow = mainWindow.get();
         mainWindow->show();
-        mainWindow->dockTimer->stop();
-        options = new OptionsDialog(mainWindow.get());
+        dockTimer(*mainWindow)->stop();
+        options = new OptionsDialog(mainWindow.get(), *session);
     }
 
     void writeIni(const std::string& text) {
@@ -98,14 +105,15 @@ class Options : public ::testing::Test {
     void ok() { QTest::mouseClick(options->okButton, Qt::LeftButton); }
     void cancel() { QTest::mouseClick(options->cancelButton, Qt::LeftButton); }
 
-    std::string panel2() const { return mainWindow->captureStatePanel->text().toStdString(); }
-    bool capturing() const { return mainWindow->clipboardWatch().capturing(); }
+    std::string panel2() const { return captureStatePanel(*mainWindow)->text().toStdString(); }
+    bool capturing() const { return mainWindow->session().watch().capturing(); }
     static double opacityOf(int value) { return value / 255.0; }
 
     QTemporaryDir dir;
     std::string appDir;
     FakePlatform fake;
     AppWindows windows;
+    std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> mainWindow;
     OptionsDialog* options = nullptr;
 };
@@ -183,21 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Options, StopCaptureStopsTheWatchAndCaptureStartsItAgain) {
     start();
     ASSERT_TRUE(capturing());
-    QSignalSpy switches(&mainWindow->clipboardWatch(), &ClipboardWatch::stateChanged);
+    QSignalSpy switches(&mainWindow->session().watch(), &ClipboardWatch::stateChanged);
 
     open();
     click(options->stopCaptureBox);
     ok();
     EXPECT_FALSE(options->isVisible());
-    EXPECT_FALSE(mainWindow->settings.EnableCapture);
+    EXPECT_FALSE(mainWindow->session().settings().EnableCapture);
     EXPECT_FALSE(capturing());
     EXPECT_EQ(panel2(), "Capture Stopped");
-    EXPECT_TRUE(mainWindow->captureAction->isVisible());
-    EXPECT_FALSE(mainWindow->stopCaptureAction->isVisible());
+    EXPECT_TRUE(captureAction(*mainWindow)->isVisible());
+    EXPECT_FALSE(stopCaptureAction(*mainWindow)->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=0"));
     fake.clipboard.otherAppWritesText("while stopped");
     QCoreApplication::processEvents();
-    EXPECT_EQ(mainWindow->clips.count(), 0);
+    EXPECT_EQ(mainWindow->session().clips().count(), 0);
 
     // OK again without a change: the switch is not thrown again.
     open();
@@ -211,11 +219,11 @@ TEST_F(Options, StopCaptureStopsTheWatchAndCaptureStartsItAgain) {
     ok();
     EXPECT_TRUE(capturing());
     EXPECT_EQ(panel2(), "Capturing");
-    EXPECT_FALSE(mainWindow->captureAction->isVisible());
-    EXPECT_TRUE(mainWindow->stopCaptureAction->isVisible());
+    EXPECT_FALSE(captureAction(*mainWindow)->isVisible());
+    EXPECT_TRUE(stopCaptureAction(*mainWindow)->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=1"));
-    EXPECT_EQ(mainWindow->clips.lastClipText, "while stopped");
-    EXPECT_EQ(mainWindow->clips.count(), 1);
+    EXPECT_EQ(mainWindow->session().clips().lastClipText, "while stopped");
+    EXPECT_EQ(mainWindow->session().clips().count(), 1);
 
     open();
     ok();
@@ -238,7 +246,7 @@ TEST_F(Options, OkWritesTheElevenKeysFromTheControls) {
                              "EnableSound=1", "EnableTransparent=1", "TransparentValue=100",
                              "RunAtWindowsStart=1", "EnableCapture=1", "EnableText=1", "EnableImage=0"})
         EXPECT_TRUE(iniHas(line)) << line << "\n" << text;
-    const Settings& s = mainWindow->settings;
+    const Settings& s = mainWindow->session().settings();
     EXPECT_FALSE(s.AutoHideLeft);
     EXPECT_TRUE(s.AutoHideBottom);
     EXPECT_TRUE(s.EnableSound);
@@ -276,8 +284,8 @@ TEST_F(Options, TheKeysPageChangesTheShortcutAndThePasteChoices) {
     for (const char* line :
          {"[HotKey]", "ShowHistory=Ctrl+Shift+V", "PasteAfterRetrieve=1", "PasteKeys=Shift+Insert"})
         EXPECT_TRUE(iniHas(line)) << line << "\n" << ini();
-    EXPECT_TRUE(mainWindow->settings.PasteAfterRetrieve);
-    EXPECT_TRUE(mainWindow->settings.PasteWithShiftInsert);
+    EXPECT_TRUE(mainWindow->session().settings().PasteAfterRetrieve);
+    EXPECT_TRUE(mainWindow->session().settings().PasteWithShiftInsert);
 
     open();
     options->showHistoryEdit->clear();
@@ -300,7 +308,7 @@ TEST_P(StoredTransparency, IsShownAndStoredWithinTheSliderRange) {
     EXPECT_EQ(options->transparencySlider->value(), c.shown);
     ok();
     EXPECT_TRUE(iniHas("TransparentValue=" + std::to_string(c.shown))) << ini();
-    EXPECT_EQ(mainWindow->settings.TransparentValue, c.shown);
+    EXPECT_EQ(mainWindow->session().settings().TransparentValue, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromTheFile, StoredTransparency,
@@ -329,8 +337,8 @@ TEST_F(Options, TransparencyPreview) {
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), before);
     cancel();
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), 1.0);
-    EXPECT_FALSE(mainWindow->settings.EnableTransparent);
-    EXPECT_EQ(mainWindow->settings.TransparentValue, 100);
+    EXPECT_FALSE(mainWindow->session().settings().EnableTransparent);
+    EXPECT_EQ(mainWindow->session().settings().TransparentValue, 100);
 }
 
 TEST_F(Options, SliderDragIsShownWhenTheThumbIsLetGo) {
@@ -381,8 +389,8 @@ TEST_F(Options, ClosingWithoutAButtonWritesNothingAndKeepsThePreview) {
     QTest::keyClick(options, Qt::Key_F4, Qt::AltModifier);
     EXPECT_FALSE(options->isVisible());
     EXPECT_EQ(ini(), before);
-    EXPECT_TRUE(mainWindow->settings.EnableCapture);
-    EXPECT_FALSE(mainWindow->settings.EnableTransparent);
+    EXPECT_TRUE(mainWindow->session().settings().EnableCapture);
+    EXPECT_FALSE(mainWindow->session().settings().EnableTransparent);
     EXPECT_TRUE(capturing());
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
 }
@@ -404,13 +412,13 @@ TEST_P(PullOffOnOk, MovesTheWindowOffEdgesWhoseAutoHideIsOff) {
     start(std::string("[Auto-Hide]\n") + c.autoHide);
     ASSERT_EQ(mainWindow->size(), QSize(229, 653));
     mainWindow->move(c.at);
-    mainWindow->settings.PositionX = 77;
-    mainWindow->settings.PositionY = 88;
+    mainWindow->session().settings().PositionX = 77;
+    mainWindow->session().settings().PositionY = 88;
     open();
     ok();
     EXPECT_EQ(mainWindow->pos(), c.expected);
-    EXPECT_EQ(mainWindow->settings.PositionX, c.pullX ? c.expected.x() : 77);
-    EXPECT_EQ(mainWindow->settings.PositionY, c.pullY ? c.expected.y() : 88);
+    EXPECT_EQ(mainWindow->session().settings().PositionX, c.pullX ? c.expected.x() : 77);
+    EXPECT_EQ(mainWindow->session().settings().PositionY, c.pullY ? c.expected.y() : 88);
 }
 
 constexpr const char* kTopOff = "Auto-Hide Top=0\n";
@@ -485,16 +493,16 @@ TEST_F(Options, RefusedWriteIsShownAndTheRunningProgramStillFollowsSettings) {
     ok();
     ASSERT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath()});
     EXPECT_TRUE(options->isVisible());
-    EXPECT_FALSE(mainWindow->settings.EnableCapture);
+    EXPECT_FALSE(mainWindow->session().settings().EnableCapture);
     EXPECT_FALSE(capturing());
     EXPECT_EQ(panel2(), "Capture Stopped");
-    EXPECT_TRUE(mainWindow->captureAction->isVisible());
+    EXPECT_TRUE(captureAction(*mainWindow)->isVisible());
     EXPECT_EQ(mainWindow->pos(), QPoint(300, 768 - 653 - 4));
     EXPECT_EQ(fake.autostart.entry, fake.paths.path);
 
     // A second OK, once the file can be written, stores it and closes; capture
     // is already where Settings says and is not switched again.
-    QSignalSpy switches(&mainWindow->clipboardWatch(), &ClipboardWatch::stateChanged);
+    QSignalSpy switches(&mainWindow->session().watch(), &ClipboardWatch::stateChanged);
     ASSERT_TRUE(QDir().rmdir(QString::fromStdString(iniPath())));
     ok();
     EXPECT_FALSE(options->isVisible());
@@ -514,10 +522,10 @@ TEST_F(Options, FailedCaptureOnJoiningStillCompletesTheSwitch) {
     ok();
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"Cannot open clipboard"});
     EXPECT_TRUE(capturing());
-    EXPECT_TRUE(mainWindow->settings.EnableCapture);
+    EXPECT_TRUE(mainWindow->session().settings().EnableCapture);
     EXPECT_EQ(panel2(), "Capturing");
-    EXPECT_TRUE(mainWindow->stopCaptureAction->isVisible());
-    EXPECT_FALSE(mainWindow->captureAction->isVisible());
+    EXPECT_TRUE(stopCaptureAction(*mainWindow)->isVisible());
+    EXPECT_FALSE(captureAction(*mainWindow)->isVisible());
     EXPECT_EQ(fake.autostart.entry, fake.paths.path);
     EXPECT_TRUE(iniHas("EnableCapture=1"));
     EXPECT_FALSE(options->isVisible());

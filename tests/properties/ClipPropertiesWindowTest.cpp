@@ -72,11 +72,11 @@ class ClipItemTest : public PropertiesFixture {
         window.keepOpenBox->setChecked(false);
     }
 
-    ClipPropertiesWindow window{&owner, host};
+    ClipPropertiesWindow window{&owner, session, mainGrid};
 };
 
 TEST_F(ClipItemTest, TheCloseCheckRunsFromCreationThePointerCheckWhileShown) {
-    ClipPropertiesWindow fresh(&owner, host);
+    ClipPropertiesWindow fresh(&owner, session, mainGrid);
     EXPECT_TRUE(fresh.closeTimer->isActive());
     EXPECT_EQ(fresh.closeTimer->interval(), 1000);
     EXPECT_FALSE(fresh.pointerTimer->isActive());
@@ -169,7 +169,7 @@ TEST_F(ClipItemTest, AnEditedTitleIsWrittenOnceAndListedAtOnce) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(qs(column(id, "Title")), title);
     EXPECT_EQ(QString::fromStdString(clips.entries().back().title), title.left(40));
-    EXPECT_EQ(repaintMainCalls, 1);
+    EXPECT_EQ(repaintMainCalls(), 1);
     EXPECT_EQ(column(id, "Modified"), "<null>");  // a title is no content edit
 
     // Each edit is written once: later closes, by hand and by the check while
@@ -178,7 +178,7 @@ TEST_F(ClipItemTest, AnEditedTitleIsWrittenOnceAndListedAtOnce) {
     window.writeBackAndHide();
     window.onCloseCheck();
     EXPECT_EQ(column(id, "Title"), "changed elsewhere");
-    EXPECT_EQ(repaintMainCalls, 1);
+    EXPECT_EQ(repaintMainCalls(), 1);
 }
 
 TEST_F(ClipItemTest, TheCloseCheckWaitsUntilNothingHoldsTheWindow) {
@@ -206,7 +206,7 @@ TEST_F(ClipItemTest, TheEditedTextOfTheSelectedClipGoesToTheClipboard) {
     addText("other", "other text");
     // A no-break space must survive the text box; CR LF and LF both come in.
     const std::int64_t id = addText("lines", "line one\xC2\xA0x\r\nline two");
-    mainSelected = 0;
+    mainGrid.setSelectedRow(0);
     window.showForRow(0);
     typeLine("line three");
     window.writeBackAndHide();
@@ -228,7 +228,7 @@ TEST_F(ClipItemTest, TheEditedTextOfTheSelectedClipGoesToTheClipboard) {
 TEST_F(ClipItemTest, TheEditedTextOfAnotherClipLeavesTheClipboardAlone) {
     addText("selected", "selected text");
     const std::int64_t id = addText("shown", "shown text");
-    mainSelected = 1;
+    mainGrid.setSelectedRow(1);
     window.showForRow(0);
     typeLine("more");
     window.writeBackAndHide();
@@ -280,7 +280,7 @@ TEST_F(ClipItemTest, ADeletionWhileOpenWritesIntoNoOtherClip) {
     const std::int64_t a = addText("A", "alpha");
     const std::int64_t b = addText("B", "beta");
     addText("C", "gamma");
-    mainSelected = 0;
+    mainGrid.setSelectedRow(0);
     window.showForRow(0);
     typeTitle("edited title");
     typeLine("edited text");
@@ -298,7 +298,7 @@ TEST_F(ClipItemTest, ADeletionWhileOpenWritesIntoNoOtherClip) {
 TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
     addText("A", "alpha");
     const std::int64_t shown = addText("B", "beta");
-    mainSelected = 0;
+    mainGrid.setSelectedRow(0);
     window.showForRow(0);
     typeTitle("edited title");
     typeLine("edited text");
@@ -312,7 +312,7 @@ TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
     EXPECT_EQ(column(reused, "Content"), "new text two");
     EXPECT_EQ(clips.entries().back().title, "new two");
     EXPECT_EQ(clipboard.writes(), 0);
-    EXPECT_EQ(repaintMainCalls, 0);
+    EXPECT_EQ(repaintMainCalls(), 0);
 }
 
 TEST_F(ClipItemTest, APictureIsReducedAndEnlargedAgain) {

@@ -21,7 +21,7 @@ class ClipItemFindTest : public PropertiesFixture {
         window.pointerTimer->stop();
     }
 
-    FoundClipPropertiesWindow window{&owner, host};
+    FoundClipPropertiesWindow window{&owner, session, searchGrid};
 };
 
 TEST_F(ClipItemFindTest, ShowsTheSearchEntryBesideTheSearchGrid) {
@@ -65,17 +65,17 @@ TEST_F(ClipItemFindTest, AnEditedTitleReachesTheSearchEntryAndTheClipList) {
 
     EXPECT_EQ(column(b, "Title"), "a title found and edited, longer than forty characters");
     EXPECT_EQ(searchResults.entries()[0].title, "a title found and edited, longer than fo");
-    EXPECT_EQ(reloadCalls, 1);
+    EXPECT_EQ(reloadCalls(), 1);
     EXPECT_EQ(clips.entries()[1].title, "a title found and edited, longer than fo");
-    EXPECT_EQ(repaintSearchCalls, 1);
-    EXPECT_EQ(repaintMainCalls, 0);
+    EXPECT_EQ(repaintSearchCalls(), 1);
+    EXPECT_EQ(repaintMainCalls(), 0);
 
     // Written once; the search grid is repainted at every close all the same.
     exec("update ClipsData set Title = 'changed elsewhere' where ID = " + std::to_string(b) + ";");
     window.writeBackAndHide();
     EXPECT_EQ(column(b, "Title"), "changed elsewhere");
-    EXPECT_EQ(reloadCalls, 1);
-    EXPECT_EQ(repaintSearchCalls, 2);
+    EXPECT_EQ(reloadCalls(), 1);
+    EXPECT_EQ(repaintSearchCalls(), 2);
 }
 
 TEST_F(ClipItemFindTest, TheEditedTextGoesToTheClipboardOnlyForTheSelectedResult) {
@@ -91,8 +91,8 @@ TEST_F(ClipItemFindTest, TheEditedTextGoesToTheClipboardOnlyForTheSelectedResult
         const std::int64_t shown = addText("shown", "shown text");
         searchResults.clearEntries();
         findClips({other, shown});  // row 0 shown, row 1 other
-        searchSelected = c.searchSelected;
-        mainSelected = c.mainSelected;
+        searchGrid.setSelectedRow(c.searchSelected);
+        mainGrid.setSelectedRow(c.mainSelected);
         // Capture switched on consumes a skip still pending from the last case.
         watch.setCapturing(true);
         watch.setCapturing(false);

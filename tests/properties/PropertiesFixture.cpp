@@ -36,30 +36,19 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
-PropertiesFixture::PropertiesFixture()
-    : dbPath(dir.filePath("ClipsData.db").toStdString()),
-      host{clips,
-           searchResults,
-           [this] { return &db; },
-           clipboard,
-           desktop,
-           clock,
-           [this](const std::function<void()>& write) { watch.writeOwn(write); },
-           hover,
-           searchHover,
-           [this] { return mainSelected; },
-           [this] { return searchSelected; },
-           [this] { ++repaintMainCalls; },
-           [this] { ++repaintSearchCalls; },
-           [this] {
-               ++reloadCalls;
-               clips.loadFromDatabase(db);
-           },
-           dir.path().toStdString() + "/"} {
-    exec(kSchema);
-    db.setFileName(dbPath);
-    db.open();
+PropertiesFixture::PropertiesFixture() : dbPath(dir.filePath("ClipsData.db").toStdString()), db(openStore()) {
     owner.setGeometry(1000, 100, 229, 653);
+    // Until a test adds clips, the grids are not repainted.
+    mainRepaints.clear();
+    searchRepaints.clear();
+    reloads.clear();
+}
+
+TClipDatabase& PropertiesFixture::openStore() {
+    exec(kSchema);
+    // The session's connection, as a restore of this file opens it.
+    session.restoreFrom(dbPath);
+    return *session.store();
 }
 
 std::int64_t PropertiesFixture::addText(const std::string& title, const std::string& text,

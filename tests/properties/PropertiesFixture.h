@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -10,9 +11,10 @@
 #include <string>
 
 #include "capture/ClipboardWatch.h"
+#include "cliplist/ClipGrid.h"
 #include "cliplist/ClipList.h"
 #include "cliplist/Hover.h"
-#include "properties/PropertiesHost.h"
+#include "session/Session.h"
 #include "store/ClipDatabase.h"
 #include "tests/fake/FakePlatform.h"
 
@@ -22,9 +24,16 @@ namespace norvessa::test {
 // character (QTest's key clicks take ASCII only).
 void typeText(QWidget* widget, const QString& text);
 
-// A clips file with the delivered schema in a temporary folder, the open
-// connection on it, both lists, and a host wired to fakes that count what the
-// windows ask of the main window.
+// The fake platform with its program folder in a temporary directory.
+struct PropertiesPlatform : FakePlatform {
+    explicit PropertiesPlatform(const QTemporaryDir& dir) {
+        paths.path = dir.filePath("norvessa").toStdString();
+    }
+};
+
+// A clips file with the delivered schema in a temporary folder, a session with
+// its connection open on it (capture off), and the two grids the windows
+// belong to, with counts of what the windows ask of them.
 class PropertiesFixture : public ::testing::Test {
   protected:
     PropertiesFixture();
@@ -43,26 +52,34 @@ class PropertiesFixture : public ::testing::Test {
     void exec(const std::string& sql) const;
     std::string column(std::int64_t id, const std::string& name) const;
 
+    // How often each grid was shown again, and the clip list read again.
+    int repaintMainCalls() const { return static_cast<int>(mainRepaints.count()); }
+    int repaintSearchCalls() const { return static_cast<int>(searchRepaints.count()); }
+    int reloadCalls() const { return static_cast<int>(reloads.count()); }
+
     QTemporaryDir dir;
     std::string dbPath;
-    TClipDatabase db;
-    FakeClipboard clipboard;
-    FakeDesktop desktop;
-    FakeClock clock;
-    ClipList clips;
-    ClipList searchResults;
+    PropertiesPlatform fake{dir};
+    Session session{fake.services()};
+    TClipDatabase& db;
+    FakeClipboard& clipboard = fake.clipboard;
+    FakeDesktop& desktop = fake.desktop;
+    FakeClock& clock = fake.clock;
+    ClipList& clips = session.clips();
+    ClipList& searchResults = session.searchResults();
     // Not capturing: a write of the program's own leaves its skip pending.
-    ClipboardWatch watch{clipboard, [](const std::function<void(CaptureContext&)>&) { return false; },
-                         [](const std::exception&) {}};
-    HoverState hover;
-    HoverState searchHover;
-    int mainSelected = -1;
-    int searchSelected = -1;
-    int repaintMainCalls = 0;
-    int repaintSearchCalls = 0;
-    int reloadCalls = 0;
+    ClipboardWatch& watch = session.watch();
     QWidget owner;
-    PropertiesHost host;
+    ClipGrid mainGrid{clips, false, &owner};
+    ClipGrid searchGrid{searchResults, true, &owner};
+    HoverState& hover = mainGrid.hover();
+    HoverState& searchHover = searchGrid.hover();
+    QSignalSpy mainRepaints{&mainGrid.gridModel(), &QAbstractItemModel::modelReset};
+    QSignalSpy searchRepaints{&searchGrid.gridModel(), &QAbstractItemModel::modelReset};
+    QSignalSpy reloads{&session, &Session::clipsChanged};
+
+  private:
+    TClipDatabase& openStore();
 };
 
 }  // namespace norvessa::test

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "store/ClipDatabase.h"
+#include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
 namespace norvessa::testing {
@@ -235,9 +236,9 @@ TEST_F(DiskFault, AFullDiskHoldsTheClipsWithOneErrorAndStoresThemWhenThereIsRoom
     EXPECT_EQ(fake.errors.shown,
               std::vector<std::string>{"SQLite Error 13 - database or disk is full: the clip "
                                        "waits to be stored until there is room"});
-    EXPECT_EQ(form->clips.count(), 3);
+    EXPECT_EQ(form->session().clips().count(), 3);
     EXPECT_EQ(rows(), 3);
-    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(form->session().store()->handle(), nullptr), nullptr);
     expectEarlierDataIntact();
     freeTheDisk();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 34; }, 10000)) << rows();
@@ -245,8 +246,8 @@ TEST_F(DiskFault, AFullDiskHoldsTheClipsWithOneErrorAndStoresThemWhenThereIsRoom
         Db(dbPath()).text("select group_concat(ID || '=' || substr(Content, 1, 20), ' ') from (select * "
                           "from ClipsData where ID > 3 order by rowid)"),
         expected.substr(1));
-    EXPECT_EQ(form->clips.count(), 34);
-    EXPECT_EQ(form->clips.lastClipId, 34);
+    EXPECT_EQ(form->session().clips().count(), 34);
+    EXPECT_EQ(form->session().clips().lastClipId, 34);
     EXPECT_EQ(fake.errors.shown.size(), 1u);
     expectEarlierDataIntact();
 }
@@ -266,7 +267,7 @@ TEST_F(DiskFault, BeyondTheBoundClipsAreDroppedWithOneMessage) {
     EXPECT_EQ(Db(dbPath()).text("select Content from ClipsData order by rowid desc limit 1"), "clip 99");
     copy("after the room came back");
     EXPECT_TRUE(stored("after the room came back"));
-    EXPECT_EQ(form->clips.count(), 104);
+    EXPECT_EQ(form->session().clips().count(), 104);
     EXPECT_EQ(fake.errors.shown.size(), 2u);
 }
 
@@ -278,7 +279,7 @@ TEST_F(DiskFault, AFolderThatTurnsReadOnlyKeepsTakingClipsThroughTheOpenLog) {
     makeReadOnly(true);
     copy("a clip on a read-only folder");
     EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
-    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(form->session().store()->handle(), nullptr), nullptr);
     makeReadOnly(false);
     expectEarlierDataIntact();
     EXPECT_TRUE(stored("a clip on a read-only folder"));
@@ -301,7 +302,7 @@ TEST_P(OptionsOnDiskFault, StopCaptureReportsTheRefusedWriteAndKeepsOptionIni) {
     const std::string iniPath = (appDir / "option.ini").string();
     const std::set<std::string> before = namesIn(appDir);
     fault(true);
-    click(form->stopCaptureAction);
+    click(stopCaptureAction(*form));
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath});
     EXPECT_EQ(readFile(iniPath), kOptions);
     std::set<std::string> after = namesIn(appDir);
@@ -311,8 +312,8 @@ TEST_P(OptionsOnDiskFault, StopCaptureReportsTheRefusedWriteAndKeepsOptionIni) {
     expectEarlierDataIntact();
     // The switch shows capture off, and the program follows it although the
     // setting could not be written: no change is taken.
-    EXPECT_TRUE(form->captureAction->isVisible());
-    EXPECT_EQ(form->captureStatePanel->text().toStdString(), "Capture Stopped");
+    EXPECT_TRUE(captureAction(*form)->isVisible());
+    EXPECT_EQ(captureStatePanel(*form)->text().toStdString(), "Capture Stopped");
     fake.errors.shown.clear();
     fake.clipboard.otherAppWritesText("not taken after the refused switch");
     QTest::qWait(50);
@@ -325,17 +326,17 @@ TEST_P(OptionsOnDiskFault, StopCaptureReportsTheRefusedWriteAndKeepsOptionIni) {
 // the switch on.
 TEST_P(OptionsOnDiskFault, CaptureAfterARefusedStopCaptureJoinsTheWatchOnce) {
     fault(true);
-    click(form->stopCaptureAction);
+    click(stopCaptureAction(*form));
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     fault(false);
-    ASSERT_TRUE(form->captureAction->isVisible());
-    click(form->captureAction);
+    ASSERT_TRUE(captureAction(*form)->isVisible());
+    click(captureAction(*form));
     EXPECT_NE(readFile(appDir / "option.ini").find("EnableCapture=1"), std::string::npos);
     copy("one change after switching capture back on");
     EXPECT_TRUE(stored("one change after switching capture back on"));
     EXPECT_EQ(rows(), 4);
-    EXPECT_TRUE(form->stopCaptureAction->isVisible());
-    EXPECT_FALSE(form->captureAction->isVisible());
+    EXPECT_TRUE(stopCaptureAction(*form)->isVisible());
+    EXPECT_FALSE(captureAction(*form)->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OptionsOnDiskFault, ::testing::Values(true, false),

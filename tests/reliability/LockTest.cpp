@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "store/ClipDatabase.h"
+#include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
 namespace norvessa::testing {
@@ -118,9 +119,9 @@ class Locked : public MainWindowFixture {
     }
     // The list, its count and the next ID are the table's.
     void expectListIsTable() {
-        EXPECT_EQ(form->clips.count(), count("ID < 1000"));
-        EXPECT_EQ(panel(1), "Clips: " + std::to_string(form->clips.count()));
-        EXPECT_EQ(form->clips.lastClipId,
+        EXPECT_EQ(form->session().clips().count(), count("ID < 1000"));
+        EXPECT_EQ(panel(1), "Clips: " + std::to_string(form->session().clips().count()));
+        EXPECT_EQ(form->session().clips().lastClipId,
                   std::stoll(dir.query("select max(ID) from ClipsData where ID < 1000")));
         EXPECT_EQ(row(0),
                   dir.query("select Title from ClipsData where ID < 1000 order by rowid desc limit 1"));
@@ -148,8 +149,8 @@ TEST_P(LockedWhileCapturing, EveryClipIsStoredInOrderOnceTheLockGoesAndTheWindow
     // the program read (an exclusive lock lets nothing read, which the short
     // retry of every read then reports).
     if (c.kind != Kind::Exclusive) {
-        QTest::mouseClick(form->clipGrid->viewport(), Qt::LeftButton, {},
-                          form->clipGrid->visualRect(form->clipGrid->model()->index(rows() - 1, 1)).center());
+        QTest::mouseClick(clipGrid(*form)->viewport(), Qt::LeftButton, {},
+                          clipGrid(*form)->visualRect(clipGrid(*form)->model()->index(rows() - 1, 1)).center());
         EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "before");
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return holder.done(); }, c.holdMs + 5000));
@@ -166,7 +167,7 @@ TEST_P(LockedWhileCapturing, EveryClipIsStoredInOrderOnceTheLockGoesAndTheWindow
     EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
     EXPECT_EQ(contents(), "1=before 2=one 3=two 4=three");
     expectListIsTable();
-    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(form->session().store()->handle(), nullptr), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LockedWhileCapturing,
@@ -189,8 +190,8 @@ TEST_F(Locked, ALockBeyondTheWaitCostsThatClipWhichIsNotListed) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.errors.shown.empty(); }, 15000));
         EXPECT_EQ(fake.errors.shown,
                   std::vector<std::string>{"SQLite Error 5 - database is locked: the clip was not stored"});
-        EXPECT_EQ(form->clips.count(), 1);
-        EXPECT_EQ(form->clips.lastClipId, 1);
+        EXPECT_EQ(form->session().clips().count(), 1);
+        EXPECT_EQ(form->session().clips().lastClipId, 1);
         ASSERT_EQ(holder.finish(), "");
     }
     EXPECT_EQ(count("Content = 'met the lock'"), 0);
@@ -210,13 +211,13 @@ TEST_F(Locked, TheStartUpCaptureWaitsForTheLockToo) {
     QTest::qWait(15);
     LockHolder holder(dir.dbPath(), Kind::Writer, 1s);
     start();
-    EXPECT_TRUE(form->stopCaptureAction->isVisible());
-    EXPECT_FALSE(form->captureAction->isVisible());
+    EXPECT_TRUE(stopCaptureAction(*form)->isVisible());
+    EXPECT_FALSE(captureAction(*form)->isVisible());
     ASSERT_EQ(holder.finish(), "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("Content = 'waiting on the clipboard'") == 1; }, 5000));
     EXPECT_TRUE(fake.errors.shown.empty()) << fake.errors.shown.front();
     expectListIsTable();
-    EXPECT_EQ(sqlite3_next_stmt(form->database->handle(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(form->session().store()->handle(), nullptr), nullptr);
 }
 
 }  // namespace

@@ -15,10 +15,7 @@ namespace {
 
 class FindTest : public SearchFixture {
   protected:
-    FindTest()
-        : form(nullptr, FindHost{[this] { return &db; }, searchResults,
-                                 [this](std::int32_t n) { searchedShown.push_back(n); },
-                                 [this] { ++searchRepaints; }}) {
+    FindTest() : form(nullptr, session) {
         addText(1, "Invoice 2009", "2024-03-04 23:59:59", "pay by friday", "/usr/bin/xclip");
         addBitmap(2, "Invoice 2009 scan");
         addText(3, "invoice 2009", "2024-03-05 00:00:00", "lunch at noon", "/usr/bin/kate");

@@ -7,9 +7,19 @@
 
 namespace norvessa::test {
 
-SearchFixture::SearchFixture() {
-    db.setFileName(file.file());
-    db.open();
+SearchFixture::SearchFixture() : db(openStore()) {
+    QObject::connect(&session, &Session::searchCountChanged,
+                     [this](std::int32_t n) { searchedShown.push_back(n); });
+    QObject::connect(&session, &Session::clipCountChanged,
+                     [this](std::int32_t n) { clipCountShown.push_back(n); });
+    QObject::connect(&session, &Session::searchResultsChanged, [this] { ++searchRepaints; });
+    QObject::connect(&session, &Session::clipsChanged, [this] { ++listRepaints; });
+}
+
+TClipDatabase& SearchFixture::openStore() {
+    // The session's connection, as a restore of this file opens it.
+    session.restoreFrom(file.file());
+    return *session.store();
 }
 
 void SearchFixture::addText(std::int64_t id, const std::string& title, const std::string& when,

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "cliplist/ClipList.h"
+#include "session/Session.h"
 #include "store/ClipDatabase.h"
+#include "tests/fake/FakePlatform.h"
 #include "tests/store/ClipsFile.h"
 
 namespace norvessa::test {
 
-// A fresh clips file with an open connection, the two lists of the main window
-// and a record of what the panels and the search grid were told.
+// A fresh clips file, a session with its connection open on it (capture off)
+// and a record of what the panels and the grids were told.
 class SearchFixture : public ::testing::Test {
   protected:
     SearchFixture();
@@ -32,12 +34,18 @@ class SearchFixture : public ::testing::Test {
     static ClipListEntry found(std::int64_t id, const std::string& title);
 
     TempClips file;
-    TClipDatabase db;
-    ClipList clips;
-    ClipList searchResults;
+    FakePlatform fake;
+    Session session{fake.services()};
+    TClipDatabase& db;
+    ClipList& clips = session.clips();
+    ClipList& searchResults = session.searchResults();
     std::vector<std::int32_t> searchedShown;
     std::vector<std::int32_t> clipCountShown;
     int searchRepaints = 0;
+    int listRepaints = 0;
+
+  private:
+    TClipDatabase& openStore();
 };
 
 }  // namespace norvessa::test

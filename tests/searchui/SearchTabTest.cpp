@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "search/SearchTab.h"
+#include "session/Session.h"
 #include "store/ClipDatabase.h"
 #include "tests/searchui/SearchFixture.h"
 
@@ -16,11 +16,7 @@ class SearchTabTest : public SearchFixture {
         clips.loadFromDatabase(db);
         clips.lastClipId = 8;
         clips.lastClipText = "clip 8";
-        clips.showCount = [this](std::int32_t n) { listCountShown.push_back(n); };
-        clips.repaint = [this] { ++listRepaints; };
-        view.showClipCount = [this](std::int32_t n) { clipCountShown.push_back(n); };
-        view.showSearched = [this](std::int32_t n) { searchedShown.push_back(n); };
-        view.repaintSearch = [this] { ++searchRepaints; };
+        listRepaints = 0;
     }
 
     void find(std::initializer_list<std::int64_t> idsFound) {
@@ -31,33 +27,29 @@ class SearchTabTest : public SearchFixture {
         EXPECT_EQ(clips.lastClipId, 8);
         EXPECT_EQ(clips.lastClipText, "clip 8");
     }
-
-    SearchTabView view;
-    std::vector<std::int32_t> listCountShown;
-    int listRepaints = 0;
 };
 
 TEST_F(SearchTabTest, DeleteSelectedRemovesTheRowsClipFromTableAndResults) {
     find({2, 5, 8});  // A, B, C: the grid shows C, B, A
-    deleteSelectedSearched(db, searchResults, clips, 1, view);
+    session.deleteFoundAtRow(1);
 
     EXPECT_EQ(tableIds(), (std::vector<std::int64_t>{1, 2, 3, 4, 6, 7, 8}));
     EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{2, 8}));
     EXPECT_EQ(searchedShown, (std::vector<std::int32_t>{2}));
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{7}));
     EXPECT_EQ(searchRepaints, 1);
-    // The clip list is read again, repainted, and its count not shown a second time.
+    // The clip list is read again and repainted; its count is not shown a second
+    // time (clipCountShown holds the one shown above alone).
     EXPECT_EQ(ids(clips), tableIds());
     EXPECT_EQ(listRepaints, 1);
-    EXPECT_TRUE(listCountShown.empty());
     expectLastClipUnchanged();
 }
 
 TEST_F(SearchTabTest, DeleteSelectedOfTheNewestAndTheOldestRows) {
     find({2, 5, 8});
-    deleteSelectedSearched(db, searchResults, clips, 0, view);  // C, the newest clip
+    session.deleteFoundAtRow(0);  // C, the newest clip
     EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{2, 5}));
-    deleteSelectedSearched(db, searchResults, clips, 1, view);  // now the last row: A
+    session.deleteFoundAtRow(1);  // now the last row: A
     EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{5}));
     EXPECT_EQ(tableIds(), (std::vector<std::int64_t>{1, 3, 4, 5, 6, 7}));
     EXPECT_EQ(searchedShown, (std::vector<std::int32_t>{2, 1}));
@@ -79,7 +71,7 @@ TEST_F(SearchTabTest, DeleteSelectedDoesNothingWithoutAListedRow) {
         SCOPED_TRACE(c.name);
         searchResults.clearEntries();
         for (std::int64_t id : c.results) searchResults.appendFound(found(id, "clip"));
-        deleteSelectedSearched(db, searchResults, clips, c.row, view);
+        session.deleteFoundAtRow(c.row);
         EXPECT_EQ(tableIds().size(), 8u);
         EXPECT_EQ(ids(searchResults), c.results);
         EXPECT_TRUE(searchedShown.empty());
@@ -90,7 +82,7 @@ TEST_F(SearchTabTest, DeleteSelectedDoesNothingWithoutAListedRow) {
 
 TEST_F(SearchTabTest, DeleteAllRemovesExactlyTheFoundClips) {
     find({1, 3, 4, 6, 8});
-    deleteAllSearched(db, searchResults, clips, view);
+    session.deleteAllFound();
 
     EXPECT_EQ(tableIds(), (std::vector<std::int64_t>{2, 5, 7}));
     EXPECT_TRUE(searchResults.empty());
@@ -98,12 +90,11 @@ TEST_F(SearchTabTest, DeleteAllRemovesExactlyTheFoundClips) {
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{3}));
     EXPECT_EQ(searchRepaints, 1);
     EXPECT_EQ(ids(clips), (std::vector<std::int64_t>{2, 5, 7}));
-    EXPECT_TRUE(listCountShown.empty());
     expectLastClipUnchanged();
 }
 
 TEST_F(SearchTabTest, DeleteAllWithNoResultsChangesNothing) {
-    deleteAllSearched(db, searchResults, clips, view);
+    session.deleteAllFound();
     EXPECT_EQ(tableIds().size(), 8u);
     EXPECT_TRUE(searchedShown.empty());
     EXPECT_TRUE(clipCountShown.empty());
@@ -114,7 +105,7 @@ TEST_F(SearchTabTest, ResultsAlreadyGoneStillLowerTheCounts) {
     find({3, 6});
     RawConnection other(file.file());
     other.exec("delete from ClipsData where ID = 3;");
-    deleteAllSearched(db, searchResults, clips, view);
+    session.deleteAllFound();
     EXPECT_EQ(tableIds(), (std::vector<std::int64_t>{1, 2, 4, 5, 7, 8}));
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{6}));
 }
@@ -123,7 +114,7 @@ TEST_F(SearchTabTest, DeleteAllStoppedByADatabaseErrorKeepsResultsAndPanels) {
     find({1, 3, 4, 6, 8});
     RawConnection other(file.file());
     other.exec("begin exclusive;");  // every write of ours stays busy
-    EXPECT_THROW(deleteAllSearched(db, searchResults, clips, view), SqliteError);
+    EXPECT_THROW(session.deleteAllFound(), SqliteError);
     other.exec("rollback;");
 
     EXPECT_EQ(tableIds().size(), 8u);

@@ -1,0 +1,229 @@
+#include "session/Session.h"
+
+#include <malloc.h>
+
+#include <utility>
+
+#include <QDateTime>
+
+#include "capture/ClipboardWatch.h"
+#include "capture/Pipeline.h"
+#include "cliplist/ClipPreload.h"
+#include "core/Error.h"
+#include "core/ProgramFolders.h"
+#include "platform/Clipboard.h"
+#include "platform/System.h"
+#include "store/ClipDatabase.h"
+#include "store/DateTimeText.h"
+#include "store/Statements.h"
+
+namespace norvessa {
+
+Session::Session(const Services& services, QObject* parent) : QObject(parent), services_(services) {
+    settingsDir_ = services_.paths->folders().configDir;
+    clips_.showCount = [this](std::int32_t n) { emit clipCountChanged(n); };
+    clips_.repaint = [this] { emit clipsChanged(); };
+    searchResults_.repaint = [this] { emit searchResultsChanged(); };
+
+    watch_ = std::make_unique<ClipboardWatch>(
+        *services_.clipboard,
+        [this](const std::function<void(CaptureContext&)>& use) {
+            if (!store()) return false;
+            CaptureContext context{*services_.clipboard,
+                                   clips_,
+                                   *store_,
+                                   settings_,
+                                   *services_.sound,
+                                   *services_.clock,
+                                   firstShowPending_,
+                                   [this](const std::string& text) { setCaptureState(text); },
+                                   [this] { emit clipsChanged(); },
+                                   {},
+                                   ownWrite()};
+            use(context);
+            return true;
+        },
+        [this](const std::exception& e) { services_.errors->show(e.what()); });
+    connect(watch_.get(), &ClipboardWatch::stateChanged, this, [this](bool on) {
+        setCaptureState(on ? "Capturing" : "Capture Stopped");
+        emit capturingChanged(on);
+    });
+    // A program that hands its content over before it exits is answered yes
+    // only for content that was captured: it is put back once that owner is gone.
+    services_.clipboard->setHandoverHandler(
+        [this](std::uint64_t owner) { return watch_->capturing() && acceptHandover(clips_, owner); });
+}
+
+Session::~Session() {
+    services_.clipboard->setHandoverHandler({});
+}
+
+const ProgramFolders& Session::folders() const {
+    return services_.paths->folders();
+}
+
+// --- start and end -------------------------------------------------------------
+
+void Session::start(ClipPreload* preload) {
+    settingsDir_ = folders().configDir;
+    loadSettings(settingsDir_, settings_);
+    openStore(folders().databasePath(), preload);
+    // The load's temporaries (statement buffers, text conversions) are freed by
+    // now; give the pages back instead of keeping them for the rest of the day.
+    malloc_trim(0);
+    if (settings_.EnableCapture) watch_->setCapturing(true);
+}
+
+void Session::openStore(const std::string& path, ClipPreload* preload) {
+    // At the start the connection the preload opened becomes the session's for
+    // the run; no reference to the store has been handed out yet.
+    if (preload && preload->path() == path && !store_) {
+        preload->take(store_, clips_);
+        haveStore_ = store_ != nullptr;
+    }
+    if (!haveStore_) {
+        if (!store_) store_ = std::make_unique<TClipDatabase>();
+        haveStore_ = true;
+        store_->setFileName(path);
+        store_->open();
+        clips_.loadFromDatabase(*store_);
+    }
+    clips_.finishLoading(*store_);
+}
+
+void Session::closeStore() {
+    if (!haveStore_) return;
+    store_->close();
+    haveStore_ = false;
+}
+
+void Session::restoreFrom(const std::string& path) {
+    // The same object on the other file: whoever holds it keeps a good reference.
+    if (store_) store_->close();
+    haveStore_ = false;
+    openStore(path, nullptr);
+}
+
+void Session::reloadClips() {
+    if (!store()) return;
+    clips_.loadFromDatabase(*store_);
+}
+
+// --- capture ---------------------------------------------------------------------
+
+bool Session::capturing() const {
+    return watch_->capturing();
+}
+
+void Session::switchCapture(bool on) {
+    settings_.EnableCapture = on;
+    try {
+        saveCaptureSwitch(settingsDir_, on);
+    } catch (...) {
+        watch_->setCapturing(on);
+        throw;
+    }
+    watch_->setCapturing(on);
+}
+
+void Session::setCapturing(bool on) {
+    watch_->setCapturing(on);
+}
+
+OwnWrite Session::ownWrite() {
+    return [this](const std::function<void()>& write) { watch_->writeOwn(write); };
+}
+
+std::int64_t Session::addText(std::string text) {
+    return watch_->addText(std::move(text), services_.paths->executablePath());
+}
+
+// --- the clips ---------------------------------------------------------------------
+
+void Session::retrieve(const ClipListEntry& entry) {
+    if (!store()) return;
+    retrieveClip(*store_, *services_.clipboard, entry, ownWrite());
+}
+
+void Session::retrieveById(std::int64_t id) {
+    if (!store()) throw AppError("the clip database is not open");
+    for (const ClipListEntry& entry : clips_.entries()) {
+        if (entry.id != id) continue;
+        retrieveClip(*store_, *services_.clipboard, entry, ownWrite());
+        return;
+    }
+    throw AppError("no clip has the ID " + std::to_string(id));
+}
+
+void Session::retrieveFound(std::int64_t id) {
+    if (!store()) return;
+    retrieveText(*store_, *services_.clipboard, id, ownWrite());
+}
+
+void Session::createEmptyClip() {
+    if (!store()) return;
+    setCaptureState("Capturing");
+    if (settings_.EnableSound) services_.sound->play("sound/ok.wav");
+    const std::int64_t id = clips_.append("Empty Clip", kTextClip);
+    clips_.lastClipText.clear();
+    clips_.kept = KeptContent{};
+    NewClip clip;
+    clip.id = id;
+    clip.title = "Empty Clip";
+    clip.creator = "Created by Norvessa";
+    clip.timeStamp = dateTimeText(services_.clock->now());
+    clip.dataFormat = kTextClip;
+    clip.size = 0;
+    insertClip(*store_, clip);
+    watch_->writeOwn([&] { services_.clipboard->setText(std::string()); });
+    emit clipsChanged();
+}
+
+void Session::deleteClipAtRow(int row) {
+    if (!store()) return;
+    deleteSelectedClip(clips_, *store_, row);
+}
+
+void Session::deleteAllClips() {
+    if (!store()) return;
+    norvessa::deleteAllClips(clips_, *store_);
+}
+
+// --- the search results ------------------------------------------------------------
+
+void Session::clearSearchResults() {
+    searchResults_.clearEntries();
+    emit searchResultsChanged();
+}
+
+void Session::deleteFoundAtRow(std::int32_t row) {
+    if (!store() || searchResults_.empty()) return;
+    const std::int32_t position = searchResults_.positionForRow(row);
+    if (position < 0) return;
+
+    deleteClip(*store_, searchResults_.at(position).id);
+    searchResults_.removeEntry(position);
+    // The clip count as it stood, less the one deleted; a result that was
+    // already gone from the table lowers it all the same.
+    emit clipCountChanged(clips_.count() - 1);
+    emit searchCountChanged(searchResults_.count());
+    emit searchResultsChanged();
+    clips_.loadFromDatabase(*store_);
+}
+
+void Session::deleteAllFound() {
+    if (!store()) return;
+    const std::int32_t n = searchResults_.count();
+    if (n == 0) return;
+    const std::int32_t clipCount = clips_.count() - n;
+
+    for (const ClipListEntry& entry : searchResults_.entries()) deleteClip(*store_, entry.id);
+
+    searchResults_.clearEntries();
+    emit clipCountChanged(clipCount);
+    emit searchCountChanged(0);
+    emit searchResultsChanged();
+    clips_.loadFromDatabase(*store_);
+}
+
+}  // namespace norvessa

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+#include "cliplist/ClipList.h"
+#include "cliplist/Commands.h"
+#include "platform/Services.h"
+#include "settings/Settings.h"
+
+namespace norvessa {
+
+class ClipboardWatch;
+class ClipPreload;
+class TClipDatabase;
+struct ProgramFolders;
+
+// What one run of the program holds beside its windows: the clip database, the
+// clip list and the search results, the settings, and the clipboard watch with
+// the capture switch. The windows show it and act on it; it tells them what
+// changed through its signals.
+class Session : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit Session(const Services& services, QObject* parent = nullptr);
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const Services& services() const { return services_; }
+    const ProgramFolders& folders() const;
+    // Where option.ini lives (the program folder when portable).
+    const std::string& settingsDir() const { return settingsDir_; }
+    Settings& settings() { return settings_; }
+    ClipList& clips() { return clips_; }
+    ClipList& searchResults() { return searchResults_; }
+    ClipboardWatch& watch() { return *watch_; }
+
+    // The connection to the clip database: one object from the start to the end
+    // of the run (a restore opens it again on another file, so a reference taken
+    // before stays good); null before start() made it and after closeStore().
+    TClipDatabase* store() const { return haveStore_ ? store_.get() : nullptr; }
+
+    // --- start and end ---------------------------------------------------------
+    // Reads option.ini (the record is complete before a refused FirstUse write
+    // raises), opens the clip database (taking it and the list over from
+    // `preload` when that read the same file), loads the list, shows the count,
+    // and switches capture on when the settings say so. An error ends it where
+    // it happened; what was done before stays.
+    void start(ClipPreload* preload = nullptr);
+    // The program ends: the connection is closed, and nothing more is captured.
+    void closeStore();
+    // Restore Clips From Backup: the connection is closed and opened again on
+    // `path`, and the list read from it with its count shown.
+    void restoreFrom(const std::string& path);
+    // Loads the clip list again without seeding lastClipId or lastClipText and
+    // without showing the count (after edits and deletions from the search results).
+    void reloadClips();
+    // Until the main window is first shown, the start-up duplicate is refused
+    // without the fail sound.
+    bool firstShowPending() const { return firstShowPending_; }
+    void firstShown() { firstShowPending_ = false; }
+
+    // --- capture -----------------------------------------------------------------
+    bool capturing() const;
+    // The menus' and the tray's switch: the settings and option.ini say it, and
+    // the watch follows it whether or not option.ini takes it (the write's error
+    // is raised after).
+    void switchCapture(bool on);
+    // The watch follows the settings (the Options dialog wrote them already).
+    void setCapturing(bool on);
+    // Runs a write of the program's own to the clipboard (not captured).
+    OwnWrite ownWrite();
+    // `norvessa add`: the text captured at once as a clip of the program's own;
+    // its ID, 0 for a duplicate.
+    std::int64_t addText(std::string text);
+
+    // --- the clips -----------------------------------------------------------------
+    // Puts a clip back on the clipboard (text as text, picture as picture).
+    void retrieve(const ClipListEntry& entry);
+    // The clip with this ID in the list, put back; AppError when no listed clip has it.
+    void retrieveById(std::int64_t id);
+    // A search result, always as text.
+    void retrieveFound(std::int64_t id);
+    // A new empty text clip on top; the clipboard then holds an empty text.
+    void createEmptyClip();
+    // Deletes the clip a grid row of the clip list shows (nothing when the row
+    // lists no clip).
+    void deleteClipAtRow(int row);
+    // Empties the table and the list; IDs start again at 1.
+    void deleteAllClips();
+
+    // --- the search results --------------------------------------------------------
+    // The count the search grid's panel shows ("Searched: N").
+    void showSearchCount(std::int32_t count) { emit searchCountChanged(count); }
+    // The search grid shows the results again (after a search filled them).
+    void searchResultsUpdated() { emit searchResultsChanged(); }
+    // The results are dropped (the Normal tab is shown).
+    void clearSearchResults();
+    // "Delete Selected" on the Search tab, without confirmation: deletes the clip
+    // of the selected search row from the database and from the results, shows
+    // the lowered counts, then reloads the clip list (without showing its count:
+    // the panel keeps the one shown here). Nothing happens when the results are
+    // empty or the row lists nothing. lastClipId and lastClipText are never
+    // touched, so IDs handed out later keep counting past a deleted newest clip.
+    void deleteFoundAtRow(std::int32_t row);
+    // What "OK" of "Delete All Searched Clips?" does: deletes every listed result,
+    // in the order found, each deletion committed by itself; then empties the
+    // results, shows the counts and reloads the clip list as above. A database
+    // error ends it at the failing clip: the clips deleted before it stay
+    // deleted, the results and both counts keep their earlier state.
+    void deleteAllFound();
+
+  signals:
+    // "Clips: N".
+    void clipCountChanged(std::int32_t count);
+    // The capture-state panel's text: "Capturing", "Capture Stopped", "Duplicate Clip".
+    void captureStateChanged(const QString& text);
+    // "Searched: N".
+    void searchCountChanged(std::int32_t count);
+    // The capture switch went on or off.
+    void capturingChanged(bool capturing);
+    // The grids show their lists again.
+    void clipsChanged();
+    void searchResultsChanged();
+
+  private:
+    void setCaptureState(const std::string& text) { emit captureStateChanged(QString::fromStdString(text)); }
+    void openStore(const std::string& path, ClipPreload* preload);
+
+    Services services_;
+    std::string settingsDir_;
+    Settings settings_;
+    ClipList clips_;
+    ClipList searchResults_;
+    std::unique_ptr<TClipDatabase> store_;
+    bool haveStore_ = false;
+    bool firstShowPending_ = true;
+    std::unique_ptr<ClipboardWatch> watch_;
+};
+
+}  // namespace norvessa
