@@ -513,7 +513,7 @@ class Program:
         self.log_path = None
         if appdir is None:
             appdir = os.path.join(session.unique_dir("app"), "Norvessa")
-            shutil.copytree(program_dir(), appdir, symlinks=True)
+            shutil.copytree(program_dir(), appdir, symlinks=True, ignore=shutil.ignore_patterns('.*.new'))
             if database is False:
                 os.remove(os.path.join(appdir, "ClipsData.db"))
             elif database is not True:

@@ -99,7 +99,7 @@ class OptionsTest(harness.TestCase):
     def test_run_at_startup_writes_and_removes_the_autostart_entry(self):
         # A folder name with a blank: the entry must quote the path.
         appdir = os.path.join(self.tmp, "My Apps", "Norvessa")
-        shutil.copytree(harness.program_dir(), appdir, symlinks=True)
+        shutil.copytree(harness.program_dir(), appdir, symlinks=True, ignore=shutil.ignore_patterns('.*.new'))
         program = self.session.program(appdir=appdir).start()
         program.main_window()
         entry = os.path.join(self.session.env["XDG_CONFIG_HOME"], "autostart", "Norvessa.desktop")

@@ -280,7 +280,7 @@ class Program:
     def __init__(self, session, option_ini=OPTIONS):
         self.session = session
         self.appdir = os.path.join(tempfile.mkdtemp(dir=session.root, prefix="app-"), "Norvessa")
-        shutil.copytree(session.program_dir, self.appdir, symlinks=True)
+        shutil.copytree(session.program_dir, self.appdir, symlinks=True, ignore=shutil.ignore_patterns('.*.new'))
         if option_ini is not None:
             with open(os.path.join(self.appdir, "option.ini"), "w") as f:
                 f.write(option_ini)

@@ -52,7 +52,7 @@ class AppDir:
             raise RuntimeError("NORVESSA_PROGRAM_DIR does not name the built program folder")
         self.root = tempfile.mkdtemp(prefix="norvessa-reliability-")
         self.path = os.path.join(self.root, "app")
-        shutil.copytree(PROGRAM_DIR, self.path, symlinks=True)
+        shutil.copytree(PROGRAM_DIR, self.path, symlinks=True, ignore=shutil.ignore_patterns('.*.new'))
         option_ini = os.path.join(self.path, "option.ini")
         if os.path.exists(option_ini):
             os.remove(option_ini)
