@@ -149,8 +149,9 @@ TEST_P(LockedWhileCapturing, EveryClipIsStoredInOrderOnceTheLockGoesAndTheWindow
     // the program read (an exclusive lock lets nothing read, which the short
     // retry of every read then reports).
     if (c.kind != Kind::Exclusive) {
-        QTest::mouseClick(clipGrid(*form)->viewport(), Qt::LeftButton, {},
-                          clipGrid(*form)->visualRect(clipGrid(*form)->model()->index(rows() - 1, 1)).center());
+        QTest::mouseClick(
+            clipGrid(*form)->viewport(), Qt::LeftButton, {},
+            clipGrid(*form)->visualRect(clipGrid(*form)->model()->index(rows() - 1, 1)).center());
         EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "before");
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return holder.done(); }, c.holdMs + 5000));
