@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "core/Guard.h"
 #include "platform/WindowRole.h"
 #include "platform/skin/Skin.h"
 
@@ -33,7 +34,7 @@ AboutDialog::AboutDialog(QWidget* owner) : SkinForm(owner, "About", QSize(383, 1
     ok->setObjectName("bsSkinXFormButton1");
     ok->setGeometry(154, 158, 75, 25);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
+    connectGuarded(ok, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "core/Guard.h"
 #include "platform/WindowRole.h"
 #include "platform/skin/Skin.h"
 
@@ -23,7 +24,7 @@ AlreadyRunningWindow::AlreadyRunningWindow() : SkinForm(nullptr, "Warning", QSiz
     ok->setObjectName("bsSkinXFormButton1");
     ok->setGeometry(141, 62, 75, 25);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &AlreadyRunningWindow::onOkClicked);
+    connectGuarded(ok, &QPushButton::clicked, this, &AlreadyRunningWindow::onOkClicked);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "core/Guard.h"
 #include "platform/WindowRole.h"
 
 namespace norvessa {
@@ -21,7 +22,7 @@ DatabaseNotFoundWindow::DatabaseNotFoundWindow() : SkinForm(nullptr, "lk ", QSiz
     ok->setObjectName("bsSkinXFormButton1");
     ok->setGeometry(157, 92, 75, 25);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &DatabaseNotFoundWindow::onOkClicked);
+    connectGuarded(ok, &QPushButton::clicked, this, &DatabaseNotFoundWindow::onOkClicked);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 

@@ -27,6 +27,7 @@
 #include "cliplist/Commands.h"
 #include "cliplist/DeleteAllDialog.h"
 #include "core/Error.h"
+#include "core/Guard.h"
 #include "core/ProgramFolders.h"
 #include "dock/Docking.h"
 #include "platform/Clipboard.h"
@@ -84,8 +85,8 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
     buildStatusBar();
     buildTray();
 
-    connect(this, &SkinForm::minimizeRequested, this, &MainWindow::hideToTray);
-    connect(this, &SkinForm::moving, this, [this](QPoint from, QPoint) { onMoving(from); });
+    connectGuarded(this, &SkinForm::minimizeRequested, this, &MainWindow::hideToTray);
+    connectGuarded(this, &SkinForm::moving, this, [this](QPoint from, QPoint) { onMoving(from); });
 
     backupDialog = std::make_unique<SkinSaveDialog>("Backup Clips", "Database files (*.db *.DB)", "db",
                                                     "Database_backup.db");
@@ -96,19 +97,19 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
     restoreDialog =
         std::make_unique<SkinSaveDialog>("Restore Clips From Backup", "Database files (*.db *.DB)", "db");
 
-    connect(&session_, &Session::clipCountChanged, this, &MainWindow::showClipCount);
-    connect(&session_, &Session::captureStateChanged, captureStatePanel, &QLabel::setText);
-    connect(&session_, &Session::searchCountChanged, this, &MainWindow::showSearched);
-    connect(&session_, &Session::capturingChanged, this, &MainWindow::showCaptureItems);
-    connect(&session_, &Session::clipsChanged, clipGrid, &ClipGrid::refresh);
-    connect(&session_, &Session::searchResultsChanged, foundGrid, &ClipGrid::refresh);
+    connectGuarded(&session_, &Session::clipCountChanged, this, &MainWindow::showClipCount);
+    connectGuarded(&session_, &Session::captureStateChanged, captureStatePanel, &QLabel::setText);
+    connectGuarded(&session_, &Session::searchCountChanged, this, &MainWindow::showSearched);
+    connectGuarded(&session_, &Session::capturingChanged, this, &MainWindow::showCaptureItems);
+    connectGuarded(&session_, &Session::clipsChanged, clipGrid, &ClipGrid::refresh);
+    connectGuarded(&session_, &Session::searchResultsChanged, foundGrid, &ClipGrid::refresh);
 
     dockTimer = new QTimer(this);
     dockTimer->setObjectName("Timer1");
     // Asked for as fast as the platform's timer allows; 15 ms gives the intended
     // slide speed of 50 pixels a tick.
     dockTimer->setInterval(kDockTick);
-    connect(dockTimer, &QTimer::timeout, this, &MainWindow::onDockTimer);
+    connectGuarded(dockTimer, &QTimer::timeout, this, &MainWindow::onDockTimer);
     dockTimer->start();
 
     // The style is applied to every control now, while the clip list may still
@@ -187,19 +188,19 @@ void MainWindow::buildMenus() {
     searchAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    connect(createEmptyClipAction, &QAction::triggered, this, &MainWindow::onCreateEmptyClipTriggered);
-    connect(saveClipAction, &QAction::triggered, this, &MainWindow::onSaveClipTriggered);
-    connect(deleteSelectedAction, &QAction::triggered, this, &MainWindow::onDeleteSelectedTriggered);
-    connect(deleteAllAction, &QAction::triggered, this, &MainWindow::onDeleteAllTriggered);
-    connect(backupAction, &QAction::triggered, this, &MainWindow::onBackupTriggered);
-    connect(restoreAction, &QAction::triggered, this, &MainWindow::onRestoreTriggered);
-    connect(searchAction, &QAction::triggered, this, &MainWindow::onSearchTriggered);
-    connect(quitAction, &QAction::triggered, this, &MainWindow::onQuitTriggered);
-    connect(optionsAction, &QAction::triggered, this, &MainWindow::onOptionsTriggered);
-    connect(aboutAction, &QAction::triggered, this, &MainWindow::onAboutTriggered);
-    connect(helpFileAction, &QAction::triggered, this, &MainWindow::onHelpFileTriggered);
-    connect(homePageAction, &QAction::triggered, this, &MainWindow::onHomePageTriggered);
-    connect(emailAction, &QAction::triggered, this, &MainWindow::onEmailTriggered);
+    connectGuarded(createEmptyClipAction, &QAction::triggered, this, &MainWindow::onCreateEmptyClipTriggered);
+    connectGuarded(saveClipAction, &QAction::triggered, this, &MainWindow::onSaveClipTriggered);
+    connectGuarded(deleteSelectedAction, &QAction::triggered, this, &MainWindow::onDeleteSelectedTriggered);
+    connectGuarded(deleteAllAction, &QAction::triggered, this, &MainWindow::onDeleteAllTriggered);
+    connectGuarded(backupAction, &QAction::triggered, this, &MainWindow::onBackupTriggered);
+    connectGuarded(restoreAction, &QAction::triggered, this, &MainWindow::onRestoreTriggered);
+    connectGuarded(searchAction, &QAction::triggered, this, &MainWindow::onSearchTriggered);
+    connectGuarded(quitAction, &QAction::triggered, this, &MainWindow::onQuitTriggered);
+    connectGuarded(optionsAction, &QAction::triggered, this, &MainWindow::onOptionsTriggered);
+    connectGuarded(aboutAction, &QAction::triggered, this, &MainWindow::onAboutTriggered);
+    connectGuarded(helpFileAction, &QAction::triggered, this, &MainWindow::onHelpFileTriggered);
+    connectGuarded(homePageAction, &QAction::triggered, this, &MainWindow::onHomePageTriggered);
+    connectGuarded(emailAction, &QAction::triggered, this, &MainWindow::onEmailTriggered);
 }
 
 void MainWindow::buildToolBar() {
@@ -226,9 +227,10 @@ void MainWindow::buildToolBar() {
     saveClipButton = makeButton("bsSkinSpeedButton2", "Save Clip To", skin::ToolImage::SaveClipTo);
     toolBar->addSeparator();
     searchButton = makeButton("bsSkinSpeedButton5", "Search", skin::ToolImage::Search);
-    connect(createEmptyClipButton, &QToolButton::clicked, this, &MainWindow::onCreateEmptyClipTriggered);
-    connect(saveClipButton, &QToolButton::clicked, this, &MainWindow::onSaveClipTriggered);
-    connect(searchButton, &QToolButton::clicked, this, &MainWindow::onSearchButtonClicked);
+    connectGuarded(createEmptyClipButton, &QToolButton::clicked, this,
+                   &MainWindow::onCreateEmptyClipTriggered);
+    connectGuarded(saveClipButton, &QToolButton::clicked, this, &MainWindow::onSaveClipTriggered);
+    connectGuarded(searchButton, &QToolButton::clicked, this, &MainWindow::onSearchButtonClicked);
 }
 
 void MainWindow::buildPages() {
@@ -270,33 +272,33 @@ void MainWindow::buildPages() {
     pages->addTab(searchPage, "Search");
     pages->setCurrentIndex(0);
 
-    connect(deleteSelectedButton, &QPushButton::clicked, this, &MainWindow::onDeleteSelectedClicked);
-    connect(deleteAllButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllClicked);
-    connect(clipGrid, &ClipGrid::gridClick, this, &MainWindow::onClipGridClicked);
-    connect(clipGrid, &ClipGrid::rowEntered, this, &MainWindow::onClipGridEntered);
-    connect(clipGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
-    connect(clipGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
-    connect(foundGrid, &ClipGrid::rowEntered, this, [this] {
+    connectGuarded(deleteSelectedButton, &QPushButton::clicked, this, &MainWindow::onDeleteSelectedClicked);
+    connectGuarded(deleteAllButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllClicked);
+    connectGuarded(clipGrid, &ClipGrid::gridClick, this, &MainWindow::onClipGridClicked);
+    connectGuarded(clipGrid, &ClipGrid::rowEntered, this, &MainWindow::onClipGridEntered);
+    connectGuarded(clipGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
+    connectGuarded(clipGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
+    connectGuarded(foundGrid, &ClipGrid::rowEntered, this, [this] {
         onFoundGridClicked();
         pasteIfAsked();
     });
-    connect(foundGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
-    connect(foundGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
-    connect(clipGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onClipGridMouseMove);
-    connect(clipGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onClipGridMouseLeave);
-    connect(deleteSelectedFoundButton, &QPushButton::clicked, this,
-            &MainWindow::onDeleteSelectedFoundClicked);
-    connect(deleteAllFoundButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllFoundClicked);
-    connect(foundGrid, &ClipGrid::gridClick, this, &MainWindow::onFoundGridClicked);
-    connect(foundGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onFoundGridMouseMove);
-    connect(foundGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onFoundGridMouseLeave);
-    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+    connectGuarded(foundGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
+    connectGuarded(foundGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
+    connectGuarded(clipGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onClipGridMouseMove);
+    connectGuarded(clipGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onClipGridMouseLeave);
+    connectGuarded(deleteSelectedFoundButton, &QPushButton::clicked, this,
+                   &MainWindow::onDeleteSelectedFoundClicked);
+    connectGuarded(deleteAllFoundButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllFoundClicked);
+    connectGuarded(foundGrid, &ClipGrid::gridClick, this, &MainWindow::onFoundGridClicked);
+    connectGuarded(foundGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onFoundGridMouseMove);
+    connectGuarded(foundGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onFoundGridMouseLeave);
+    connectGuarded(pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0)
             onNormalPageShown();
         else if (isVisible())
             onSearchPageShown();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    connectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         // Leaving a tab means the focus moved to another control of this window;
         // a dialog or another program taking the focus is no exit.
         if (!now || now->window() != this) return;
@@ -343,18 +345,19 @@ void MainWindow::buildTray() {
     trayMenu->addSeparator();
     trayQuitAction = trayMenu->addAction("Quit");
     trayQuitAction->setObjectName("Quit2");
-    connect(captureAction, &QAction::triggered, this, &MainWindow::onCaptureTriggered);
-    connect(stopCaptureAction, &QAction::triggered, this, &MainWindow::onStopCaptureTriggered);
-    connect(trayOptionsAction, &QAction::triggered, this, &MainWindow::onTrayOptionsTriggered);
-    connect(trayQuitAction, &QAction::triggered, this, &MainWindow::onTrayQuitTriggered);
+    connectGuarded(captureAction, &QAction::triggered, this, &MainWindow::onCaptureTriggered);
+    connectGuarded(stopCaptureAction, &QAction::triggered, this, &MainWindow::onStopCaptureTriggered);
+    connectGuarded(trayOptionsAction, &QAction::triggered, this, &MainWindow::onTrayOptionsTriggered);
+    connectGuarded(trayQuitAction, &QAction::triggered, this, &MainWindow::onTrayQuitTriggered);
 
     trayIcon = new QSystemTrayIcon(skin::programIcon(), this);
     trayIcon->setObjectName("CoolTrayIcon1");
     trayIcon->setToolTip("Norvessa");
     trayIcon->setContextMenu(trayMenu);
-    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick) onTrayDoubleClicked();
-    });
+    connectGuarded(trayIcon, &QSystemTrayIcon::activated, this,
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                       if (reason == QSystemTrayIcon::DoubleClick) onTrayDoubleClicked();
+                   });
     trayIcon->show();
 }
 

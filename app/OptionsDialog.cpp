@@ -15,6 +15,7 @@
 
 #include "app/MainWindow.h"
 #include "core/Error.h"
+#include "core/Guard.h"
 #include "core/ProgramFolders.h"
 #include "dock/Docking.h"
 #include "platform/System.h"
@@ -63,8 +64,8 @@ OptionsDialog::OptionsDialog(MainWindow* owner, Session& session)
     cancelButton->setObjectName("bsSkinXFormButton2");
     cancelButton->setGeometry(406, 302, 75, 25);
     cancelButton->setAutoDefault(false);
-    connect(okButton, &QPushButton::clicked, this, &OptionsDialog::onOkClicked);
-    connect(cancelButton, &QPushButton::clicked, this, &OptionsDialog::onCancelClicked);
+    connectGuarded(okButton, &QPushButton::clicked, this, &OptionsDialog::onOkClicked);
+    connectGuarded(cancelButton, &QPushButton::clicked, this, &OptionsDialog::onCancelClicked);
 
     initialize();
 }
@@ -131,15 +132,15 @@ void OptionsDialog::buildOthersPage() {
 
     // Only the user's own changes count. `clicked` is not sent for setChecked, so
     // loadControls() runs the preview itself.
-    connect(transparentBox, &QCheckBox::clicked, this, &OptionsDialog::onTransparentClicked);
+    connectGuarded(transparentBox, &QCheckBox::clicked, this, &OptionsDialog::onTransparentClicked);
     // A change is finished at each step taken by keyboard, wheel or a click on the
     // track (the thumb is not held then), and when a held thumb is let go. While
     // it is held, the moves are not reported; setValue from the program sends
     // neither signal.
-    connect(transparencySlider, &QSlider::actionTriggered, this, [this](int) {
+    connectGuarded(transparencySlider, &QSlider::actionTriggered, this, [this](int) {
         if (!transparencySlider->isSliderDown()) onTransparencyChanged();
     });
-    connect(transparencySlider, &QSlider::sliderReleased, this, &OptionsDialog::onTransparencyChanged);
+    connectGuarded(transparencySlider, &QSlider::sliderReleased, this, &OptionsDialog::onTransparencyChanged);
 }
 
 void OptionsDialog::buildKeysPage() {
@@ -157,7 +158,7 @@ void OptionsDialog::buildKeysPage() {
     showHistoryLabel->setBuddy(showHistoryEdit);
     // A desktop-wide shortcut is one key with its modifiers: a second chord
     // typed after it is dropped.
-    connect(showHistoryEdit, &QKeySequenceEdit::editingFinished, this, [this] {
+    connectGuarded(showHistoryEdit, &QKeySequenceEdit::editingFinished, this, [this] {
         const QKeySequence typed = showHistoryEdit->keySequence();
         if (typed.count() > 1) showHistoryEdit->setKeySequence(QKeySequence(typed[0]));
     });

@@ -18,6 +18,7 @@
 #include "cliplist/ClipList.h"
 #include "cliplist/Commands.h"
 #include "cliplist/Hover.h"
+#include "core/Guard.h"
 #include "core/ProgramFolders.h"
 #include "core/Utf8.h"
 #include "platform/Clipboard.h"
@@ -121,9 +122,9 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
                                QRect(356, buttonsTop, 31, 25));
     saveButton = smallButton(c, "bsSkinXFormButton3", skin::SmallGlyph::Save, "Save Clip To",
                              QRect(396, buttonsTop, 27, 25));
-    connect(enlargeButton, &QToolButton::clicked, this, [this] { onEnlargeClicked(); });
-    connect(reduceButton, &QToolButton::clicked, this, [this] { onReduceClicked(); });
-    connect(saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
+    connectGuarded(enlargeButton, &QToolButton::clicked, this, [this] { onEnlargeClicked(); });
+    connectGuarded(reduceButton, &QToolButton::clicked, this, [this] { onReduceClicked(); });
+    connectGuarded(saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
     setSizeButtons(true);
 
     saveTextDialog =
@@ -135,12 +136,12 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
     closeTimer = new QTimer(this);
     closeTimer->setObjectName("Timer1");
     closeTimer->setInterval(1000);
-    connect(closeTimer, &QTimer::timeout, this, [this] { onCloseCheck(); });
+    connectGuarded(closeTimer, &QTimer::timeout, this, [this] { onCloseCheck(); });
     closeTimer->start();
     pointerTimer = new QTimer(this);
     pointerTimer->setObjectName("Timer2");
     pointerTimer->setInterval(50);
-    connect(pointerTimer, &QTimer::timeout, this, [this] { onPointerCheck(); });
+    connectGuarded(pointerTimer, &QTimer::timeout, this, [this] { onPointerCheck(); });
 }
 
 void AbstractClipPropertiesWindow::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "cliplist/ClipList.h"
+#include "core/Guard.h"
 #include "platform/WindowRole.h"
 #include "search/DateEdit.h"
 #include "search/Filter.h"
@@ -78,8 +79,8 @@ SearchDialog::SearchDialog(QWidget* owner, Session& session)
     cancelButton = new QPushButton("Cancel", client());
     cancelButton->setObjectName("bsSkinXFormButton2");
     cancelButton->setGeometry(227, 236, 75, 25);
-    connect(okButton, &QPushButton::clicked, this, &SearchDialog::onOkClicked);
-    connect(cancelButton, &QPushButton::clicked, this, &SearchDialog::onCancelClicked);
+    connectGuarded(okButton, &QPushButton::clicked, this, &SearchDialog::onOkClicked);
+    connectGuarded(cancelButton, &QPushButton::clicked, this, &SearchDialog::onCancelClicked);
 
     // Tab order down the page: each box, then its input.
     QWidget* order[] = {titleBox, titleEdit, creatorBox, creatorEdit, beforeBox, beforeEdit,

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/Guard.h"
 #include "platform/WindowRole.h"
 
 namespace norvessa {
@@ -28,8 +29,8 @@ SkinConfirmForm::SkinConfirmForm(QWidget* owner, const char* objectName, const C
     cancelButton->setObjectName("bsSkinXFormButton2");
     cancelButton->setGeometry(layout.cancel);
     cancelButton->setDefault(true);
-    connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
+    connectGuarded(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
+    connectGuarded(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 }
 
 void SkinConfirmForm::onOkClicked() {

@@ -32,7 +32,6 @@
 #include "app/OptionsDialog.h"
 #include "capture/ClipboardWatch.h"
 #include "fake/FakePlatform.h"
-#include "platform/skin/Skin.h"
 #include "session/Session.h"
 #include "settings/Settings.h"
 
@@ -533,12 +532,3 @@ TEST_F(Options, FailedCaptureOnJoiningStillCompletesTheSwitch) {
 
 }  // namespace
 }  // namespace norvessa
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    norvessa::NorvessaApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    norvessa::skin::apply(app);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
