@@ -66,11 +66,6 @@ int iniTarget(const std::uint8_t* data, std::size_t size) {
                    "boolean read disagrees: " + describe(k));
     }
 
-    // Open finding: a section whose last line is the file's last and ends in a
-    // lone CR gets the new key appended after the CR, on the same line, where it
-    // cannot be read (and where it changes that line's value).
-    if (!replayOpenFindings && !text.empty() && text.back() == '\r') return 0;
-
     // Which key and which value: from the input, so the fuzzer steers both.
     const std::size_t which = size == 0 ? 0 : data[0] % kKeys.size();
     std::int32_t value = 0;

@@ -132,6 +132,10 @@ TEST(IniWrite, ChangesOnlyTheOneKey) {
         {"new key keeps CRLF", "[A]\r\nk=1\r\n", "A", "n", "2", "[A]\r\nk=1\r\nn=2\r\n"},
         {"new section keeps CRLF", "[A]\r\nk=1\r\n", "B", "n", "2", "[A]\r\nk=1\r\n[B]\r\nn=2\r\n"},
         {"new key, no final line end", "[A]\nk=1", "A", "n", "2", "[A]\nk=1\nn=2"},
+        // A lone CR is no line end to a reader: the new key gets a line of its own.
+        {"new key after a lone CR at the end", "[capture]\r", "Capture", "EnableText", "0",
+         "[capture]\r\nEnableText=0"},
+        {"new key after a last key ending in a lone CR", "[A]\nk=1\r", "A", "n", "2", "[A]\nk=1\r\nn=2"},
         {"new section, no final line end", "[A]\nk=1", "B", "n", "2", "[A]\nk=1\n[B]\nn=2\n"},
         {"empty section header", "[A]", "a", "k", "1", "[A]\nk=1"},
         {"first of duplicate sections", "[A]\nk=1\n[A]\nn=1\n", "A", "n", "2", "[A]\nk=1\nn=2\n[A]\nn=1\n"},
