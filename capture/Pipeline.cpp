@@ -23,8 +23,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr std::size_t kTitleChars = 40;
-
 std::int32_t sizeField(std::size_t bytes) {
     // The column is 32-bit; a larger clip records the largest value it can hold.
     return bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())

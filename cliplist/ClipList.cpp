@@ -11,10 +11,6 @@
 
 namespace norvessa {
 
-namespace {
-constexpr std::size_t kTitleChars = 40;
-}
-
 std::int32_t ClipList::positionForRow(std::int32_t row) const {
     const std::int32_t n = count();
     if (row < 0 || row >= n) return -1;

@@ -36,7 +36,6 @@ namespace norvessa {
 namespace {
 
 constexpr QSize kClientSize(433, 410);
-constexpr std::size_t kTitleChars = 40;
 constexpr int kSmallFont = 9;
 constexpr int kLargeFont = 12;
 

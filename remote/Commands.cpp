@@ -23,7 +23,6 @@ namespace norvessa::remote {
 
 namespace {
 
-constexpr std::size_t kTitleChars = 40;
 constexpr std::int64_t kDefaultListCount = 20;
 
 struct UsageError : AppError {

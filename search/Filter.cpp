@@ -23,8 +23,6 @@ namespace norvessa {
 
 namespace {
 
-constexpr std::size_t kTitleChars = 40;
-
 // SearchClips columns.
 constexpr int kTitle = 0, kCreator = 1, kTimeStamp = 2, kContent = 3, kId = 4, kDataFormat = 5;
 

@@ -14,6 +14,10 @@ class TClipDatabase;
 constexpr std::int32_t kTextClip = 1;
 constexpr std::int32_t kBitmapClip = 2;
 
+// A clip's title is the first 40 characters of its text (or of a picture's
+// "Graphic: " caption); a cut never splits a character.
+constexpr std::size_t kTitleChars = 40;
+
 // The write side of a new clip (InsertClip).
 struct NewClip {
     std::int64_t id = 0;
