@@ -232,6 +232,47 @@ std::string toUtf8(std::u16string_view utf16) {
                        static_cast<std::size_t>(last - buffer.get()));
 }
 
+std::string repairUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = begin + bytes.size();
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (const auto* p = begin; p < end;) {
+        if (*p < 0x80) {
+            out += static_cast<char>(*p++);
+            continue;
+        }
+        char32_t cp;
+        const int length = decodeMultiByte(p, end, cp);
+        if (length == 0) {
+            out += kReplacementUtf8;
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+            p += length;
+        }
+    }
+    return out;
+}
+
+std::string_view utf8Prefix(std::string_view utf8, std::size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return utf8;
+    // The lead byte of the character the first dropped byte belongs to: at most
+    // three bytes back.
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    std::size_t lead = maxBytes;
+    while (lead > 0 && maxBytes - lead < 3 && continuation(at(lead))) --lead;
+    const unsigned char c = at(lead);
+    const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                               : c >= 0xE0 && c <= 0xEF ? 3
+                               : c >= 0xF0 && c <= 0xF4 ? 4
+                                                        : 1;
+    // A character that reaches past the cut is dropped whole.
+    return utf8.substr(0, lead < maxBytes && length > maxBytes - lead ? lead : maxBytes);
+}
+
 bool isValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();

@@ -14,6 +14,16 @@ std::string firstChars(std::string_view utf8, std::size_t count);
 // nothing past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
+// The bytes made valid UTF-8: each byte that does not begin a well-formed
+// sequence becomes one U+FFFD (the unit firstChars and toUtf16 count); valid
+// text comes back byte for byte.
+std::string repairUtf8(std::string_view bytes);
+
+// The longest start of a text that holds at most `maxBytes` bytes and does not
+// end inside a character: a cut in the middle of a sequence drops that
+// sequence's bytes.
+std::string_view utf8Prefix(std::string_view utf8, std::size_t maxBytes);
+
 // UTF-8 <-> UTF-16 as the database boundary needs; invalid input is replaced by
 // U+FFFD, never dropped silently. Each invalid UTF-8 byte becomes one U+FFFD (the
 // same unit firstChars counts), a lone surrogate becomes one U+FFFD.

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "core/TextScan.h"
+#include "core/ClipboardRules.h"
 #include "platform/x11/ClipboardFormats.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/ClipboardRules.h"
+
 // X11 last: its headers define None, Bool, Status and friends.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,8 +15,6 @@
 namespace norvessa {
 
 namespace {
-
-constexpr std::size_t kMaxPathBytes = 255;
 
 // An X error while we ask about a window that has just gone must not end the
 // process (Xlib's default handler exits).
@@ -75,14 +75,7 @@ std::string executableOfPid(long pid) {
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink(link.c_str(), buffer, PATH_MAX);
     if (n <= 0) return std::string();
-    std::string path(buffer, static_cast<std::size_t>(n));
-    if (path.size() > kMaxPathBytes) {
-        std::size_t cut = kMaxPathBytes;
-        // Back up over UTF-8 continuation bytes so the cut keeps whole characters.
-        while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) --cut;
-        path.resize(cut);
-    }
-    return path;
+    return ownerPathOf(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
 OwnerPath::OwnerPath() = default;

@@ -18,9 +18,9 @@
 #include <QStringList>
 
 #include "core/Bmp.h"
+#include "core/ClipboardRules.h"
 #include "core/Error.h"
 #include "core/PngToBmp.h"
-#include "core/TextScan.h"
 #include "platform/x11/ClipboardFormats.h"
 #include "platform/x11/ClipboardManager.h"
 #include "platform/x11/ClipboardReader.h"

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/Bmp.h"
+#include "core/ClipboardRules.h"
 #include "core/Error.h"
 
 namespace norvessa {
@@ -110,11 +111,7 @@ std::string FakeClipboard::getText() {
     checkFormatsReadable();
     if (!content_.text) return std::string();
     checkDataReadable();
-    // Plain text ends at its first zero byte and comes back as valid UTF-8, as
-    // the real clipboard reads it.
-    const std::string& text = *content_.text;
-    const QByteArray bytes = QByteArray::fromStdString(text.substr(0, text.find('\0')));
-    return QString::fromUtf8(bytes).toUtf8().toStdString();
+    return plainTextOf(*content_.text);
 }
 
 void FakeClipboard::setText(const std::string& utf8) {
@@ -171,7 +168,7 @@ bool FakeClipboard::isSecret() {
 }
 
 std::string FakeClipboard::ownerPath() {
-    return content_.ownerPath.substr(0, 255);
+    return ownerPathOf(content_.ownerPath);
 }
 
 void FakeClipboard::read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) {

@@ -94,6 +94,9 @@ class FakeClipboard : public Clipboard {
     bool isSecret() override;
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
+    // As the real backend tells it: another owner has the clipboard than at the
+    // change last notified.
+    bool changePending() override { return owner_ != ownerAtChange_; }
     std::uint64_t owner() override { return ownerAtChange_; }
     std::uint64_t vanishedOwner() override { return vanishedAtChange_; }
     void setHandoverHandler(std::function<bool(std::uint64_t)> handler) override {

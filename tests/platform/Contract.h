@@ -36,6 +36,14 @@ class ClipboardDriver {
     virtual void otherAppStopsAnswering(bool listsFormats) = 0;
     // The owning application ends: the clipboard is empty afterwards.
     virtual void otherAppExits() = 0;
+    // Another application, started from `executable` (a copy of the usual
+    // writer, made for the case inside scratchDir()), writes a text.
+    virtual void otherAppWritesTextFrom(const std::string& executable, const std::string& utf8) = 0;
+    // A folder of the driver's own for such programs (no links on its path).
+    virtual std::string scratchDir() = 0;
+    // Another application takes the clipboard with a text; returns as soon as it
+    // owns it, before the event loop has run, so the change is not yet notified.
+    virtual void otherAppTakesClipboardUnnotified(const std::string& utf8) = 0;
     // Another application takes the clipboard with a text, then empties it on
     // purpose (no owner) while it keeps running.
     virtual void otherAppWritesThenEmpties(const std::string& utf8) = 0;
@@ -60,6 +68,8 @@ class ClipboardDriver {
     // handler read at each.
     int notifications() const { return static_cast<int>(seen.size()); }
     std::vector<std::string> seen;
+    // What changePending() said at each notification.
+    std::vector<bool> pendingAtNotification;
     // Off: the handler records "<not read>" instead of reading.
     bool readOnNotify = true;
     // Runs the event loop until `count` notifications have come (or a generous

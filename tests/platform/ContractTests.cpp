@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QString>
 
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,7 @@ namespace norvessa::test {
 
 void ClipboardDriver::watch(Clipboard& cb) {
     cb.setChangeHandler([this, &cb] {
+        pendingAtNotification.push_back(cb.changePending());
         // Read at the notification, as the capture does; a failed read is recorded.
         if (!readOnNotify) {
             seen.push_back("<not read>");
@@ -95,6 +97,10 @@ const std::vector<TextCase>& foreignTextCases() {
         all.push_back({"zero byte", std::string("before\0after", 12), "before"});
         all.push_back({"only a zero byte", std::string("\0", 1), ""});
         all.push_back({"invalid utf8", "ok \xFF\xC3 end", "ok \xEF\xBF\xBD\xEF\xBF\xBD end"});
+        // One replacement a byte, also for a sequence that is cut off.
+        all.push_back({"cut-off sequence", "x \xE2\x82 y", "x \xEF\xBF\xBD\xEF\xBF\xBD y"});
+        all.push_back(
+            {"invalid before a zero byte", std::string("\xC0\xAF\0\xFF", 4), "\xEF\xBF\xBD\xEF\xBF\xBD"});
         return all;
     }();
     return cases;
@@ -192,6 +198,45 @@ TEST_P(ClipboardContract, OwnerPathNamesTheWritingProgram) {
     driver->otherAppWritesText("owned again");
     driver->otherAppExits();
     EXPECT_EQ(driver->clipboard().ownerPath(), "");
+}
+
+// Where the path of the owner's executable is longer than 255 bytes, it is cut
+// there, never inside a character.
+TEST_P(ClipboardContract, OwnerPathIsCutTo255BytesOnACharacterBoundary) {
+    std::string u;
+    for (int i = 0; i < 60; ++i) u += "\xC3\xBC";  // "ü", two bytes
+    // The padding that puts the 256th byte inside a "ü", so a plain cut would split it.
+    std::string exe;
+    for (int pad : {10, 11}) {
+        exe = driver->scratchDir() + "/" + std::string(pad, 'a') + "/" + u + "/" + u + "/writer";
+        if ((static_cast<unsigned char>(exe[255]) & 0xC0) == 0x80) break;
+    }
+    ASSERT_EQ(static_cast<unsigned char>(exe[255]) & 0xC0, 0x80);
+    // Whole characters while they fit in 255 bytes.
+    QString fitting;
+    for (const QChar c : QString::fromStdString(exe)) {
+        if ((fitting + c).toUtf8().size() > 255) break;
+        fitting += c;
+    }
+    driver->otherAppWritesTextFrom(exe, "from far away");
+    EXPECT_EQ(driver->clipboard().getText(), "from far away");
+    EXPECT_EQ(driver->clipboard().ownerPath(), fitting.toStdString());
+}
+
+// A change is pending from the moment another owner has the clipboard until its
+// notification has been delivered; the handler of the newest change sees none.
+TEST_P(ClipboardContract, AChangeNotYetNotifiedIsPending) {
+    Clipboard& cb = driver->clipboard();
+    driver->otherAppWritesText("first");
+    EXPECT_FALSE(cb.changePending());
+    driver->otherAppTakesClipboardUnnotified("second");
+    EXPECT_TRUE(cb.changePending());
+    const int before = driver->notifications();
+    driver->waitForNotifications(before + 1);
+    ASSERT_EQ(driver->notifications(), before + 1);
+    EXPECT_EQ(driver->seen.back(), "second");
+    EXPECT_FALSE(driver->pendingAtNotification.back());
+    EXPECT_FALSE(cb.changePending());
 }
 
 TEST_P(ClipboardContract, EachWriteNotifiesOnce) {

@@ -66,6 +66,22 @@ class FakeClipboardDriver : public ClipboardDriver {
         write(std::move(c));
     }
 
+    void otherAppWritesTextFrom(const std::string& executable, const std::string& utf8) override {
+        FakeClipboard::Content c;
+        c.text = utf8;
+        c.ownerPath = executable;
+        const int before = notifications();
+        cb_.otherAppWrites(std::move(c));
+        waitForNotifications(before + 1);
+    }
+    std::string scratchDir() override { return "/opt/fake"; }
+    void otherAppTakesClipboardUnnotified(const std::string& utf8) override {
+        FakeClipboard::Content c;
+        c.text = utf8;
+        c.ownerPath = otherAppExecutable();
+        cb_.otherAppWrites(std::move(c));
+    }
+
     std::string otherAppReadsText() override { return cb_.content().text.value_or(std::string()); }
     QImage otherAppReadsPng() override { return cb_.content().image; }
     std::string otherAppExecutable() override { return "/usr/bin/xclip"; }

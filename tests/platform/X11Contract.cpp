@@ -130,6 +130,34 @@ class X11ClipboardDriver : public ClipboardDriver {
         waitForNotifications(before + 1);
     }
 
+    void otherAppWritesTextFrom(const std::string& executable, const std::string& utf8) override {
+        std::filesystem::create_directories(std::filesystem::path(executable).parent_path());
+        std::filesystem::copy_file("/usr/bin/xclip", executable);
+        startOwner(QString::fromStdString(executable), {"-selection", "clipboard", "-i", "-quiet"},
+                   QByteArray::fromStdString(utf8));
+    }
+
+    std::string scratchDir() override {
+        return std::filesystem::canonical(dir_.path().toStdString()).string();
+    }
+
+    void otherAppTakesClipboardUnnotified(const std::string& utf8) override {
+        // Our own writes notify from the event loop: let any of them arrive first.
+        QCoreApplication::processEvents();
+        auto p = std::make_unique<QProcess>();
+        p->start("xclip", {"-selection", "clipboard", "-i", "-quiet"});
+        ASSERT_TRUE(p->waitForStarted(10000));
+        p->write(QByteArray::fromStdString(utf8));
+        p->waitForBytesWritten(10000);
+        p->closeWriteChannel();
+        // Waits without running the event loop, which would deliver the change.
+        QElapsedTimer timer;
+        timer.start();
+        while (ownerPath_.ownerPid() != p->processId() && timer.elapsed() < 30000) p->waitForFinished(5);
+        EXPECT_EQ(ownerPath_.ownerPid(), p->processId()) << "xclip did not take the clipboard";
+        owners_.push_back(std::move(p));
+    }
+
     void otherAppWritesThenEmpties(const std::string& utf8) override {
         QProcess* owner =
             startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)},
@@ -391,36 +419,15 @@ TEST(ClipboardManager, AnotherManagerIsLeftAloneUntilItGoes) {
     EXPECT_FALSE(asked);
 }
 
-// The owner path is cut to 255 bytes, never inside a UTF-8 character.
-TEST(OwnerPath, ExecutablePathIsCutTo255BytesOnACharacterBoundary) {
-    QTemporaryDir tmp;
-    std::string u;
-    for (int i = 0; i < 60; ++i) u += "\xC3\xBC";  // "ü", two bytes
-    // The padding that puts the 256th byte inside a "ü", so a plain cut would split it.
-    std::string exe;
-    for (int pad : {10, 11}) {
-        exe = tmp.path().toStdString() + "/" + std::string(pad, 'a') + "/" + u + "/" + u + "/sleep";
-        if ((static_cast<unsigned char>(exe[255]) & 0xC0) == 0x80) break;
-    }
-    ASSERT_EQ(static_cast<unsigned char>(exe[255]) & 0xC0, 0x80);
-    std::filesystem::create_directories(std::filesystem::path(exe).parent_path());
-    std::filesystem::copy_file("/bin/sleep", exe);
-
-    // Whole characters while they fit in 255 bytes.
-    QString fitting;
-    for (const QChar c : QString::fromStdString(exe)) {
-        if ((fitting + c).toUtf8().size() > 255) break;
-        fitting += c;
-    }
-
+// A process that is none, or gone, has no executable path.
+TEST(OwnerPath, NoPathForAProcessThatIsNoneOrGone) {
     QProcess p;
-    p.start(QString::fromStdString(exe), {"30"});
+    p.start("/bin/sleep", {"30"});
     ASSERT_TRUE(p.waitForStarted(10000));
     const qint64 pid = p.processId();
-    const std::string path = executableOfPid(pid);
+    EXPECT_EQ(executableOfPid(pid), std::filesystem::canonical("/bin/sleep").string());
     p.kill();
     p.waitForFinished(10000);
-    EXPECT_EQ(path, fitting.toStdString());
     EXPECT_EQ(executableOfPid(0), "");
     EXPECT_EQ(executableOfPid(pid), "");  // gone
 }

@@ -70,6 +70,8 @@ TEST(Utf16, EveryScalarValueRoundTrips) {
     EXPECT_EQ(toUtf16(utf8), all);
 }
 
+// Each byte that begins no well-formed sequence becomes one U+FFFD, in the
+// database's conversion and in the repair of a text alike.
 TEST(Utf16, InvalidUtf8BecomesOneReplacementPerByte) {
     const struct {
         std::string utf8;
@@ -83,7 +85,36 @@ TEST(Utf16, InvalidUtf8BecomesOneReplacementPerByte) {
         {"\xe2\x82"s + "abcdefghij", u"\uFFFD\uFFFDabcdefghij"},
         {"\x80\xbf", u"\uFFFD\uFFFD"},  // stray continuation bytes
     };
-    for (const auto& c : cases) EXPECT_EQ(toUtf16(c.utf8), c.expected) << c.utf8;
+    for (const auto& c : cases) {
+        EXPECT_EQ(toUtf16(c.utf8), c.expected) << c.utf8;
+        EXPECT_EQ(repairUtf8(c.utf8), toUtf8(c.expected)) << c.utf8;
+        EXPECT_TRUE(isValidUtf8(repairUtf8(c.utf8))) << c.utf8;
+    }
+    const std::string valid = "Gr\xC3\xBC\xC3\x9F"s + "e \xF0\x9F\x98\x80 \xEF\xBF\xBF";
+    EXPECT_EQ(repairUtf8(valid), valid);
+}
+
+TEST(Utf8Prefix, CutsAtMostThatManyBytesAndNeverInsideACharacter) {
+    const struct {
+        std::string text;
+        std::size_t maxBytes;
+        std::string expected;
+    } cases[] = {
+        {"abc", 5, "abc"},
+        {"abcdef", 3, "abc"},
+        {"ab\xC3\xBC", 4, "ab\xC3\xBC"},  // the character fits exactly
+        {"ab\xC3\xBC", 3, "ab"},          // cut after the lead byte
+        {"a\xE2\x82\xAC", 2, "a"},        // inside a 3-byte sequence, each place
+        {"a\xE2\x82\xAC", 3, "a"},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         4, "a"},  // inside a 4-byte sequence
+        {"\xF0\x9F\x98\x80", 3, ""},
+        {"ab\x80\x80\x80\x80\x80", 4, "ab\x80\x80"},  // stray continuation bytes: no character to keep whole
+        {"", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(utf8Prefix(c.text, c.maxBytes)), c.expected) << c.text << " / " << c.maxBytes;
 }
 
 TEST(Utf16, LoneSurrogatesBecomeReplacement) {

@@ -1,9 +1,8 @@
-#include "core/TextScan.h"
+#include "core/ClipboardRules.h"
 
 #include <cstring>
 
-#include <QByteArrayView>
-#include <QString>
+#include "core/Utf8.h"
 
 namespace norvessa {
 
@@ -42,7 +41,7 @@ void TextScan::advance(const std::string& text) {
     } else {
         end = completeEnd(text, checked_, end);
     }
-    invalid_ = !QByteArrayView(text.data() + checked_, static_cast<qsizetype>(end - checked_)).isValidUtf8();
+    invalid_ = !isValidUtf8(std::string_view(text).substr(checked_, end - checked_));
     checked_ = end;
 }
 
@@ -50,10 +49,18 @@ void TextScan::finish(std::string& text) {
     advance(text);
     if (zeroFound_) text.resize(checked_);
     if (!invalid_ && checked_ == text.size()) return;
-    // Broken input, the rare case, pays for the decode that replaces what
+    // Broken input, the rare case, pays for a second pass that replaces what
     // cannot be read.
-    if (const std::size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
-    text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8().toStdString();
+    text = plainTextOf(std::move(text));
+}
+
+std::string plainTextOf(std::string bytes) {
+    if (const std::size_t zero = bytes.find('\0'); zero != std::string::npos) bytes.resize(zero);
+    return isValidUtf8(bytes) ? std::move(bytes) : repairUtf8(bytes);
+}
+
+std::string ownerPathOf(std::string_view executablePath) {
+    return std::string(utf8Prefix(executablePath, kOwnerPathBytes));
 }
 
 }  // namespace norvessa
