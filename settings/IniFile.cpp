@@ -271,7 +271,12 @@ std::string iniTextWithValue(const std::string& text, const std::string& section
     std::string result = text;
     std::optional<SectionRange> range = findSection(lines, section);
     if (!range) {
-        if (!result.empty() && result.back() != '\n') result += eol;
+        // A lone CR at the end is read as the end of the last line: it becomes
+        // a CR LF, so that line reads as before.
+        if (!result.empty() && result.back() == '\r')
+            result += '\n';
+        else if (!result.empty() && result.back() != '\n')
+            result += eol;
         result += "[" + section + "]" + eol + key + "=" + value + eol;
         return result;
     }
@@ -285,13 +290,13 @@ std::string iniTextWithValue(const std::string& text, const std::string& section
         if (!trim(std::string_view(text).substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
             after = i;
     const Line& line = lines[after];
-    // A line that ends the text without a line feed (nothing, or a lone CR that
-    // readers do not take for a line end) first gets one of its own, so the new
-    // key stands on a line of its own.
+    // A line that ends the text without a line feed first gets one of its own,
+    // so the new key stands on a line of its own. A lone CR there is read as the
+    // end of that line: it becomes a CR LF, so the line reads as before.
     if (line.next == line.end)
         result.insert(line.end, eol + key + "=" + value);
     else if (text[line.next - 1] != '\n')
-        result.insert(line.next, eol + key + "=" + value);
+        result.insert(line.next, "\n" + key + "=" + value);
     else
         result.insert(line.next, key + "=" + value + eol);
     return result;
