@@ -15,6 +15,14 @@
 namespace norvessa {
 namespace {
 
+// A zone with daylight saving, so local times are not trivially UTC; pinned
+// before anything reads it, so the test runs the same from ctest and a shell.
+[[maybe_unused]] const bool kZonePinned = [] {
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    return true;
+}();
+
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }

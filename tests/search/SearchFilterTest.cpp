@@ -7,6 +7,8 @@
 #include <QTime>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,16 @@
 
 namespace norvessa {
 namespace {
+
+// The time stamps are written and read in the system locale: the test pins it,
+// and a zone with daylight saving, before anything reads them, so it runs the
+// same from ctest and from a shell.
+[[maybe_unused]] const bool kLocalePinned = [] {
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    return true;
+}();
 
 std::string stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return dateTimeText(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
