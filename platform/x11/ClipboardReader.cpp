@@ -51,6 +51,7 @@ ClipboardContent failed(ClipboardContent content, const SelectionProbe::Transfer
 
 ClipboardReader::ClipboardReader(QList<QByteArray> readableImages, Timing timing)
     : readableImages_(std::move(readableImages)), timing_(timing) {
+    installXErrorRouting();
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { run(); });
 }
@@ -78,7 +79,9 @@ void ClipboardReader::read(const ClipboardRequest& request, std::function<void(C
 }
 
 void ClipboardReader::run() {
-    // The connection and everything on it belong to this thread alone.
+    // The connection and everything on it belong to this thread alone. Its
+    // requests are about other clients' windows, which may go at any moment.
+    ignoreXErrorsOnThisThread();
     OwnerPath connection;
     SelectionProbe probe(connection);
     probe.setWakeFd(wakeFd_);

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 
 #include "core/ClipboardRules.h"
@@ -16,13 +17,21 @@ namespace norvessa {
 
 namespace {
 
-// An X error while we ask about a window that has just gone must not end the
-// process (Xlib's default handler exits).
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
 
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+
+// An X error while we ask about a window that has just gone must not end the
+// process (Xlib's default handler exits). Xlib calls the handler on the thread
+// that reads the error, the one that made the request.
+thread_local int tIgnoring = 0;
+thread_local bool tIgnoringAlways = false;
+XErrorHandlerFn gPreviousHandler = nullptr;
+std::once_flag gRouting;
+
+int routeXError(Display* display, XErrorEvent* error) {
+    if (tIgnoringAlways || tIgnoring > 0) return 0;
+    return gPreviousHandler != nullptr ? gPreviousHandler(display, error) : 0;
+}
 
 long pidFromXRes(Display* display, Window window) {
     XResClientIdSpec query;
@@ -61,12 +70,24 @@ long pidFromNetWmPid(Display* display, Window window) {
 
 }  // namespace
 
-ScopedXErrorIgnore::ScopedXErrorIgnore(_XDisplay* display)
-    : display_(display), previous_(reinterpret_cast<void*>(XSetErrorHandler(ignoreXError))) {}
+void installXErrorRouting() {
+    std::call_once(gRouting, [] { gPreviousHandler = XSetErrorHandler(routeXError); });
+}
+
+void ignoreXErrorsOnThisThread() {
+    installXErrorRouting();
+    tIgnoringAlways = true;
+}
+
+ScopedXErrorIgnore::ScopedXErrorIgnore(_XDisplay* display) : display_(display) {
+    installXErrorRouting();
+    ++tIgnoring;
+}
 
 ScopedXErrorIgnore::~ScopedXErrorIgnore() {
-    if (display_ != nullptr) XSync(display_, False);
-    XSetErrorHandler(reinterpret_cast<XErrorHandlerFn>(previous_));
+    // A thread that ignores every error needs no round trip to collect them.
+    if (display_ != nullptr && !tIgnoringAlways) XSync(display_, False);
+    --tIgnoring;
 }
 
 std::string executableOfPid(long pid) {

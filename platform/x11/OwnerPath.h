@@ -39,9 +39,12 @@ class OwnerPath {
     bool hasXRes_ = false;
 };
 
-// While it lives, X errors on this connection (a window that vanished under us)
-// are ignored instead of ending the process; the destructor syncs first so every
-// error of the guarded requests has arrived.
+// While it lives, X errors of the requests this thread makes (a window that
+// vanished under us) are ignored instead of ending the process; the destructor
+// syncs first so every error of the guarded requests has arrived. Xlib has one
+// error handler for the whole process, and connections live on more than one
+// thread: the handler is installed once and tells the threads apart, so no
+// thread puts back a handler another one has replaced meanwhile.
 class ScopedXErrorIgnore {
   public:
     explicit ScopedXErrorIgnore(_XDisplay* display);
@@ -51,8 +54,15 @@ class ScopedXErrorIgnore {
 
   private:
     _XDisplay* display_;
-    void* previous_;
 };
+
+// Installs that one handler (call on the thread that starts the others, before
+// they use X). Errors of threads that do not ignore them go on to the handler
+// that was there before.
+void installXErrorRouting();
+// Every X error the calling thread gets is ignored from now on (a thread whose
+// only connection deals with other clients' windows, which may go at any time).
+void ignoreXErrorsOnThisThread();
 
 // readlink of /proc/PID/exe cut to at most 255 bytes (never splitting a UTF-8
 // sequence); empty when it cannot be read.

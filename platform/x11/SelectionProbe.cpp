@@ -20,9 +20,11 @@ using Clock = std::chrono::steady_clock;
 
 // Without XFixes, how often a quiet wait asks whether the owner is still the one
 // asked. How long an owner that lost the clipboard to another may still take to
-// answer (many do, with the content of their time as owner).
+// answer (many do at once, with the content of their time as owner; a request
+// that reached the next owner instead may never be answered, when that one died
+// meanwhile, and in a storm of changes every such wait costs the clips after it).
 constexpr int kOwnerCheckMs = 100;
-constexpr int kOwnerGoneGraceMs = 500;
+constexpr int kOwnerGoneGraceMs = 150;
 // A property is read in parts of this many bytes, so a large answer is never held
 // twice (Xlib's reply and our copy) in full.
 constexpr long kReadPartBytes = 4 << 20;
@@ -188,6 +190,12 @@ PropertyPart appendPart(Display* d, Window w, Atom property, long offsetUnits, b
 
 SelectionProbe::SelectionProbe(OwnerPath& connection) : connection_(connection) {}
 
+const std::string& SelectionProbe::nameOf(Display* d, unsigned long atom) {
+    auto [at, added] = atomNames_.try_emplace(atom);
+    if (added) at->second = atomName(d, atom);
+    return at->second;
+}
+
 SelectionProbe::~SelectionProbe() {
     Display* d = connection_.display();
     if (d == nullptr) return;
@@ -276,8 +284,12 @@ void clearWindow(Display* d, Window w, Atom property) {
 }
 
 // Events about the owner window from now on: its destruction ends a wait at once.
-void watchOwner(Display* d, Window owner) {
-    if (owner != None) XSelectInput(d, owner, StructureNotifyMask);
+// False when it no longer owns the clipboard (a request now would reach another
+// owner, or none): a window that went before it was watched sends no event.
+bool watchOwner(Display* d, Window owner) {
+    if (owner == None) return true;
+    XSelectInput(d, owner, StructureNotifyMask);
+    return XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)) == owner;
 }
 
 void unwatchOwner(Display* d, Window owner) {
@@ -298,7 +310,11 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
 
     const Window w = window(d);
     clearWindow(d, w, property);
-    watchOwner(d, owner);
+    if (!watchOwner(d, owner)) {
+        unwatchOwner(d, owner);
+        answer.outcome = Outcome::OwnerGone;
+        return answer;
+    }
     AnswerWait wait(d, owner, selectionEventType_, wakeFd_, timeoutMs, 0);
     unsigned long answered = 0;
     const bool got = request(d, targetAtom, property, wait, answered);
@@ -327,14 +343,23 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
         return answer;
     }
     answer.outcome = Outcome::Answered;
-    answer.type = atomName(d, type);
+    answer.type = nameOf(d, type);
     const std::size_t wireUnit = format == 32 ? 4 : format == 16 ? 2 : 1;
     answer.size = items * wireUnit + after;
     if (format == 8 && data != nullptr) answer.bytes.assign(reinterpret_cast<const char*>(data), items);
-    if (type == XA_ATOM && format == 32 && data != nullptr) {
-        const long* atoms = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < items; ++i)
-            answer.atoms.push_back(atomName(d, static_cast<Atom>(atoms[i])));
+    if (type == XA_ATOM && format == 32 && data != nullptr && items > 0) {
+        // All the names in one round trip.
+        std::vector<Atom> atoms(reinterpret_cast<const Atom*>(data),
+                                reinterpret_cast<const Atom*>(data) + items);
+        std::vector<char*> names(items, nullptr);
+        if (XGetAtomNames(d, atoms.data(), static_cast<int>(items), names.data()) != 0) {
+            for (char* name : names) {
+                answer.atoms.push_back(name != nullptr ? std::string(name) : std::string());
+                if (name != nullptr) XFree(name);
+            }
+        } else {
+            for (const Atom atom : atoms) answer.atoms.push_back(atomName(d, atom));
+        }
     }
     if (data != nullptr) XFree(data);
     if (type == incr) {
@@ -366,12 +391,16 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
         return result;
     }
     clearWindow(d, w, property);
-    watchOwner(d, owner);
+    const bool stillOwner = watchOwner(d, owner);
     struct Unwatch {
         Display* d;
         Window owner;
         ~Unwatch() { unwatchOwner(d, owner); }
     } unwatch{d, owner};
+    if (!stillOwner) {
+        result.outcome = TransferOutcome::Broken;
+        return result;
+    }
     AnswerWait wait(d, owner, selectionEventType_, wakeFd_, limits.answerMs, limits.wholeMs);
     // What a wait that ended without the content means.
     auto givenUp = [&] {
@@ -401,7 +430,7 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
         return result;
     }
     if (part.type != incr) {
-        result.type = atomName(d, part.type);
+        result.type = nameOf(d, part.type);
         if (static_cast<std::size_t>(part.wireBytes) + part.after > limits.maxBytes) {
             XDeleteProperty(d, w, property);
             XFlush(d);
@@ -464,7 +493,7 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
             }
             // No property at all is no part (a notice that crossed our delete).
             if (part.type == None) continue;
-            if (result.type.empty()) result.type = atomName(d, part.type);
+            if (result.type.empty()) result.type = nameOf(d, part.type);
             if (offset == 0) {
                 result.outcome = TransferOutcome::Complete;
                 return result;

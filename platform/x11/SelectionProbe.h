@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct _XDisplay;
@@ -102,7 +103,11 @@ class SelectionProbe {
     // Destroys the windows dropped long enough ago, and forgets what arrived for them.
     void sweepDroppedWindows(_XDisplay* d);
 
+    // An answer's type by name, asked of the server once.
+    const std::string& nameOf(_XDisplay* d, unsigned long atom);
+
     OwnerPath& connection_;
+    std::unordered_map<unsigned long, std::string> atomNames_;
     unsigned long window_ = 0;
     int wakeFd_ = -1;
     // XFixes selection events on this connection: their type, or -1 without the
