@@ -7,17 +7,40 @@
 //   hostile_owner secret TEXT
 //       Offers TEXT the way a password manager marks a copied password: beside
 //       the text targets, x-kde-passwordManagerHint with the value "secret".
+//   hostile_owner endless KILOBYTES
+//       Offers a text and hands it over as a large (INCR) transfer that never
+//       ends: a part of KILOBYTES each time the requestor has taken the last.
+//   hostile_owner trickle MILLISECONDS
+//       The same transfer, one byte every MILLISECONDS.
+//   hostile_owner die-at-request
+//       Ends at the first request it gets, without an answer (its window and
+//       connection go with it).
+//   hostile_owner leave-before-text
+//       Answers TARGETS (a text is announced) and ends at the request for the
+//       text, without an answer.
 //   hostile_owner burst SECONDS RATE PREFIX
 //       Changes the owner RATE times a second for SECONDS (two windows taking
 //       turns), the n-th owner offering the text "PREFIX-<n>", and answers every
 //       request with the text of the owner it was made to. Prints
 //       "burst <changes> <milliseconds>" when done and then keeps the last text.
+//   hostile_owner mixed COUNT MILLISECONDS EVERY PREFIX
+//       COUNT owner changes MILLISECONDS apart, as burst does, except that every
+//       EVERY-th owner is a process of its own that ends at the first request
+//       (die-at-request). Prints "mixed <changes> <milliseconds>" when done, and
+//       then keeps the last text.
+//   hostile_owner click X Y
+//       Not an owner: clicks at (X, Y) (XTEST) and prints "click <ms>", the time
+//       from the press until another client took the CLIPBOARD selection, or
+//       "click none" when nobody did within 10 s.
 //
 // Prints "owner" once it owns the selection and "request <target>" for each
-// request it is sent (not in a burst). Ends when another client takes the
-// selection (burst: after the burst), or when killed.
+// request it is sent (not in a burst); the endless and trickling owners print
+// "sent <bytes>" every megabyte. Ends when another client takes the selection
+// (burst, mixed: after their changes), or when killed.
 #include <poll.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +50,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -37,7 +62,7 @@ long long nowMs() {
 }
 
 struct Atoms {
-    Atom clipboard, targets, utf8, text, plain, plainUtf8, hint, timestamp;
+    Atom clipboard, targets, utf8, text, plain, plainUtf8, hint, timestamp, incr;
 };
 
 Atoms internAtoms(Display* d) {
@@ -48,10 +73,28 @@ Atoms internAtoms(Display* d) {
                            "text/plain",
                            "text/plain;charset=utf-8",
                            "x-kde-passwordManagerHint",
-                           "TIMESTAMP"};
-    Atom a[8];
-    XInternAtoms(d, const_cast<char**>(names), 8, False, a);
-    return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]};
+                           "TIMESTAMP",
+                           "INCR"};
+    Atom a[9];
+    XInternAtoms(d, const_cast<char**>(names), 9, False, a);
+    return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]};
+}
+
+bool isTextTarget(const Atoms& a, Atom target) {
+    return target == a.utf8 || target == XA_STRING || target == a.text || target == a.plain ||
+           target == a.plainUtf8;
+}
+
+// A requestor that vanished must not end the owner (Xlib's default handler exits).
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+void printRequest(Display* d, Atom target) {
+    char* name = XGetAtomName(d, target);
+    std::printf("request %s\n", name != nullptr ? name : "?");
+    std::fflush(stdout);
+    if (name != nullptr) XFree(name);
 }
 
 // Answers one request with `text` (and the hint when `secret`).
@@ -105,10 +148,7 @@ int serve(Display* d, const Atoms& a, const std::string& mode, const std::string
         if (e.type == SelectionClear) return 0;
         if (e.type != SelectionRequest) continue;
         const XSelectionRequestEvent& req = e.xselectionrequest;
-        char* name = XGetAtomName(d, req.target);
-        std::printf("request %s\n", name != nullptr ? name : "?");
-        std::fflush(stdout);
-        if (name != nullptr) XFree(name);
+        printRequest(d, req.target);
         if (mode == "silent") continue;
         if (mode == "targets-only" && req.target != a.targets) continue;
         answer(d, a, req, text, mode == "secret");
@@ -116,7 +156,144 @@ int serve(Display* d, const Atoms& a, const std::string& mode, const std::string
     }
 }
 
-int burst(Display* d, const Atoms& a, double seconds, double rate, const std::string& prefix) {
+// An owner whose text comes as a large transfer without end: `partBytes` each
+// time the requestor has taken the last part, or (with `pauseMs`) one byte that
+// long after it did.
+int incrOwner(Display* d, const Atoms& a, std::size_t partBytes, int pauseMs) {
+    XSetErrorHandler(ignoreErrors);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    if (!takeSelection(d, a, w)) return 3;
+    std::printf("owner\n");
+    std::fflush(stdout);
+    struct Transfer {
+        Window requestor;
+        Atom property;
+        long long dueMs;  // when the next part is to go (-1: when the last is taken)
+    };
+    std::vector<Transfer> transfers;
+    const std::string part(partBytes, 'x');
+    long long sent = 0;
+    long long reported = 0;
+    auto send = [&](Transfer& t) {
+        const std::size_t n = pauseMs > 0 ? 1 : part.size();
+        XChangeProperty(d, t.requestor, t.property, a.utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(n));
+        sent += static_cast<long long>(n);
+        t.dueMs = -1;
+        if (sent - reported >= (1 << 20) || pauseMs > 0) {
+            std::printf("sent %lld\n", sent);
+            std::fflush(stdout);
+            reported = sent;
+        }
+    };
+    for (;;) {
+        long long wait = -1;
+        for (const Transfer& t : transfers)
+            if (t.dueMs >= 0) wait = wait < 0 ? t.dueMs - nowMs() : std::min(wait, t.dueMs - nowMs());
+        if (XPending(d) == 0) {
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&p, 1, wait < 0 ? 1000 : static_cast<int>(std::max(0LL, wait)));
+        }
+        for (Transfer& t : transfers)
+            if (t.dueMs >= 0 && t.dueMs <= nowMs()) send(t);
+        while (XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == SelectionClear) return 0;
+            if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) {
+                for (Transfer& t : transfers) {
+                    if (t.requestor != e.xproperty.window || t.property != e.xproperty.atom) continue;
+                    if (pauseMs > 0)
+                        t.dueMs = nowMs() + pauseMs;
+                    else
+                        send(t);
+                }
+                continue;
+            }
+            if (e.type != SelectionRequest) continue;
+            const XSelectionRequestEvent& req = e.xselectionrequest;
+            printRequest(d, req.target);
+            if (!isTextTarget(a, req.target)) {
+                answer(d, a, req, "", false);
+                continue;
+            }
+            // The announcement: a large text is coming, in parts.
+            const Atom property = req.property != None ? req.property : req.target;
+            const long lowerBound = 1 << 20;
+            XSelectInput(d, req.requestor, PropertyChangeMask);
+            XChangeProperty(d, req.requestor, property, a.incr, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&lowerBound), 1);
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.display = d;
+            reply.requestor = req.requestor;
+            reply.selection = req.selection;
+            reply.target = req.target;
+            reply.time = req.time;
+            reply.property = property;
+            XSendEvent(d, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+            transfers.push_back({req.requestor, property, -1});
+        }
+        XFlush(d);
+    }
+}
+
+// Ends at the first request (any target, or the text alone), without a word.
+// Given `readyFd`, tells it (instead of printing) once it owns the selection.
+int leaver(Display* d, const Atoms& a, bool atTargets, int readyFd = -1) {
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    if (!takeSelection(d, a, w)) return 3;
+    if (readyFd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(readyFd, "1", 1);
+        ::close(readyFd);
+    } else {
+        std::printf("owner\n");
+        std::fflush(stdout);
+    }
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == SelectionClear) return 0;
+        if (e.type != SelectionRequest) continue;
+        const XSelectionRequestEvent& req = e.xselectionrequest;
+        printRequest(d, req.target);
+        if (atTargets || isTextTarget(a, req.target)) ::_exit(0);
+        answer(d, a, req, "never delivered", false);
+        XFlush(d);
+    }
+}
+
+int click(Display* d, const Atoms& a, int x, int y) {
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(d, &eventBase, &errorBase)) return 2;
+    XFixesSelectSelectionInput(d, DefaultRootWindow(d), a.clipboard, XFixesSetSelectionOwnerNotifyMask);
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+    XEvent e;
+    while (XPending(d) > 0) XNextEvent(d, &e);  // owner changes before the click
+    const long long pressed = nowMs();
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    while (nowMs() - pressed < 10000) {
+        if (XPending(d) == 0) {
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&p, 1, 50);
+            continue;
+        }
+        XNextEvent(d, &e);
+        if (e.type == eventBase + XFixesSelectionNotify) {
+            std::printf("click %lld\n", nowMs() - pressed);
+            std::fflush(stdout);
+            return 0;
+        }
+    }
+    std::printf("click none\n");
+    std::fflush(stdout);
+    return 1;
+}
+
+int burst(Display* d, const Atoms& a, double seconds, double rate, const std::string& prefix, int dieEvery) {
     const Window windows[2] = {XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0),
                                XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)};
     // The text each window offers now; a request made to a window that has
@@ -145,6 +322,31 @@ int burst(Display* d, const Atoms& a, double seconds, double rate, const std::st
             pump(static_cast<int>(due - now));
             continue;
         }
+        if (dieEvery > 0 && changes % dieEvery == dieEvery - 1) {
+            // An owner of its own that dies at the first request. The next change
+            // waits until it owns the selection (or has died already).
+            XFlush(d);
+            int ready[2];
+            if (::pipe(ready) != 0) return 2;
+            if (::fork() == 0) {
+                ::close(ready[0]);
+                Display* own = XOpenDisplay(nullptr);
+                if (own == nullptr) ::_exit(2);
+                ::_exit(leaver(own, internAtoms(own), true, ready[1]));
+            }
+            ::close(ready[1]);
+            // Requests to the other owners are answered meanwhile.
+            for (const long long asked = nowMs(); nowMs() - asked < 1000;) {
+                pollfd p{ready[0], POLLIN, 0};
+                if (::poll(&p, 1, 0) > 0) break;
+                pump(2);
+            }
+            ::close(ready[0]);
+            ++changes;
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            continue;
+        }
         const int i = static_cast<int>(changes % 2);
         current[i] = prefix + "-" + std::to_string(changes);
         XSetSelectionOwner(d, a.clipboard, windows[i], CurrentTime);
@@ -156,7 +358,7 @@ int burst(Display* d, const Atoms& a, double seconds, double rate, const std::st
         }
         pump(0);
     }
-    std::printf("burst %lld %lld\n", changes, nowMs() - start);
+    std::printf("%s %lld %lld\n", dieEvery > 0 ? "mixed" : "burst", changes, nowMs() - start);
     std::fflush(stdout);
     for (;;) pump(1000);
 }
@@ -170,7 +372,19 @@ int main(int argc, char** argv) {
     const Atoms a = internAtoms(d);
     if (mode == "silent" || mode == "targets-only") return serve(d, a, mode, "never delivered");
     if (mode == "secret" && argc == 3) return serve(d, a, mode, argv[2]);
-    if (mode == "burst" && argc == 5) return burst(d, a, std::atof(argv[2]), std::atof(argv[3]), argv[4]);
-    std::fprintf(stderr, "usage: hostile_owner silent|targets-only|secret TEXT|burst SECONDS RATE PREFIX\n");
+    if (mode == "endless" && argc == 3) return incrOwner(d, a, std::strtoul(argv[2], nullptr, 10) << 10, 0);
+    if (mode == "trickle" && argc == 3) return incrOwner(d, a, 1, std::atoi(argv[2]));
+    if (mode == "die-at-request") return leaver(d, a, true);
+    if (mode == "leave-before-text") return leaver(d, a, false);
+    if (mode == "burst" && argc == 5) return burst(d, a, std::atof(argv[2]), std::atof(argv[3]), argv[4], 0);
+    if (mode == "mixed" && argc == 6) {
+        const double count = std::atof(argv[2]);
+        const double intervalMs = std::atof(argv[3]);
+        return burst(d, a, count * intervalMs / 1000.0, 1000.0 / intervalMs, argv[5], std::atoi(argv[4]));
+    }
+    if (mode == "click" && argc == 4) return click(d, a, std::atoi(argv[2]), std::atoi(argv[3]));
+    std::fprintf(stderr,
+                 "usage: hostile_owner silent|targets-only|secret TEXT|endless KB|trickle MS|die-at-request|"
+                 "leave-before-text|burst SECONDS RATE PREFIX|mixed COUNT MS EVERY PREFIX|click X Y\n");
     return 2;
 }

@@ -5,8 +5,10 @@
 
 Classes: Payloads (a 100 MB text, 8K and 10000 x 10000 screenshots, an owner
 killed in the middle of a transfer), BadOwners (owners that never answer,
-malformed pictures), Burst (a storm of clipboard changes), Security (a
-password manager's secret, file modes under an open umask, a planted lock link).
+malformed pictures), Owners (owners that send without end, trickle, die at the
+request or leave before their text, with the click delay and peak memory of
+each), Burst (a storm of clipboard changes), Security (a password manager's
+secret, file modes under an open umask, a planted lock link).
 
 Environment:
   NORVESSA_RUN_OPEN_FINDINGS  fail (instead of skip) on a known, reported fault
@@ -15,7 +17,8 @@ Environment:
   HOSTILE_BURST_RATE     clipboard changes a second in the burst (default 1000)
 
 Each payload's peak memory (VmHWM of the program while it takes the payload)
-is printed as a line beginning with "PEAK"; the burst prints "BURST".
+is printed as a line beginning with "PEAK"; each hostile owner's figures with
+"OWNER"; the burst prints "BURST".
 """
 
 import argparse
@@ -142,6 +145,11 @@ class HostileCase(unittest.TestCase):
         proc = self.session.helper([ARGS.owner] + list(args))
         self.clients.append(proc)
         return proc
+
+    def window_origin(self, program):
+        geo = self.session.x("xdotool", "getwindowgeometry", "--shell", str(program.main_window())).stdout.decode()
+        g = dict(line.split("=") for line in geo.split())
+        return int(g["X"]), int(g["Y"])
 
     def wait_text_row(self, program, text, timeout=60, boxes=None):
         """Waits for the clip of a text, closing any error boxes meanwhile; the
@@ -303,6 +311,155 @@ class BadOwners(HostileCase):
                              (["The picture on the clipboard cannot be decoded"], 0), name)
         self.assertEqual(p.query("select count(*) from ClipsData where DataFormat = 2")[0][0], 0)
 
+class Owners(HostileCase):
+    """Owners that would freeze or exhaust the program: one that sends without
+    end, one that trickles, ones that die at the first request, one that leaves
+    before its text. Each time a click on the list is answered at once (it is
+    measured: from the press to the program owning the clipboard with the clip
+    put back), the memory stays bounded, and the next copy is stored."""
+    ACCESSIBILITY = True
+    # SQLite's length limit (a billion bytes) less what the rest of a row takes.
+    LIMIT = 1000000000 - 1000
+
+    def start_with_clips(self):
+        p = self.program().start()
+        for text in ("first clip", "second clip"):
+            self.offer_text(text)
+            self.wait_text_row(p, text)
+        return p
+
+    def click_row(self, p):
+        """Clicks the list's top row; the milliseconds until the program owned the
+        clipboard with it."""
+        x, y = self.window_origin(p)
+        out = self.session.x(ARGS.owner, "click", str(x + 120), str(y + 130)).stdout.decode()
+        m = re.match(r"click (\d+)", out)
+        self.assertTrue(m, "the click was not answered: %r" % out)
+        return int(m.group(1))
+
+    def wait_output(self, proc, predicate, what, timeout=60):
+        """Reads a helper's lines until one satisfies predicate; returns it."""
+        import select
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
+                raise WaitTimeout("no %s from the helper" % what)
+            line = proc.stdout.readline().decode()
+            if not line:
+                raise WaitTimeout("the helper ended before %s" % what)
+            if predicate(line):
+                return line
+
+    def wait_box(self, p, timeout):
+        p.wait_dialog(timeout)
+        texts = wait_for(lambda: self.session.box_texts(p.pid), "the error box's text", context=p.log)
+        self.assertEqual(p.close_dialogs(), 1)
+        return texts
+
+    def expect_next_copy_stored(self, p, rows):
+        text = "after the owner %d" % time.monotonic_ns()
+        self.offer_text(text)
+        self.wait_text_row(p, text)
+        self.assertEqual(p.query("select count(*) from ClipsData")[0][0], rows + 1)
+
+    def report(self, kind, peak_kb, click_ms, note=""):
+        report("OWNER %-18s peak %6.0f MB  click answered in %4d ms%s" % (kind, peak_kb / 1024.0, click_ms,
+                                                                         "  " + note if note else ""))
+
+    def test_an_owner_that_sends_without_end(self):
+        p = self.start_with_clips()
+        reset_peak_memory(p.pid)
+        owner = self.owner("endless", "1024")
+        self.wait_output(owner, lambda l: l.startswith("sent") and int(l.split()[1]) >= 50 * MB, "50 MB sent")
+        click_ms = self.click_row(p)
+        self.assertEqual(self.session.read_clipboard(), b"second clip")
+        # Left alone, it is followed up to the largest clip the database holds.
+        owner = self.owner("endless", "1024")
+        self.assertEqual(self.wait_box(p, 120), [
+            "The text on the clipboard is larger than %d bytes, the largest clip the database can hold: "
+            "it is not stored" % self.LIMIT])
+        peak = memory_kb(p.pid, "VmHWM")
+        self.report("endless", peak, click_ms, "(the largest clip is %.0f MB)" % (self.LIMIT / MB))
+        self.assertLess(peak * 1024, self.LIMIT + 100 * MB)
+        # A click that waits for the transfer would wait seconds; the figure is
+        # what a user meets, the bound leaves room for a machine busy elsewhere.
+        self.assertLess(click_ms, 1000)
+        self.assertEqual(owner.poll(), None)
+        self.expect_next_copy_stored(p, 2)
+
+    def test_an_owner_that_trickles(self):
+        p = self.start_with_clips()
+        reset_peak_memory(p.pid)
+        owner = self.owner("trickle", "2000")
+        self.wait_output(owner, lambda l: l.startswith("sent"), "a byte sent")
+        click_ms = self.click_row(p)
+        self.assertEqual(self.session.read_clipboard(), b"second clip")
+        # Left alone, it is given up once the whole transfer took too long.
+        started = time.monotonic()
+        self.owner("trickle", "2000")
+        self.assertEqual(self.wait_box(p, 90), ["Cannot open clipboard"])
+        given_up = time.monotonic() - started
+        self.report("trickle", memory_kb(p.pid, "VmHWM"), click_ms, "(given up after %.0f s)" % given_up)
+        self.assertLess(click_ms, 1000)
+        self.expect_next_copy_stored(p, 2)
+
+    def test_owners_that_die_at_the_request(self):
+        for count, interval in ((120, 50), (1500, 8)):
+            with self.subTest(count=count, interval=interval):
+                p = self.start_with_clips()
+                reset_peak_memory(p.pid)
+                prefix = "m%d" % interval
+                mixed = self.owner("mixed", str(count), str(interval), "3", prefix)
+                time.sleep(count * interval / 3000.0)
+                click_ms = self.click_row(p)
+                line = self.wait_output(mixed, lambda l: l.startswith("mixed"), "the end of the changes",
+                                        timeout=count * interval / 1000.0 + 60)
+                changes = int(line.split()[1])
+                offered = [n for n in range(changes) if n % 3 != 2]
+                boxes = []
+                # Once the next copy is stored, every change before it was dealt with.
+                after = "after the %d changes" % changes
+                self.offer_text(after)
+                self.wait_text_row(p, after, boxes=boxes)
+                stored = {int(c.split("-")[1]) for (c,) in p.query(
+                    "select Content from ClipsData where Content like ?", (prefix + "-%",))}
+                missed = sorted(set(offered) - stored)
+                longest, run = 0, 0
+                for n in offered:
+                    run = run + 1 if n not in stored else 0
+                    longest = max(longest, run)
+                self.report("dies at request", memory_kb(p.pid, "VmHWM"), click_ms,
+                            "(%d owners %d ms apart, a third of them dying: %d of the %d texts stored, at most "
+                            "%d missed in a row)" % (changes, interval, len(stored & set(offered)), len(offered),
+                                                     longest))
+                self.assertEqual(boxes, [], "an owner that died was reported")
+                self.assertFalse(stored - set(offered), "a dying owner's text was stored")
+                self.assertLess(click_ms, 1000)
+                # A dead owner costs no wait: the owners after it are read (waiting
+                # out a dead owner's time-out kept a third of the slow stream). How
+                # many of the fast stream are kept depends on the machine; the
+                # figure is printed.
+                if interval >= 50:
+                    self.assertGreaterEqual(len(stored & set(offered)), len(offered) * 9 // 10, missed[:20])
+                from x11session import terminate
+                terminate(mixed)
+                terminate(p.proc)
+
+    def test_an_owner_that_leaves_before_its_text(self):
+        p = self.start_with_clips()
+        reset_peak_memory(p.pid)
+        owner = self.owner("leave-before-text")
+        self.session.requests_until(owner, "UTF8_STRING")
+        owner.wait(timeout=10)
+        click_ms = self.click_row(p)
+        self.report("leaves before text", memory_kb(p.pid, "VmHWM"), click_ms)
+        self.assertEqual(p.dialogs(), [], "an owner that left was reported")
+        self.assertEqual(p.query("select count(*) from ClipsData")[0][0], 2, "a clip without content was stored")
+        self.assertLess(click_ms, 1000)
+        self.expect_next_copy_stored(p, 2)
+
+
 class Burst(HostileCase):
     def test_a_storm_of_clipboard_changes(self):
         seconds = float(os.environ.get("HOSTILE_BURST_SECONDS", "5"))
@@ -355,11 +512,6 @@ class Burst(HostileCase):
         self.assertEqual(p.query("select count(*) from ClipsData")[0][0], len(rows) + 1)
         # A retrieval that another program's copy follows at once is no failed write.
         self.assertEqual(boxes, [], "error boxes during the storm")
-
-    def window_origin(self, program):
-        geo = self.session.x("xdotool", "getwindowgeometry", "--shell", str(program.main_window())).stdout.decode()
-        g = dict(line.split("=") for line in geo.split())
-        return int(g["X"]), int(g["Y"])
 
     def _burst_result(self, burst):
         # "burst <changes> <ms>" comes when the burst is over; read it without blocking for long.
