@@ -17,7 +17,6 @@ namespace norvessa {
 
 namespace {
 
-
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 
 // An X error while we ask about a window that has just gone must not end the
