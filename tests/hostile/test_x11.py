@@ -1,7 +1,7 @@
 """The built program on a private X server against hostile clipboard owners.
 
     /usr/bin/python3 tests/hostile/test_x11.py --program-dir BUILD/test-program \
-        --owner BUILD/tests/hostile/hostile_owner --makedb BUILD/tools/norvessa-makedb [Class[.test]]
+        --owner BUILD/tests/support/selection_owner --makedb BUILD/tools/norvessa-makedb [Class[.test]]
 
 Classes: Payloads (a 100 MB text, 8K and 10000 x 10000 screenshots, an owner
 killed in the middle of a transfer), BadOwners (owners that never answer,

@@ -71,12 +71,11 @@ class X11ClipboardDriver : public ClipboardDriver {
     }
 
     void otherAppWritesSecretText(const std::string& utf8) override {
-        startOwner(SECRET_OWNER_HELPER, {QString::fromStdString(utf8)});
+        startOwner(SELECTION_OWNER, {"secret", QString::fromStdString(utf8)});
     }
 
     void otherAppOffersCountingRequests(const std::string& utf8) override {
-        counting_ =
-            startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)});
+        counting_ = startOwner(SELECTION_OWNER, {"text", QString::fromStdString(utf8)});
         countingLog_.clear();
     }
 
@@ -102,13 +101,11 @@ class X11ClipboardDriver : public ClipboardDriver {
     void otherAppStopsAnswering(bool listsFormats) override {
         // The notification handler would itself wait out each time-out; these
         // cases read by hand.
-        startOwner(SELECTION_OWNER_HELPER, {"--answer", listsFormats ? "targets" : "none"}, QByteArray(),
-                   false);
+        startOwner(SELECTION_OWNER, {listsFormats ? "targets-only" : "silent"}, QByteArray(), false);
     }
 
     void otherAppLeavesAtDataRequest(const std::string& utf8) override {
-        startOwner(SELECTION_OWNER_HELPER, {"--answer", "leave", "--text", QString::fromStdString(utf8)},
-                   QByteArray(), false);
+        startOwner(SELECTION_OWNER, {"leave-before-text"}, QByteArray(), false);
     }
 
     void otherAppWritesDamagedPng() override {
@@ -160,8 +157,7 @@ class X11ClipboardDriver : public ClipboardDriver {
 
     void otherAppWritesThenEmpties(const std::string& utf8) override {
         QProcess* owner =
-            startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)},
-                       QByteArray(), true, true);
+            startOwner(SELECTION_OWNER, {"text", QString::fromStdString(utf8)}, QByteArray(), true, true);
         const int before = notifications();
         owner->write("clear\n");
         waitForNotifications(before + 1);
@@ -169,8 +165,7 @@ class X11ClipboardDriver : public ClipboardDriver {
 
     void otherAppWritesKeepable(const std::string& utf8) override {
         keepable_ =
-            startOwner(SELECTION_OWNER_HELPER, {"--answer", "all", "--text", QString::fromStdString(utf8)},
-                       QByteArray(), true, true);
+            startOwner(SELECTION_OWNER, {"text", QString::fromStdString(utf8)}, QByteArray(), true, true);
     }
 
     bool otherAppHandsOver() override {
@@ -394,7 +389,7 @@ TEST(X11Clipboard, TextOfOtherTargetsIsConverted) {
 // over only once it is gone.
 TEST(ClipboardManager, AnotherManagerIsLeftAloneUntilItGoes) {
     QProcess other;
-    other.start(SELECTION_OWNER_HELPER, {"--answer", "none", "--selection", "CLIPBOARD_MANAGER"});
+    other.start(SELECTION_OWNER, {"--selection", "CLIPBOARD_MANAGER", "silent"});
     ASSERT_TRUE(other.waitForStarted(10000));
     QByteArray out;
     while (!out.contains("owner") && other.waitForReadyRead(10000)) out += other.readAllStandardOutput();

@@ -15,6 +15,7 @@
 #include "core/Error.h"
 #include "settings/IniFile.h"
 #include "tests/settings/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 namespace norvessa {
 namespace {
@@ -269,16 +270,19 @@ TEST(IniFileOnDisk, ReadingOddFilesGivesTheFallbackAndWritingThemIsRefused) {
     EXPECT_EQ(IniFile((dir.path() / "none.ini").string()).readInteger("S", "k", kFallback), kFallback);
 }
 
+// File permissions do not stop root from reading: on a root machine the case
+// runs in a child process that has given root up.
 TEST(IniFileOnDisk, AnUnreadableFileReadsAsMissingAndIsNotOverwritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not stop root from reading";
-    TempDir dir;
-    const auto path = dir.path() / "option.ini";
-    writeFile(path, "[S]\nk=1\n");
-    ::chmod(path.c_str(), 0200);
-    EXPECT_EQ(IniFile(path.string()).readInteger("S", "k", kFallback), kFallback);
-    expectRefused(path.string());
-    ::chmod(path.c_str(), 0600);
-    EXPECT_EQ(readFile(path), "[S]\nk=1\n");
+    test::asUnprivilegedUser([] {
+        TempDir dir;
+        const auto path = dir.path() / "option.ini";
+        writeFile(path, "[S]\nk=1\n");
+        ::chmod(path.c_str(), 0200);
+        EXPECT_EQ(IniFile(path.string()).readInteger("S", "k", kFallback), kFallback);
+        expectRefused(path.string());
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(readFile(path), "[S]\nk=1\n");
+    });
 }
 
 TEST(IniFileOnDisk, BinaryGarbageIsKeptByteForByteAroundANewKey) {

@@ -1,34 +1,41 @@
-// A CLIPBOARD owner that behaves badly, for the whole-program tests.
+// The other X client every clipboard test needs beside xclip: an owner of the
+// CLIPBOARD selection that behaves as told, well or badly.
 //
-//   hostile_owner silent
+//   selection_owner [--selection NAME] MODE ...
+//
+// NAME is the selection to own (CLIPBOARD by default). The modes:
+//
+//   selection_owner text TEXT
+//       Offers TEXT and answers every request for it.
+//   selection_owner silent
 //       Takes the selection and never answers a request (not even TARGETS).
-//   hostile_owner targets-only
+//   selection_owner targets-only
 //       Answers TARGETS (a text is announced) but never hands over the data.
-//   hostile_owner secret TEXT
+//   selection_owner secret TEXT
 //       Offers TEXT the way a password manager marks a copied password: beside
 //       the text targets, x-kde-passwordManagerHint with the value "secret".
-//   hostile_owner endless KILOBYTES
+//   selection_owner endless KILOBYTES
 //       Offers a text and hands it over as a large (INCR) transfer that never
 //       ends: a part of KILOBYTES each time the requestor has taken the last.
-//   hostile_owner trickle MILLISECONDS
+//   selection_owner trickle MILLISECONDS
 //       The same transfer, one byte every MILLISECONDS.
-//   hostile_owner die-at-request
+//   selection_owner die-at-request
 //       Ends at the first request it gets, without an answer (its window and
 //       connection go with it).
-//   hostile_owner leave-before-text
+//   selection_owner leave-before-text
 //       Answers TARGETS (a text is announced) and ends at the request for the
 //       text, without an answer.
-//   hostile_owner burst SECONDS RATE PREFIX
+//   selection_owner burst SECONDS RATE PREFIX
 //       Changes the owner RATE times a second for SECONDS (two windows taking
 //       turns), the n-th owner offering the text "PREFIX-<n>", and answers every
 //       request with the text of the owner it was made to. Prints
 //       "burst <changes> <milliseconds>" when done and then keeps the last text.
-//   hostile_owner mixed COUNT MILLISECONDS EVERY PREFIX
+//   selection_owner mixed COUNT MILLISECONDS EVERY PREFIX
 //       COUNT owner changes MILLISECONDS apart, as burst does, except that every
 //       EVERY-th owner is a process of its own that ends at the first request
 //       (die-at-request). Prints "mixed <changes> <milliseconds>" when done, and
 //       then keeps the last text.
-//   hostile_owner click X Y
+//   selection_owner click X Y
 //       Not an owner: clicks at (X, Y) (XTEST) and prints "click <ms>", the time
 //       from the press until another client took the CLIPBOARD selection, or
 //       "click none" when nobody did within 10 s.
@@ -37,6 +44,12 @@
 // request it is sent (not in a burst); the endless and trickling owners print
 // "sent <bytes>" every megabyte. Ends when another client takes the selection
 // (burst, mixed: after their changes), or when killed.
+//
+// Lines on the standard input make the text, silent, targets-only and secret
+// owners act while they run: "clear" gives the selection up on purpose (owner
+// None) and prints "cleared"; "handover" asks the clipboard manager to keep the
+// content (SAVE_TARGETS) and prints "handover yes", "handover no" or
+// "handover nomanager".
 #include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -61,12 +74,16 @@ long long nowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The selection owned (--selection).
+const char* gSelection = "CLIPBOARD";
+
 struct Atoms {
-    Atom clipboard, targets, utf8, text, plain, plainUtf8, hint, timestamp, incr;
+    Atom clipboard, targets, utf8, text, plain, plainUtf8, hint, timestamp, incr, manager, saveTargets,
+        handoverAnswer;
 };
 
 Atoms internAtoms(Display* d) {
-    const char* names[] = {"CLIPBOARD",
+    const char* names[] = {gSelection,
                            "TARGETS",
                            "UTF8_STRING",
                            "TEXT",
@@ -74,10 +91,13 @@ Atoms internAtoms(Display* d) {
                            "text/plain;charset=utf-8",
                            "x-kde-passwordManagerHint",
                            "TIMESTAMP",
-                           "INCR"};
-    Atom a[9];
-    XInternAtoms(d, const_cast<char**>(names), 9, False, a);
-    return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]};
+                           "INCR",
+                           "CLIPBOARD_MANAGER",
+                           "SAVE_TARGETS",
+                           "SELECTION_OWNER_HANDOVER"};
+    Atom a[12];
+    XInternAtoms(d, const_cast<char**>(names), 12, False, a);
+    return {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]};
 }
 
 bool isTextTarget(const Atoms& a, Atom target) {
@@ -137,12 +157,52 @@ bool takeSelection(Display* d, const Atoms& a, Window w) {
     return XGetSelectionOwner(d, a.clipboard) == w;
 }
 
+// Runs one command read from the standard input.
+void command(Display* d, const Atoms& a, Window w, const std::string& line) {
+    if (line == "clear") {
+        XSetSelectionOwner(d, a.clipboard, None, CurrentTime);
+        XSync(d, False);
+        std::printf("cleared\n");
+    } else if (line == "handover") {
+        if (XGetSelectionOwner(d, a.manager) == None) {
+            std::printf("handover nomanager\n");
+        } else {
+            XConvertSelection(d, a.manager, a.saveTargets, a.handoverAnswer, w, CurrentTime);
+            XFlush(d);
+            // Only the manager's answer is awaited; requests meanwhile wait
+            // (the manager must not need them to answer).
+            XEvent reply;
+            XIfEvent(
+                d, &reply, [](Display*, XEvent* ev, XPointer) -> Bool { return ev->type == SelectionNotify; },
+                nullptr);
+            std::printf("handover %s\n", reply.xselection.property != None ? "yes" : "no");
+        }
+    }
+    std::fflush(stdout);
+}
+
 int serve(Display* d, const Atoms& a, const std::string& mode, const std::string& text) {
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     if (!takeSelection(d, a, w)) return 3;
     std::printf("owner\n");
     std::fflush(stdout);
+    std::string input;
+    bool stdinOpen = true;
     for (;;) {
+        while (XPending(d) == 0) {
+            pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {0, POLLIN, 0}};
+            ::poll(fds, stdinOpen ? 2 : 1, -1);
+            if (!stdinOpen || (fds[1].revents & (POLLIN | POLLHUP)) == 0) continue;
+            char buffer[256];
+            const ssize_t n = ::read(0, buffer, sizeof buffer);
+            if (n <= 0) {
+                stdinOpen = false;
+                continue;
+            }
+            input.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t eol; (eol = input.find('\n')) != std::string::npos; input.erase(0, eol + 1))
+                command(d, a, w, input.substr(0, eol));
+        }
         XEvent e;
         XNextEvent(d, &e);
         if (e.type == SelectionClear) return 0;
@@ -366,10 +426,16 @@ int burst(Display* d, const Atoms& a, double seconds, double rate, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--selection") == 0) {
+        gSelection = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     const std::string mode = argc > 1 ? argv[1] : "";
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) return 2;
     const Atoms a = internAtoms(d);
+    if (mode == "text" && argc == 3) return serve(d, a, mode, argv[2]);
     if (mode == "silent" || mode == "targets-only") return serve(d, a, mode, "never delivered");
     if (mode == "secret" && argc == 3) return serve(d, a, mode, argv[2]);
     if (mode == "endless" && argc == 3) return incrOwner(d, a, std::strtoul(argv[2], nullptr, 10) << 10, 0);
@@ -383,8 +449,10 @@ int main(int argc, char** argv) {
         return burst(d, a, count * intervalMs / 1000.0, 1000.0 / intervalMs, argv[5], std::atoi(argv[4]));
     }
     if (mode == "click" && argc == 4) return click(d, a, std::atoi(argv[2]), std::atoi(argv[3]));
-    std::fprintf(stderr,
-                 "usage: hostile_owner silent|targets-only|secret TEXT|endless KB|trickle MS|die-at-request|"
-                 "leave-before-text|burst SECONDS RATE PREFIX|mixed COUNT MS EVERY PREFIX|click X Y\n");
+    std::fprintf(
+        stderr,
+        "usage: selection_owner [--selection NAME] text TEXT|silent|targets-only|secret TEXT|endless KB|"
+        "trickle MS|die-at-request|leave-before-text|burst SECONDS RATE PREFIX|"
+        "mixed COUNT MS EVERY PREFIX|click X Y\n");
     return 2;
 }
