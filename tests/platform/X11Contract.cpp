@@ -104,7 +104,9 @@ class X11ClipboardDriver : public ClipboardDriver {
         startOwner(SELECTION_OWNER, {listsFormats ? "targets-only" : "silent"}, QByteArray(), false);
     }
 
-    void otherAppLeavesAtDataRequest(const std::string& utf8) override {
+    // The owner announces a text and leaves before it is asked for, so the text
+    // itself never matters.
+    void otherAppLeavesAtDataRequest(const std::string&) override {
         startOwner(SELECTION_OWNER, {"leave-before-text"}, QByteArray(), false);
     }
 
