@@ -24,7 +24,7 @@ AboutDialog::AboutDialog(QWidget* owner) : SkinForm(owner, "About", QSize(383, 1
     auto* text = new QLabel(client());
     text->setText(
         "    Norvessa saves time and makes you more productive \n"
-        "by adding clipboard functions that the windows clipboard \n"
+        "by adding clipboard functions that the system clipboard \n"
         "leaves out--starting with the ability to save many clips,instead \n"
         "of just one. Everybody needs Norvessa,especially for\n"
         "officer and programmer.\n"

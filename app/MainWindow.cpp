@@ -78,6 +78,7 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
       preload_(preload) {
     setObjectName("TForm1");
     setAccessibleName("Norvessa");
+    setActsAsDialog(false);
     makeDockWindow(this);
     buildMenus();
     buildToolBar();
@@ -356,7 +357,10 @@ void MainWindow::buildTray() {
     trayIcon->setContextMenu(trayMenu);
     connectGuarded(trayIcon, &QSystemTrayIcon::activated, this,
                    [this](QSystemTrayIcon::ActivationReason reason) {
-                       if (reason == QSystemTrayIcon::DoubleClick) onTrayDoubleClicked();
+                       // Status-notifier hosts (KDE, GNOME's AppIndicator, waybar) send a
+                       // single activation, never a double click: both bring the window back.
+                       if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                           onTrayDoubleClicked();
                    });
     trayIcon->show();
 }
@@ -446,8 +450,20 @@ void MainWindow::changeEvent(QEvent* event) {
     SkinForm::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && came_ != Came::NotSummoned)
         QTimer::singleShot(0, this, &MainWindow::endSummonUnlessActive);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isIconifiedAsNormalWindow(this)) {
+        // Brought back by the window manager (a task bar, a window list): a dock
+        // again, where the tray would have put it.
+        if (!(windowState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, this, [this] {
+                if (!isIconifiedAsNormalWindow(this)) return;
+                endIconifiedAsNormalWindow(this);
+                onTrayDoubleClicked();
+            });
+        return;
+    }
     // A window manager's iconify goes to the tray like the caption's button.
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+    if (windowState() & Qt::WindowMinimized) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         QTimer::singleShot(0, this, &MainWindow::hideToTray);
     }
@@ -462,7 +478,12 @@ bool MainWindow::canResize(QSize proposed) {
 }
 
 void MainWindow::hideToTray() {
-    hide();
+    // Hidden without a tray icon to bring it back it would be lost for good:
+    // then it is iconified the ordinary way, for the window manager to restore.
+    if (services_.desktop->trayAvailable())
+        hide();
+    else if (!isIconifiedAsNormalWindow(this))
+        iconifyAsNormalWindow(this);
 }
 
 void MainWindow::onQuitTriggered() {
@@ -562,6 +583,8 @@ std::optional<QPoint> MainWindow::inViewHere() const {
 }
 
 void MainWindow::onDockTimer() {
+    // Iconified where there is no tray: nothing on the screen to dock.
+    if (isIconifiedAsNormalWindow(this)) return;
     // Shown by the shortcut at an edge: it stays in view while the user works in
     // it, until it is taken somewhere else (where the docking rules apply again).
     if (holdInView_ && pos() == heldAt_) return;
@@ -605,6 +628,8 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 }
 
 void MainWindow::onTrayDoubleClicked() {
+    // Iconified while there was no tray: a dock again first.
+    endIconifiedAsNormalWindow(this);
     const ScreenSize screen = services_.desktop->screenSize();
     positionClamp(settings().PositionX, settings().PositionY, width(), height(), screen.width, screen.height);
     move(settings().PositionX, settings().PositionY);

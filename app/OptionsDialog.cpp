@@ -128,7 +128,7 @@ void OptionsDialog::buildOthersPage() {
     transparencyMaxLabel->setGeometry(396, 50, 30, 22);
     transparencyMaxLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    autostartBox = checkBox(othersPage, "bsSkinCheckRadioBox1", "Run Norvessa at Windows startup", 20, 90);
+    autostartBox = checkBox(othersPage, "bsSkinCheckRadioBox1", "Run Norvessa at login", 20, 90);
 
     // Only the user's own changes count. `clicked` is not sent for setChecked, so
     // loadControls() runs the preview itself.

@@ -134,6 +134,7 @@ int runProgram(int argc, char** argv) {
         app.setApplicationName("Norvessa");
         applyLook(app, folders);
         platform.startGui();
+        watchCloseKey();
         Services services = platform.services();
         app.setErrorBox(services.errors);
 

@@ -39,6 +39,8 @@ class Desktop {
     virtual ScreenSize screenSize() = 0;
     // Every monitor of the desktop, the primary first; one monitor at (0, 0)
     // of screenSize() where there is nothing to tell.
+    // A system tray (or status-notifier host) is there to show the tray icon.
+    virtual bool trayAvailable() { return true; }
     virtual std::vector<ScreenRect> monitors() {
         const ScreenSize s = screenSize();
         return {ScreenRect{0, 0, s.width, s.height}};

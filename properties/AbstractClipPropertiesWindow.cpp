@@ -86,6 +86,8 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
       session_(session),
       grid_(grid),
       list_(grid.list()) {
+    // Opened by a resting pointer: it never takes the keyboard from the user.
+    setActsAsDialog(false);
     makeToolWindow(this, owner);
     QWidget* c = client();
 

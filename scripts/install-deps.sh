@@ -10,10 +10,11 @@ RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev libpng-dev zlib1g-dev libfontconfig-dev libx11-dev libxres-dev libxcb1-dev libcanberra-dev
+  libxtst-dev libxfixes-dev libxi-dev
   fonts-dejavu-core
 )
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libxtst-dev libxfixes-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox trayer xclip xdotool x11-utils x11-xserver-utils sqlite3
   at-spi2-core python3-pyatspi python3-gi dbus dbus-x11
   desktop-file-utils libglib2.0-bin imagemagick appstream man-db strace ccache

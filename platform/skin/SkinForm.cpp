@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include "platform/WindowRole.h"
@@ -170,13 +171,14 @@ void SkinForm::paintEvent(QPaintEvent*) {
 }
 
 void SkinForm::keyPressEvent(QKeyEvent* event) {
-    // The confirmations and dialogs close through their buttons; Escape is not a
-    // hidden third answer.
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Not QDialog's reject(): closing runs the same way as the close button.
+        if (actsAsDialog_) close();
         event->accept();
         return;
     }
     if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
+        noteCloseKeyHandled();
         close();
         return;
     }
@@ -186,6 +188,12 @@ void SkinForm::keyPressEvent(QKeyEvent* event) {
 void SkinForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     applyWindowRoleHints(this);
+    // Window managers do not always focus a new tool window; once it is mapped it
+    // takes the focus itself.
+    if (actsAsDialog_)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) activateNow(this);
+        });
 }
 
 bool SkinForm::eventFilter(QObject* watched, QEvent* event) {

@@ -40,6 +40,11 @@ class SkinForm : public QDialog {
     // is made before the window is mapped: moving a window the window manager
     // is already placing can leave Qt with a stale idea of where it is.
     void setCentredOnShow(bool centred) { centredOnShow_ = centred; }
+    // A dialog (the default) takes the keyboard focus when it appears, so Enter
+    // works at once, and Escape closes it as its close button would (closing
+    // without a button is its Cancel). The main window and the hover windows
+    // are no dialogs.
+    void setActsAsDialog(bool dialog) { actsAsDialog_ = dialog; }
     void setVisible(bool visible) override;
 
   signals:
@@ -76,6 +81,7 @@ class SkinForm : public QDialog {
     QPoint dragOffset_;
     bool sizeable_ = false;
     bool centredOnShow_ = false;
+    bool actsAsDialog_ = true;
     bool resizing_ = false;
     QPoint resizeStart_;
     QSize resizeStartSize_;

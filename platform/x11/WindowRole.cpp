@@ -18,6 +18,7 @@ namespace norvessa {
 namespace {
 
 constexpr const char* kRoleProperty = "_norvessa_window_role";
+constexpr const char* kIconifiedProperty = "_norvessa_iconified_as_normal";
 constexpr int kDock = 1;
 constexpr int kTool = 2;
 
@@ -90,6 +91,16 @@ void applyHints(QWidget* window, bool mapped) {
     if (d == nullptr) return;
     const int role = window->property(kRoleProperty).toInt();
     const Window w = static_cast<Window>(window->internalWinId());
+    if (window->property(kIconifiedProperty).toBool()) {
+        // An ordinary window the window manager lists and can bring back: no dock
+        // type, and no states left over from the dock that would hide it.
+        if (!mapped) {
+            setAtoms(d, w, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_NORMAL"});
+            XDeleteProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False));
+            XFlush(d);
+        }
+        return;
+    }
     std::vector<const char*> states = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
                                        "_NET_WM_STATE_SKIP_PAGER"};
     if (role == kDock) setAtoms(d, w, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
@@ -184,6 +195,24 @@ void makeToolWindow(QWidget* window, QWidget* owner) {
     window->setProperty(kRoleProperty, kTool);
     installFilter(window);
     if (window->internalWinId() != 0) applyHints(window, window->isVisible());
+}
+
+void iconifyAsNormalWindow(QWidget* window) {
+    if (window == nullptr) return;
+    window->hide();
+    window->setProperty(kIconifiedProperty, true);
+    window->showMinimized();
+}
+
+bool isIconifiedAsNormalWindow(QWidget* window) {
+    return window != nullptr && window->property(kIconifiedProperty).toBool();
+}
+
+void endIconifiedAsNormalWindow(QWidget* window) {
+    if (window == nullptr || !isIconifiedAsNormalWindow(window)) return;
+    window->hide();
+    window->setProperty(kIconifiedProperty, false);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
 }
 
 void activateNow(QWidget* window) {

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 #include <X11/Xlib.h>
 
@@ -72,6 +73,10 @@ std::vector<ScreenRect> X11Desktop::monitors() {
         if (screen != primary) add(screen);
     if (out.empty()) return Desktop::monitors();
     return out;
+}
+
+bool X11Desktop::trayAvailable() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace norvessa

@@ -21,6 +21,8 @@ class X11Desktop : public Desktop {
     ScreenSize screenSize() override;
     // The monitors as the toolkit knows them from RandR, the primary first.
     std::vector<ScreenRect> monitors() override;
+    // The toolkit's answer: an XEmbed tray manager or a StatusNotifierItem host.
+    bool trayAvailable() override;
 
   private:
     _XDisplay* display_ = nullptr;

@@ -107,7 +107,7 @@ class OptionsTest(harness.TestCase):
             os.remove(entry)
 
         window = self.open_options(program, "Others")
-        run = self.box(window, "Run Norvessa at Windows startup")
+        run = self.box(window, "Run Norvessa at login")
         self.assertTrue(features.checked(self, run), "on by default")
         self.press_ok(program, window)
         keys = harness.wait_for(lambda: os.path.exists(entry) and desktop_entry(entry), "the autostart entry")
@@ -116,7 +116,7 @@ class OptionsTest(harness.TestCase):
         self.assertEqual(program.ini()["others"]["runatwindowsstart"], "1")
 
         window = self.open_options(program, "Others")
-        features.set_checked(self, self.box(window, "Run Norvessa at Windows startup"), False)
+        features.set_checked(self, self.box(window, "Run Norvessa at login"), False)
         self.press_ok(program, window)
         harness.wait_for(lambda: not os.path.exists(entry), "the autostart entry to be removed")
         self.assertEqual(program.ini()["others"]["runatwindowsstart"], "0")

@@ -146,6 +146,9 @@ class FakeDesktop : public Desktop {
         monitors_ = std::move(monitors);
         if (!monitors_.empty()) screen_ = ScreenSize{monitors_[0].width, monitors_[0].height};
     }
+    bool trayAvailable() override { return tray; }
+    // Whether a tray host is there.
+    bool tray = true;
     std::vector<ScreenRect> monitors() override {
         return monitors_.empty() ? Desktop::monitors() : monitors_;
     }

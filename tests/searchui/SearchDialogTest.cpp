@@ -181,9 +181,13 @@ TEST_F(FindTest, CancelChangesNothingAndTheInputsKeepTheirValues) {
     EXPECT_EQ(form.beforeEdit->text().toStdString(), "2024-03-05");
 }
 
-TEST_F(FindTest, EscapeDoesNotCloseTheWindow) {
+// Escape closes the window as Cancel does: nothing is searched.
+TEST_F(FindTest, EscapeClosesTheWindowAsCancelDoes) {
+    form.titleBox->setChecked(true);
+    form.titleEdit->setText("anything");
     QTest::keyClick(&form, Qt::Key_Escape);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(searchedShown.empty());
 }
 
 }  // namespace
