@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -67,6 +69,14 @@ constexpr int kFocusWaitMs = 1000;
 constexpr const char* kHomePage = "https://norvessa.example.org/";
 constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 
+// The main window is the program's frame, not a dialog, whatever class it is
+// made of; screen readers announce it so.
+QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("norvessa::MainWindow") && object != nullptr && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* preload)
@@ -76,6 +86,11 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
       services_(session.services()),
       windows_(windows),
       preload_(preload) {
+    static const bool accessibleAsFrame = [] {
+        QAccessible::installFactory(mainWindowAccessible);
+        return true;
+    }();
+    (void)accessibleAsFrame;
     setObjectName("TForm1");
     setAccessibleName("Norvessa");
     setActsAsDialog(false);

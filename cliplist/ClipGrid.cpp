@@ -39,6 +39,14 @@ int ClipGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : 2;
 }
 
+QVariant ClipGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == 0) return QStringLiteral("Kind");
+    if (section == 1) return QStringLiteral("Title");
+    return {};
+}
+
 QVariant ClipGridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};
     const int position = list_.positionForRow(index.row());

@@ -22,6 +22,9 @@ class ClipGridModel : public QAbstractTableModel {
     ClipGridModel(ClipList& list, bool textOnly, QObject* parent);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // The columns' names, as screen readers announce them (the grid shows no
+    // header): "Kind" and "Title".
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     void refresh();
     ClipList& list() const { return list_; }

@@ -101,7 +101,16 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
     timestampEdit = detailEdit(c, "bsSkinEdit4", QRect(76, 49, 129, 18), true);
     modifiedLabel = detailLabel(c, "Modified", 292, 49, 60);
     modifiedEdit = detailEdit(c, "bsSkinEdit5", QRect(292, 49, 129, 18), true);
-    titleLabel->setBuddy(titleEdit);
+    // Each field is named by the label beside it, as a screen reader reads it.
+    const std::pair<QLabel*, QLineEdit*> named[] = {{titleLabel, titleEdit},
+                                                    {sizeLabel, sizeEdit},
+                                                    {creatorLabel, creatorEdit},
+                                                    {timestampLabel, timestampEdit},
+                                                    {modifiedLabel, modifiedEdit}};
+    for (auto [label, edit] : named) {
+        label->setBuddy(edit);
+        edit->setAccessibleName(label->text());
+    }
 
     contentEdit = new QPlainTextEdit(c);
     contentEdit->setObjectName("bsSkinMemo21");

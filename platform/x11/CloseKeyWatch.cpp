@@ -17,10 +17,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "platform/WindowRole.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -76,8 +77,13 @@ class CloseKeyWatch {
         }
         opcode_ = opcode;
         f4_ = XKeysymToKeycode(display_, XK_F4);
+        for (KeySym alt : {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R})
+            altKeys_.push_back(XKeysymToKeycode(display_, alt));
+        for (KeySym other : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Super_L, XK_Super_R})
+            otherModifierKeys_.push_back(XKeysymToKeycode(display_, other));
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
         XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
         XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
         XFlush(display_);
@@ -100,18 +106,28 @@ class CloseKeyWatch {
             XNextEvent(display_, &e);
             if (e.xcookie.type != GenericEvent || e.xcookie.extension != opcode_) continue;
             if (!XGetEventData(display_, &e.xcookie)) continue;
-            const bool isF4 = e.xcookie.evtype == XI_RawKeyPress &&
-                              static_cast<const XIRawEvent*>(e.xcookie.data)->detail == f4_;
+            const bool press = e.xcookie.evtype == XI_RawKeyPress;
+            const int key = static_cast<const XIRawEvent*>(e.xcookie.data)->detail;
             XFreeEventData(display_, &e.xcookie);
-            if (isF4) closeKeyPressed();
+            // The modifiers as the raw events tell them, in order: by the time
+            // the event is read here the keys may long have been let go.
+            if (press)
+                held_.insert(key);
+            else
+                held_.erase(key);
+            if (press && key == f4_ && onlyAltHeld()) closeKeyPressed();
         }
     }
 
+    bool onlyAltHeld() const {
+        bool alt = false;
+        for (int k : altKeys_) alt = alt || (k != 0 && held_.count(k) > 0);
+        for (int k : otherModifierKeys_)
+            if (k != 0 && held_.count(k) > 0) return false;
+        return alt;
+    }
+
     void closeKeyPressed() {
-        XkbStateRec state{};
-        if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return;
-        const unsigned mods = state.mods & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
-        if (mods != Mod1Mask) return;
         QWidget* window = focusedWindowTheManagerDoesNotClose();
         if (window == nullptr) return;
         QPointer<QWidget> target(window);
@@ -162,7 +178,10 @@ class CloseKeyWatch {
 
     Display* display_ = nullptr;
     int opcode_ = 0;
-    KeyCode f4_ = 0;
+    int f4_ = 0;
+    std::vector<int> altKeys_;
+    std::vector<int> otherModifierKeys_;
+    std::set<int> held_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
