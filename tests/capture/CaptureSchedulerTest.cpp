@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QObject>
 
@@ -43,6 +44,41 @@ TEST_F(Scheduler, ABurstIsReadOneByOneAndStoredInOrder) {
     EXPECT_EQ(rig.dir.query("select group_concat(ID || '=' || Content, ' ') from ClipsData"),
               "1=a 2=b 3=a 4=c");
     EXPECT_EQ(rig.clips.count(), 4);
+}
+
+// A change whose notification is still on its way is read before anything is
+// stored, so a fast owner is not left behind a slow disk; the clips keep their
+// order.
+TEST_F(Scheduler, AChangeOnItsWayIsReadBeforeAnythingIsStored) {
+    rig.clipboard.setChangeHandler([this] { scheduler.captureChange(); });
+    rig.clipboard.otherAppWritesText("first");
+    CaptureRig::settle();
+    ASSERT_EQ(rig.contents(), "first");
+    rig.clipboard.holdNotifications(true);
+    change("second");
+    rig.clipboard.otherAppWritesText("third");
+    ASSERT_TRUE(rig.clipboard.changePending());
+    CaptureRig::settle();
+    EXPECT_EQ(rig.contents(), "first");
+    EXPECT_TRUE(scheduler.waiting());
+    rig.clipboard.holdNotifications(false);
+    CaptureRig::settle();
+    EXPECT_EQ(rig.contents(), "first|second|third");
+    EXPECT_FALSE(scheduler.waiting());
+}
+
+// The owner can change without a notification ever coming: what was read is
+// stored after a while all the same.
+TEST_F(Scheduler, AChangeThatIsNeverNotifiedHoldsTheStoreOnlySoLong) {
+    rig.clipboard.holdNotifications(true);
+    change("read");
+    rig.clipboard.otherAppWritesText("never told");
+    QElapsedTimer waited;
+    waited.start();
+    while (rig.stored() == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(rig.contents(), "read");
+    EXPECT_TRUE(rig.clipboard.changePending());
 }
 
 TEST_F(Scheduler, UserInputFindsEveryClipCopiedBeforeItStored) {

@@ -34,7 +34,19 @@ void FakeClipboard::newOwner(std::uint64_t token) {
     vanished_ = 0;
 }
 
+void FakeClipboard::holdNotifications(bool hold) {
+    holding_ = hold;
+    if (!hold && notificationHeld_) {
+        notificationHeld_ = false;
+        notifyLater();
+    }
+}
+
 void FakeClipboard::notifyLater() {
+    if (holding_) {
+        notificationHeld_ = true;
+        return;
+    }
     if (QCoreApplication::instance() == nullptr) {
         notifyNow();
         return;

@@ -75,6 +75,9 @@ class FakeClipboard : public Clipboard {
     // The executable recorded as owner after the program's own writes (by default
     // the test's own, as the real lookup finds ours).
     void setOwnExecutable(std::string path) { ownExecutable_ = std::move(path); }
+    // While held, the notification of another application's write stays on its
+    // way (the change is pending); letting go delivers it.
+    void holdNotifications(bool hold);
 
     // Inspection.
     const Content& content() const { return content_; }
@@ -121,6 +124,8 @@ class FakeClipboard : public Clipboard {
     Content content_;
     Failure failure_ = Failure::None;
     bool writesFail_ = false;
+    bool holding_ = false;
+    bool notificationHeld_ = false;
     std::string ownExecutable_;
     std::function<void()> handler_;
     std::function<bool(std::uint64_t)> handover_;
