@@ -5,8 +5,10 @@ import datetime
 import os
 import struct
 import subprocess
+import sys
 
-import harness
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 
 
 def setUpModule():

@@ -6,9 +6,11 @@ command's output and exit status with and without a running copy."""
 import ctypes
 import os
 import subprocess
+import sys
 import time
 
-import harness
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 
 PASTE_TARGET = os.environ.get("NORVESSA_PASTE_TARGET", "")
 OUTER_W = 229

@@ -4,8 +4,10 @@ type and states, the capture state text and tray menu, quitting."""
 import os
 import sqlite3
 import subprocess
+import sys
 
-import harness
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1366, 768
 OUTER_W, OUTER_H = 229, 653

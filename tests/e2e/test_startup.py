@@ -4,8 +4,10 @@ program finds its files."""
 import os
 import shutil
 import signal
+import sys
 
-import harness
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 
 
 def setUpModule():

@@ -20,7 +20,7 @@ TIMEOUT = 30.0
 
 
 # One polling wait for every whole-program test: the end-to-end harness's.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import harness  # noqa: E402
 
 WaitTimeout = harness.WaitTimeout
