@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <utility>
 
 #include <QAccessible>
@@ -392,6 +393,7 @@ void MainWindow::initialize() {
     session_.start(preload);
     if (!session_.capturing()) showCaptureItems(false);
     grabShortcut();
+    if (const std::exception_ptr refused = session_.takeSettingsError()) std::rethrow_exception(refused);
 }
 
 void MainWindow::onShown() {
@@ -432,7 +434,7 @@ bool MainWindow::quitIfConfirmed() {
     return true;
 }
 
-void MainWindow::quitNow() {
+void MainWindow::quitNow(bool quietly) {
     if (quitting_) return;
     if (services_.shortcut) services_.shortcut->release();
     session_.closeStore();
@@ -440,13 +442,17 @@ void MainWindow::quitNow() {
     settings().PositionY = y();
     try {
         saveWindowPosition(session_.settingsDir(), settings());
-    } catch (const AppError&) {
+    } catch (const AppError& e) {
         // The connection is already gone; the position is lost but the program
-        // ends as asked rather than run on without its database. (With the
-        // connection gone, a change of the clipboard has nothing to go into.)
+        // ends as asked rather than run on without its database (with the
+        // connection gone, a change of the clipboard has nothing to go into).
+        // The user is told first: an error raised after the end was asked for
+        // is never shown.
         quitting_ = true;
-        QApplication::quit();
-        throw;
+        if (quietly)
+            std::fprintf(stderr, "%s\n", e.what());
+        else
+            services_.errors->show(e.what());
     }
     quitting_ = true;
     QApplication::quit();

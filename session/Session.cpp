@@ -15,6 +15,7 @@
 #include "platform/System.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
+#include "store/Restore.h"
 #include "store/Statements.h"
 
 namespace norvessa {
@@ -66,7 +67,14 @@ const ProgramFolders& Session::folders() const {
 
 void Session::start(ClipPreload* preload) {
     settingsDir_ = folders().configDir;
-    loadSettings(settingsDir_, settings_);
+    try {
+        loadSettings(settingsDir_, settings_);
+    } catch (const AppError&) {
+        // Only the FirstUse write was refused: the settings are read. Stopping
+        // here left a window that showed no clips and said it captured while
+        // nothing was; the rest of the start goes on, and the error is shown.
+        settingsError_ = std::current_exception();
+    }
     openStore(folders().databasePath(), preload);
     // The load's temporaries (statement buffers, text conversions) are freed by
     // now; give the pages back instead of keeping them for the rest of the day.
@@ -98,6 +106,21 @@ void Session::closeStore() {
 }
 
 void Session::restoreFrom(const std::string& path) {
+    // A file from elsewhere is looked at before it replaces the open one: a
+    // trigger in it would run with every capture (and could copy each clip
+    // into a table of its own that Delete All never empties). A file that does
+    // not open at all goes the way of any restore, and reports so at every use.
+    {
+        TClipDatabase candidate;
+        candidate.setFileName(path);
+        bool opened = true;
+        try {
+            candidate.open();
+        } catch (const SqliteError&) {
+            opened = false;
+        }
+        if (opened) checkClipDatabaseShape(candidate);
+    }
     // The same object on the other file: whoever holds it keeps a good reference.
     if (store_) store_->close();
     haveStore_ = false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QObject>
 #include <QString>
@@ -48,16 +50,22 @@ class Session : public QObject {
     TClipDatabase* store() const { return haveStore_ ? store_.get() : nullptr; }
 
     // --- start and end ---------------------------------------------------------
-    // Reads option.ini (the record is complete before a refused FirstUse write
-    // raises), opens the clip database (taking it and the list over from
+    // Reads option.ini, opens the clip database (taking it and the list over from
     // `preload` when that read the same file), loads the list, shows the count,
-    // and switches capture on when the settings say so. An error ends it where
-    // it happened; what was done before stays.
+    // and switches capture on when the settings say so. An option.ini that
+    // refuses the FirstUse write does not stop the start: the record was read
+    // whole, and the error waits in takeSettingsError(). Any other error ends it
+    // where it happened; what was done before stays.
     void start(ClipPreload* preload = nullptr);
+    // The refused write of option.ini at the start, once; null when there was none.
+    std::exception_ptr takeSettingsError() { return std::exchange(settingsError_, nullptr); }
     // The program ends: the connection is closed, and nothing more is captured.
     void closeStore();
     // Restore Clips From Backup: the connection is closed and opened again on
-    // `path`, and the list read from it with its count shown.
+    // `path`, and the list read from it with its count shown. A file that opens
+    // but is no clip database of the program's shape (triggers or views, other
+    // columns, no table) is refused before anything changes: the open database
+    // stays, and the reason is raised.
     void restoreFrom(const std::string& path);
     // Loads the clip list again without seeding lastClipId or lastClipText and
     // without showing the count (after edits and deletions from the search results).
@@ -142,6 +150,7 @@ class Session : public QObject {
     std::unique_ptr<TClipDatabase> store_;
     bool haveStore_ = false;
     bool firstShowPending_ = true;
+    std::exception_ptr settingsError_;
     std::unique_ptr<ClipboardWatch> watch_;
 };
 
