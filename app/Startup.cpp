@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <QCoreApplication>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandRunner.h"
 #include "app/DatabaseNotFoundWindow.h"
+#include "app/EndSignals.h"
 #include "app/MainWindow.h"
 #include "app/RemoteControl.h"
 #include "cliplist/ClipPreload.h"
@@ -123,6 +125,9 @@ int runProgram(int argc, char** argv) {
     if (const std::string folder = platform.runtimeDirectory(); !folder.empty())
         commandLine.listen(remote::socketPathIn(folder));
 
+    // From here on a SIGTERM or SIGHUP is a quit without asking, not an end in
+    // the middle of whatever the program was doing.
+    EndSignals endSignals;
     int rc = 0;
     {
         // The clip list is read, and the font configuration loaded, while the
@@ -153,6 +158,12 @@ int runProgram(int argc, char** argv) {
             windows.foundClipPropertiesWindow();
         });
         mainWindow = form1.get();
+        endSignals.deliverTo(form1.get(), [window = form1.get()] {
+            window->quitNow(true);
+            // Ends every loop, also that of a dialog or an error box still open,
+            // and a quit already under way.
+            QCoreApplication::exit(0);
+        });
         commandLine.serve();
         rc = app.exec();
         commandLine.close();
