@@ -127,6 +127,48 @@ TEST_F(Commands, RestoringANameThatDoesNotExistReportsItNowAndLater) {
     EXPECT_EQ(fake.errors.shown[1], fake.errors.shown[0]);
 }
 
+// A file whose schema would run statements of its own with every capture, or
+// one that is no clip database, is refused before it replaces the open one:
+// the list, the count and the connection stay, and the next clip goes where
+// the others are.
+TEST_F(Commands, RestoreRefusesAFileWithATriggerOrWithoutTheClipTableAndKeepsTheOpenOne) {
+    TestAppDir spying;
+    spying.addText(5, "five", "five");
+    spying.exec(
+        "create table spy (c); create trigger copy after insert on ClipsData begin insert into spy values "
+        "(new.Content); end;");
+    TestAppDir tableless;
+    tableless.exec("drop table ClipsData; create table Other (x);");
+    const struct {
+        const TestAppDir& file;
+        std::string message;
+    } cases[] = {
+        {spying, "Cannot restore from " + spying.dbPath() +
+                     ": the file holds triggers or views, which a clip database never has"},
+        {tableless, "SQLite Error 1 - no such table: ClipsData"},
+    };
+    start();
+    copyText("mine");
+    int clips = 1;
+    std::string newest = "mine";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fake.errors.shown.clear();
+        answerSaveDialog(QString::fromStdString(c.file.dbPath()));
+        viaEvents([this] { restoreAction(*form)->trigger(); });
+        EXPECT_EQ(fake.errors.shown, std::vector<std::string>{c.message});
+        EXPECT_EQ(row(0), newest);
+        EXPECT_EQ(panel(1), "Clips: " + std::to_string(clips));
+        newest = "after the refusal " + std::to_string(clips);
+        copyText(newest);
+        ++clips;
+        EXPECT_EQ(count(), clips);
+        EXPECT_EQ(panel(1), "Clips: " + std::to_string(clips));
+    }
+    EXPECT_EQ(spying.query("select count(*) from spy"), "0");
+    EXPECT_EQ(spying.query("select count(*) from ClipsData"), "1");
+}
+
 TEST_F(Commands, SaveClipToWritesTheTextWithCrLfAndAPictureAsBmp) {
     start();
     copyText("a\nb");

@@ -1,0 +1,236 @@
+"""Starting and ending around an option.ini that cannot be written, and the end
+a session asks for (SIGTERM at shutdown, SIGHUP at logout): the program starts
+whole and says so, tells the user what it could not keep, and ends as a
+confirmed quit does.
+
+option.ini is made unwritable with a read-only bind mount over the file, in a
+mount namespace of the test's own (the tests run as root, whom file modes do
+not stop): a write of the settings then fails as it does on a read-only file
+system, while the database beside it stays writable.
+"""
+
+import ctypes
+import os
+import signal
+import sqlite3
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
+
+CLIPS = [(1, "first of three"), (2, "second of three"), (3, "third of three")]
+SETTINGS = "[Position]\nPositionX=120\nPositionY=40\n[Others]\nFirstUse=0\n"
+
+_libc = ctypes.CDLL(None, use_errno=True)
+MS_RDONLY, MS_REMOUNT, MS_BIND, MS_REC, MS_PRIVATE = 1, 32, 4096, 16384, 1 << 18
+MNT_DETACH = 2
+_no_mounts = None
+
+
+def _private_mounts():
+    """A mount namespace for this process and the programs it starts; None when
+    it could be made, else why not."""
+    if _libc.unshare(0x00020000) != 0:  # CLONE_NEWNS
+        return "unshare: " + os.strerror(ctypes.get_errno())
+    if _libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None) != 0:
+        return "making / private: " + os.strerror(ctypes.get_errno())
+    return None
+
+
+def setUpModule():
+    global _no_mounts
+    _no_mounts = _private_mounts()
+    harness.start_session(openbox=True, trayer=True)
+
+
+def tearDownModule():
+    harness.stop_session()
+
+
+def make_database(path, clips):
+    """A copy of the delivered empty database holding the given text clips."""
+    with open(os.path.join(harness.program_dir(), "ClipsData.db"), "rb") as src, open(path, "wb") as dst:
+        dst.write(src.read())
+    con = sqlite3.connect(path)
+    with con:
+        for clip_id, text in clips:
+            con.execute("insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) "
+                        "values (?, ?, '/usr/bin/xclip', '1 Mar 2024 10:00:00', 1, ?, ?)",
+                        (clip_id, text, len(text.encode()), text))
+    con.close()
+
+
+class StartStopTest(harness.TestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.mounted = []
+        self.addCleanup(self.unmount)
+
+    def read_only(self, path):
+        """From now on every write of `path` is refused; reading it goes on."""
+        if _no_mounts:
+            self.skipTest("no private mounts here: " + _no_mounts)
+        target = path.encode()
+        self.assertEqual(_libc.mount(target, target, None, MS_BIND, None), 0, os.strerror(ctypes.get_errno()))
+        self.mounted.append(target)
+        self.assertEqual(_libc.mount(None, target, None, MS_REMOUNT | MS_BIND | MS_RDONLY, None), 0,
+                         os.strerror(ctypes.get_errno()))
+
+    def unmount(self):
+        for target in reversed(self.mounted):
+            _libc.umount2(target, MNT_DETACH)
+        self.mounted = []
+
+    def start_with_clips(self, settings=SETTINGS, unwritable=False):
+        db = os.path.join(self.tmp, "clips.db")
+        make_database(db, CLIPS)
+        program = self.session.program(option_ini=settings, database=db)
+        if unwritable:
+            self.read_only(program.ini_path)
+        return program.start()
+
+    def error_box(self, program, text):
+        """The error box whose message contains `text`."""
+        app = program.app()
+        return harness.wait_for(
+            lambda: next((w for w in self.atspi.children(app)
+                          if self.atspi.showing(w) and any(text in t for t in self.atspi.texts(w))), None),
+            "an error box saying %r" % text, context=program.log)
+
+    def tray_menu_items(self, program):
+        menu = self.atspi.open_tray_menu(program)
+        items = self.atspi.menu_items(menu)
+        self.session.key("Escape")
+        return items
+
+    def quit_dialog(self, program, choose):
+        app = program.app()
+        quit_item = self.atspi.find(self.atspi.window(app, "Norvessa"), "menu item", "Quit", showing=False)
+        self.atspi.press(quit_item)
+        program.wait_window("Quit?")
+        if choose:
+            self.atspi.press(self.atspi.find(self.atspi.window(app, "Quit?"), "push button", choose))
+
+    def drag_caption(self, wid, dx, dy):
+        """Drags the window by its caption bar, as a user moves it."""
+        harness.wait_for(lambda: self.session.geometry(wid)[:2] == (120, 40), "the window at (120, 40)",
+                         context=lambda: "it is at %r" % (self.session.geometry(wid),))
+        x, y = 120 + 80, 40 + 20
+        self.session.move_pointer(x, y)
+        self.session.x("xdotool", "mousedown", "1")
+        for step in range(1, 11):
+            self.session.move_pointer(x + dx * step // 10, y + dy * step // 10)
+        self.session.x("xdotool", "mouseup", "1")
+        harness.wait_for(lambda: self.session.geometry(wid)[:2] == (120 + dx, 40 + dy), "the window dragged",
+                         context=lambda: "it is at %r" % (self.session.geometry(wid),))
+        self.session.move_pointer_away()
+
+    def expect_ended_cleanly(self, program):
+        """The database was closed (its write-ahead log goes with the last
+        connection) and the single-instance lock let go: the next start is the
+        program, not the already-running warning."""
+        self.assertFalse(os.path.exists(program.db_path + "-wal"), "the database was left open")
+        again = program.twin().start()
+        again.main_window()
+        self.assertNotIn("Warning", again.visible_titles())
+        again.kill()
+
+    def test_an_unwritable_option_ini_at_the_start_is_shown_and_the_start_goes_on(self):
+        program = self.start_with_clips(settings=SETTINGS + "[Capture]\nEnableCapture=1\n", unwritable=True)
+        box = self.error_box(program, "Unable to write to")
+        self.assertIn("Unable to write to " + program.ini_path, self.atspi.texts(box))
+        self.atspi.press(self.atspi.find(box, "push button", "OK"))
+
+        # The database, the list and the capture switch were all done.
+        wid = program.main_window()
+        app = program.app()
+        self.atspi.wait_panel(app, 0, "Clips: 3")
+        self.assertEqual(self.atspi.status_panels(app)[1], "Capturing")
+        self.assertEqual(self.atspi.titles(self.atspi.clip_table(app)), [t for _, t in reversed(CLIPS)])
+        items = self.tray_menu_items(program)
+        self.assertTrue(items["Stop Capture"] and not items["Capture"], items)
+        # The settings were read: the window is where they say.
+        harness.wait_for(lambda: self.session.geometry(wid)[:2] == (120, 40), "the window at (120, 40)",
+                         context=lambda: "it is at %r" % (self.session.geometry(wid),))
+
+        # And it captures: the count follows the rows.
+        self.session.copy_text("copied after the refused write")
+        rows = program.wait_rows(lambda r: len(r) == 4, "the new clip stored")
+        self.assertEqual((rows[-1]["ID"], rows[-1]["Content"]), (4, "copied after the refused write"))
+        self.atspi.wait_panel(app, 0, "Clips: 4")
+        self.assertEqual(program.ini(), harness_ini(SETTINGS + "[Capture]\nEnableCapture=1\n"))
+
+    def test_quit_then_ok_with_option_ini_unwritable_shows_the_error_before_the_end(self):
+        program = self.start_with_clips()
+        program.main_window()
+        self.read_only(program.ini_path)
+        self.quit_dialog(program, "OK")
+        box = self.error_box(program, "Unable to write to")
+        self.assertIn("Unable to write to " + program.ini_path, self.atspi.texts(box))
+        # The end waits for the user to have read it.
+        time.sleep(0.5)
+        self.assertTrue(program.alive())
+        self.atspi.press(self.atspi.find(box, "push button", "OK"))
+        self.assertEqual(program.wait_exit(), 0)
+        self.unmount()
+        self.assertEqual(program.ini(), harness_ini(SETTINGS))
+        self.expect_ended_cleanly(program)
+
+    def test_end_signals_quit_at_once_and_write_the_position(self):
+        cases = [
+            ("SIGTERM with nothing open", signal.SIGTERM, None, False),
+            ("SIGHUP while the quit confirmation asks", signal.SIGHUP, "Quit?", False),
+            ("SIGTERM with option.ini unwritable", signal.SIGTERM, None, True),
+        ]
+        for name, sig, dialog, unwritable in cases:
+            with self.subTest(name):
+                program = self.start_with_clips()
+                wid = program.main_window()
+                app = program.app()
+                self.atspi.wait_panel(app, 0, "Clips: 3")
+                # Moved from where the settings put it, so the written place is the window's own.
+                self.drag_caption(wid, 150, 30)
+                if dialog:
+                    self.session.focus(wid)
+                    self.session.key("ctrl+q")
+                    program.wait_window(dialog)
+                if unwritable:
+                    self.read_only(program.ini_path)
+
+                sent = time.monotonic()
+                program.proc.send_signal(sig)
+                try:
+                    rc = program.proc.wait(5)
+                except Exception:
+                    self.fail("the program did not end within 5 s of %s\n%s" % (name, program.log()))
+                elapsed = time.monotonic() - sent
+                print("%s: ended after %.0f ms" % (name, elapsed * 1000))
+                self.assertEqual(rc, 0, program.log())
+                self.assertLess(elapsed, 1.0)
+                if unwritable:
+                    self.assertIn("Unable to write to " + program.ini_path, program.log())
+                    self.unmount()
+                    self.assertEqual(program.ini(), harness_ini(SETTINGS))
+                else:
+                    self.assertEqual(program.ini()["position"], {"positionx": "270", "positiony": "70"})
+                self.expect_ended_cleanly(program)
+                self._end_programs()
+
+
+def harness_ini(text):
+    """An option.ini text as Program.ini() reads one."""
+    sections = {}
+    current = None
+    for line in text.splitlines():
+        if line.startswith("["):
+            current = sections.setdefault(line[1:-1].lower(), {})
+        elif "=" in line:
+            k, v = line.split("=", 1)
+            current[k.lower()] = v
+    return sections
+
+
+if __name__ == "__main__":
+    harness.main()
