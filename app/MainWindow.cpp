@@ -118,8 +118,6 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
     connectGuarded(&session_, &Session::captureStateChanged, captureStatePanel, &QLabel::setText);
     connectGuarded(&session_, &Session::searchCountChanged, this, &MainWindow::showSearched);
     connectGuarded(&session_, &Session::capturingChanged, this, &MainWindow::showCaptureItems);
-    connectGuarded(&session_, &Session::clipsChanged, clipGrid, &ClipGrid::refresh);
-    connectGuarded(&session_, &Session::searchResultsChanged, foundGrid, &ClipGrid::refresh);
 
     dockTimer = new QTimer(this);
     dockTimer->setObjectName("Timer1");
@@ -257,15 +255,14 @@ void MainWindow::buildPages() {
     pages->setGeometry(0, 57, kClientWidth, 520);
     pages->setDocumentMode(false);
 
-    auto makePage = [this](const char* name, ClipList& list, bool textOnly, ClipGrid*& grid,
-                           QPushButton*& del, QPushButton*& delAll, const char* delName,
-                           const char* delAllName) {
+    auto makePage = [this](const char* name, ClipListModel& model, ClipGrid*& grid, QPushButton*& del,
+                           QPushButton*& delAll, const char* delName, const char* delAllName) {
         auto* page = new QWidget;
         page->setObjectName(name);
         auto* caption = new QLabel("Click to retrieve it", page);
         caption->setObjectName("clipPanelCaption");
         caption->setGeometry(2, 2, 192, 19);
-        grid = new ClipGrid(list, textOnly, page);
+        grid = new ClipGrid(model, page);
         grid->placeWithScrollBar(2, 22, 184, 465);
         del = new QPushButton("Delete Selected", page);
         del->setObjectName(delName);
@@ -277,12 +274,13 @@ void MainWindow::buildPages() {
         delAll->setAutoDefault(false);
         return page;
     };
-    normalPage = makePage("bsSkinTabSheet1", clips(), false, clipGrid, deleteSelectedButton, deleteAllButton,
-                          "bsSkinXFormButton1", "bsSkinXFormButton2");
+    normalPage = makePage("bsSkinTabSheet1", session_.clipsModel(), clipGrid, deleteSelectedButton,
+                          deleteAllButton, "bsSkinXFormButton1", "bsSkinXFormButton2");
     clipGrid->setObjectName("StringGrid1");
     clipGrid->setAccessibleName("Clips");
-    searchPage = makePage("bsSkinTabSheet2", searchResults(), true, foundGrid, deleteSelectedFoundButton,
-                          deleteAllFoundButton, "bsSkinXFormButton3", "bsSkinXFormButton4");
+    searchPage =
+        makePage("bsSkinTabSheet2", session_.searchResultsModel(), foundGrid, deleteSelectedFoundButton,
+                 deleteAllFoundButton, "bsSkinXFormButton3", "bsSkinXFormButton4");
     foundGrid->setObjectName("bsSkinStringGrid1");
     foundGrid->setAccessibleName("Searched clips");
     pages->addTab(normalPage, "Normal");

@@ -335,7 +335,6 @@ CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
     // clipboard has moved on since (to anything else that was read).
     if (done.dataFormat == kBitmapClip && done.read == reads_)
         c.clips.kept = KeptContent{KeptContent::Kind::Bitmap, clip.id, done.owner, false};
-    if (c.repaint) c.repaint();
     return Store::Done;
 }
 

@@ -32,7 +32,6 @@ struct CaptureContext {
     bool firstShowPending;
     // The capture-state panel: "Capturing" or "Duplicate Clip".
     std::function<void(const std::string&)> setCaptureState;
-    std::function<void()> repaint;
     // Where the queue reports an error of a waiting capture it had to complete
     // first, or of one that waits; without it the first such error is raised.
     std::function<void(const std::exception&)> reportError;

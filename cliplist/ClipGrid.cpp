@@ -28,45 +28,7 @@ QString displayTitle(const std::string& title) {
 
 }  // namespace
 
-ClipGridModel::ClipGridModel(ClipList& list, bool textOnly, QObject* parent)
-    : QAbstractTableModel(parent), list_(list), textOnly_(textOnly) {}
-
-int ClipGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : list_.rowCount();
-}
-
-int ClipGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant ClipGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (section == 0) return QStringLiteral("Kind");
-    if (section == 1) return QStringLiteral("Title");
-    return {};
-}
-
-QVariant ClipGridModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};
-    const int position = list_.positionForRow(index.row());
-    if (position < 0) return {};
-    const ClipListEntry& entry = list_.entries()[static_cast<std::size_t>(position)];
-    const bool text = textOnly_ || entry.dataFormat == kTextClip;
-    const bool picture = !textOnly_ && entry.dataFormat == kBitmapClip;
-    if (!text && !picture) return {};
-    if (index.column() == 0)
-        return role == Qt::ToolTipRole ? QVariant() : QVariant(text ? "Text" : "Picture");
-    if (role == Qt::ToolTipRole) return {};
-    return displayTitle(entry.title);
-}
-
-void ClipGridModel::refresh() {
-    beginResetModel();
-    endResetModel();
-}
-
-ClipGridDelegate::ClipGridDelegate(ClipGridModel& model, QObject* parent)
+ClipGridDelegate::ClipGridDelegate(ClipListModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
 void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -108,9 +70,26 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 }
 
+ClipGrid::ClipGrid(ClipListModel& model, QWidget* parent) : QTableView(parent), model_(&model) {
+    setUp();
+}
+
 ClipGrid::ClipGrid(ClipList& list, bool textOnly, QWidget* parent) : QTableView(parent) {
-    model_ = new ClipGridModel(list, textOnly, this);
+    model_ = new ClipListModel(list, textOnly, this);
+    setUp();
+}
+
+void ClipGrid::setUp() {
+    // The selected row is noted before the view's selection model hears of a
+    // change (it moves the current row off a removed one), and set again after
+    // the view has followed it: so these come before and after setModel().
+    for (auto about : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
+        connect(model_, about, this, [this] { rowsAboutToChange(); });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rowsAboutToChange(); });
     setModel(model_);
+    for (auto done : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, done, this, [this] { rowsChanged(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { rowsChanged(); });
     setItemDelegate(new ClipGridDelegate(*model_, this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -134,7 +113,7 @@ ClipGrid::ClipGrid(ClipList& list, bool textOnly, QWidget* parent) : QTableView(
     setTabKeyNavigation(false);
     setFrameShape(QFrame::Box);
 
-    sideBar_ = new QScrollBar(Qt::Vertical, parent);
+    sideBar_ = new QScrollBar(Qt::Vertical, parentWidget());
     sideBar_->setTracking(true);  // thumb tracking: the rows follow the thumb
     sideBar_->hide();
     QScrollBar* inner = verticalScrollBar();
@@ -177,14 +156,16 @@ void ClipGrid::setSelectedRow(int row) {
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void ClipGrid::refresh() {
+void ClipGrid::rowsAboutToChange() {
     // Like any grid, it always has a selected row: the top one until the user
     // picks another.
-    const int row = std::max(selectedRow(), 0);
-    const int scroll = verticalScrollBar()->value();
-    model_->refresh();
-    setSelectedRow(std::min(row, model_->rowCount() - 1));
-    verticalScrollBar()->setValue(scroll);
+    keptRow_ = std::max(selectedRow(), 0);
+    keptScroll_ = verticalScrollBar()->value();
+}
+
+void ClipGrid::rowsChanged() {
+    setSelectedRow(std::min(keptRow_, model_->rowCount() - 1));
+    verticalScrollBar()->setValue(keptScroll_);
     syncSideBar();
     viewport()->update();
 }

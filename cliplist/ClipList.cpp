@@ -17,9 +17,35 @@ std::int32_t ClipList::positionForRow(std::int32_t row) const {
     return n - 1 - row;
 }
 
+template <typename Change>
+void ClipList::resetting(Change change) {
+    if (observer_) observer_->aboutToReset();
+    struct Done {
+        ClipListObserver* observer;
+        ~Done() {
+            if (observer) observer->reset();
+        }
+    } done{observer_};
+    change();
+}
+
 void ClipList::loadFromDatabase(TClipDatabase& db) {
+    // Told once the statement runs: a list whose load cannot start stays as it was.
+    bool started = false;
+    struct Done {
+        ClipListObserver* observer;
+        const bool& started;
+        ~Done() {
+            if (observer && started) observer->reset();
+        }
+    } done{observer_, started};
     selectClipList(
-        db, [this] { entries_.clear(); },
+        db,
+        [this, &started] {
+            if (observer_) observer_->aboutToReset();
+            started = true;
+            entries_.clear();
+        },
         [this](const ClipListRow& row) {
             ClipListEntry entry;
             entry.id = row.id;
@@ -31,7 +57,6 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
         });
     // A long history stays for the whole run: keep no growth slack beside it.
     entries_.shrink_to_fit();
-    if (repaint) repaint();
 }
 
 void ClipList::finishLoading(TClipDatabase& db) {
@@ -51,7 +76,6 @@ void ClipList::finishLoading(TClipDatabase& db) {
         statement->step();
         if (newest.dataFormat == kTextClip) lastClipText = statement->columnText(0);
     }
-    if (showCount) showCount(count());
 }
 
 std::int64_t ClipList::nextId() const {
@@ -67,30 +91,50 @@ std::int64_t ClipList::append(const std::string& title, std::int32_t dataFormat)
     entry.id = lastClipId;
     entry.title = firstChars(title, kTitleChars);
     entry.dataFormat = dataFormat;
+    if (observer_) observer_->aboutToAppend();
     entries_.push_back(std::move(entry));
-    if (showCount) showCount(count());
+    if (observer_) observer_->appended();
     return lastClipId;
+}
+
+void ClipList::appendFound(const ClipListEntry& entry) {
+    if (observer_) observer_->aboutToAppend();
+    entries_.push_back(entry);
+    if (observer_) observer_->appended();
 }
 
 void ClipList::removeEntry(std::int32_t position) {
     if (position < 0 || position >= count()) return;
+    if (observer_) observer_->aboutToRemove(position);
     entries_.erase(entries_.begin() + position);
+    if (observer_) observer_->removed();
 }
 
-void ClipList::removeAt(std::int32_t position) {
-    removeEntry(position);
-    if (showCount) showCount(count());
-    if (repaint) repaint();
+void ClipList::retitle(std::int32_t position, const std::string& title) {
+    if (position < 0 || position >= count()) return;
+    at(position).title = firstChars(title, kTitleChars);
+    if (observer_) observer_->changed(position);
+}
+
+void ClipList::clearEntries() {
+    resetting([this] { entries_.clear(); });
+}
+
+void ClipList::adoptEntries(ClipList& other) {
+    resetting([this, &other] {
+        entries_ = std::move(other.entries_);
+        other.entries_.clear();
+    });
 }
 
 void ClipList::clear() {
-    entries_.clear();
-    entries_.shrink_to_fit();
+    resetting([this] {
+        entries_.clear();
+        entries_.shrink_to_fit();
+    });
     lastClipId = 0;
     lastClipText.clear();
     kept = KeptContent{};
-    if (repaint) repaint();
-    if (showCount) showCount(0);
 }
 
 }  // namespace norvessa

@@ -39,15 +39,34 @@ struct KeptContent {
     bool handedOver = false;
 };
 
+// Told of each change of a list's entries, before and after it, so that a model
+// can follow with Qt's row signals. Positions are the list's (oldest first).
+class ClipListObserver {
+  public:
+    virtual ~ClipListObserver() = default;
+    // One entry goes on at the end: the newest.
+    virtual void aboutToAppend() = 0;
+    virtual void appended() = 0;
+    virtual void aboutToRemove(std::int32_t position) = 0;
+    virtual void removed() = 0;
+    // Everything may change (a load, a clear).
+    virtual void aboutToReset() = 0;
+    virtual void reset() = 0;
+    // The entry at `position` shows something new (its title).
+    virtual void changed(std::int32_t position) = 0;
+};
+
 // The in-memory list behind a grid: entries oldest first, grid row r shows the
 // entry at position N-1-r. The clip list also carries lastClipId and
-// lastClipText, which its operations read and set.
+// lastClipText, which its operations read and set. Every change of the entries
+// is told to the observer, when there is one.
 class ClipList {
   public:
-    // Called after every change of N that the operations show ("Clips: " + N).
-    std::function<void(std::int32_t)> showCount;
-    // Called where an operation asks the grid to repaint.
-    std::function<void()> repaint;
+    ClipList() = default;
+    ClipList(const ClipList&) = delete;
+    ClipList& operator=(const ClipList&) = delete;
+
+    void setObserver(ClipListObserver* observer) { observer_ = observer; }
 
     std::int32_t count() const { return static_cast<std::int32_t>(entries_.size()); }
     bool empty() const { return entries_.empty(); }
@@ -59,22 +78,23 @@ class ClipList {
     // The grid's row count: N, or 1 when the list is empty.
     std::int32_t rowCount() const { return empty() ? 1 : count(); }
 
-    // Empties the list and reads every clip with SelectAllClips. On an error the
-    // entries read so far stay. Does not show the count.
+    // Empties the list and reads every clip with SelectAllClips (a reset). On an
+    // error the entries read so far stay.
     void loadFromDatabase(TClipDatabase& db);
     // lastClipId from the largest ID listed and lastClipText from the newest
-    // entry (when there is one), then shows the count.
+    // entry (when there is one).
     void finishLoading(TClipDatabase& db);
-    // A new newest entry with ID lastClipId + 1; shows the count; returns the ID.
-    // Raises AppError instead of handing out an ID past the largest one.
+    // A new newest entry with ID lastClipId + 1; returns the ID. Raises AppError
+    // instead of handing out an ID past the largest one.
     std::int64_t append(const std::string& title, std::int32_t dataFormat);
     // The ID append() hands out next; raises as append() does when none is left.
     std::int64_t nextId() const;
-    // Removes the entry at 0 <= position < N; shows the count and repaints.
-    void removeAt(std::int32_t position);
-    // Drops everything; lastClipId := 0, lastClipText := empty, nothing kept;
-    // shows "Clips: 0".
+    // Removes the entry at 0 <= position < N.
+    void removeAt(std::int32_t position) { removeEntry(position); }
+    // Drops everything (a reset); lastClipId := 0, lastClipText := empty, nothing kept.
     void clear();
+    // A new title for the entry at `position` (cut to 40 characters).
+    void retitle(std::int32_t position, const std::string& title);
 
     // Search results use the same list without these three.
     std::int64_t lastClipId = 0;
@@ -83,19 +103,22 @@ class ClipList {
     // (finishLoading, clear).
     KeptContent kept;
 
-    // Appends an entry as found (search results); no count, no ID rule.
-    void appendFound(const ClipListEntry& entry) { entries_.push_back(entry); }
-    void clearEntries() { entries_.clear(); }
-    // Takes over the entries of a list loaded elsewhere, leaving that one empty;
-    // no count, no repaint.
-    void adoptEntries(ClipList& other) {
-        entries_ = std::move(other.entries_);
-        other.entries_.clear();
-    }
+    // Appends an entry as found (search results); no ID rule.
+    void appendFound(const ClipListEntry& entry);
+    // Drops the entries (a reset); the IDs and the reference stay.
+    void clearEntries();
+    // Takes over the entries of a list loaded elsewhere (a reset of this one),
+    // leaving that one empty.
+    void adoptEntries(ClipList& other);
     void removeEntry(std::int32_t position);
 
   private:
+    // Runs `change` between aboutToReset() and reset(), also when it raises.
+    template <typename Change>
+    void resetting(Change change);
+
     std::vector<ClipListEntry> entries_;
+    ClipListObserver* observer_ = nullptr;
 };
 
 }  // namespace norvessa

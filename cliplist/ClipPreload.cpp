@@ -32,7 +32,6 @@ void ClipPreload::take(std::unique_ptr<TClipDatabase>& db, ClipList& list) {
     db = std::move(db_);
     if (opened_) {
         list.adoptEntries(list_);
-        if (!error_ && list.repaint) list.repaint();
     }
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }

@@ -30,7 +30,7 @@ class ClipPreload {
     // Waits for the read and hands over what the open and the load on the calling
     // thread would have left: `db` is the connection to path() (closed when the
     // open failed), `list` holds the entries read (it is not touched when the
-    // open failed) and is repainted after a complete read. Then raises the
+    // open failed). Then raises the
     // error of the open or of the read, if any. Only the first call hands over.
     void take(std::unique_ptr<TClipDatabase>& db, ClipList& list);
 

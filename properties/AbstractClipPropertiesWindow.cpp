@@ -277,20 +277,20 @@ bool AbstractClipPropertiesWindow::shownClipIsCurrent(TClipDatabase& db) {
     return now.creator == shownCreator_ && now.timeStamp == shownTimeStamp_ && now.size == shownSize_;
 }
 
-ClipListEntry* AbstractClipPropertiesWindow::shownEntry() {
+std::int32_t AbstractClipPropertiesWindow::shownEntryPosition() {
     // Usually still at its place; after a deletion or a reload it may have moved.
     if (shownPosition_ >= 0 && shownPosition_ < list_.count() && list_.at(shownPosition_).id == shownId_)
-        return &list_.at(shownPosition_);
+        return shownPosition_;
     for (std::int32_t i = 0; i < list_.count(); ++i)
-        if (list_.at(i).id == shownId_) return &list_.at(i);
-    return nullptr;
+        if (list_.at(i).id == shownId_) return i;
+    return -1;
 }
 
 bool AbstractClipPropertiesWindow::writeTitle(TClipDatabase& db) {
     if (!titleEdit->isModified()) return false;
     const std::string title = utf8(titleEdit->text());
     updateClipTitle(db, shownId_, title);
-    if (ClipListEntry* entry = shownEntry()) entry->title = firstChars(title, kTitleChars);
+    list_.retitle(shownEntryPosition(), title);
     titleEdit->setModified(false);
     return true;
 }

@@ -139,7 +139,8 @@ class AbstractClipPropertiesWindow : public SkinForm {
     // The pointer is over this window, or over a window it opened (its save
     // dialog, the text box's menu).
     bool pointerOverThisWindow(QPoint global) const;
-    ClipListEntry* shownEntry();
+    // Where the shown clip is in the list now; -1 when it is gone.
+    std::int32_t shownEntryPosition();
 
     int shownPosition_ = -1;
     std::int64_t shownId_ = 0;

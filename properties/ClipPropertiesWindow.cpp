@@ -105,7 +105,7 @@ void ClipPropertiesWindow::writeBack() {
         clearMarks();
         return;
     }
-    if (writeTitle(*db)) grid_.refresh();
+    writeTitle(*db);
     if (shownFormat() == kTextClip) writeContent(*db);
     clearMarks();
 }

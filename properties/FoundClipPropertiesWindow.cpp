@@ -39,7 +39,6 @@ void FoundClipPropertiesWindow::writeBack() {
             writeContent(*db);
         }
     }
-    grid_.refresh();
     // The clip list holds its own copy of the title; it is read again.
     if (marked) session_.reloadClips();
     clearMarks();

@@ -115,17 +115,10 @@ void SearchDialog::onOkClicked() {
     TClipDatabase* db = session_.store();
     // Without a connection there is nothing to search; the window stays open.
     if (!db) return;
-    SearchOutcome outcome = SearchOutcome::NothingTicked;
-    try {
-        outcome = runSearchFilter(*db, criteria(), session_.searchResults(),
-                                  [this](std::int32_t n) { session_.showSearchCount(n); });
-    } catch (...) {
-        // The grid lists what was found before the error, as the list holds it;
-        // the error itself goes on to be shown, and the window stays open.
-        session_.searchResultsUpdated();
-        throw;
-    }
-    if (outcome == SearchOutcome::Finished) session_.searchResultsUpdated();
+    // The search grid follows the results as they are found; an error ends the
+    // search with the ones found before it listed and the window still open.
+    runSearchFilter(*db, criteria(), session_.searchResults(),
+                    [this](std::int32_t n) { session_.showSearchCount(n); });
     close();
 }
 

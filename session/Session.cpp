@@ -22,9 +22,14 @@ namespace norvessa {
 
 Session::Session(const Services& services, QObject* parent) : QObject(parent), services_(services) {
     settingsDir_ = services_.paths->folders().configDir;
-    clips_.showCount = [this](std::int32_t n) { emit clipCountChanged(n); };
-    clips_.repaint = [this] { emit clipsChanged(); };
-    searchResults_.repaint = [this] { emit searchResultsChanged(); };
+    // The count follows the clip list's rows (the blank row of an empty list
+    // changes into the first entry and back without a row signal).
+    for (auto rows : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(&clipsModel_, rows, this, [this] { emit clipCountChanged(clips_.count()); });
+    connect(&clipsModel_, &QAbstractItemModel::modelReset, this,
+            [this] { emit clipCountChanged(clips_.count()); });
+    connect(&clipsModel_, &QAbstractItemModel::dataChanged, this,
+            [this] { emit clipCountChanged(clips_.count()); });
 
     watch_ = std::make_unique<ClipboardWatch>(
         *services_.clipboard,
@@ -38,7 +43,6 @@ Session::Session(const Services& services, QObject* parent) : QObject(parent), s
                                    *services_.clock,
                                    firstShowPending_,
                                    [this](const std::string& text) { setCaptureState(text); },
-                                   [this] { emit clipsChanged(); },
                                    {},
                                    ownWrite()};
             use(context);
@@ -199,7 +203,6 @@ void Session::createEmptyClip() {
     clip.size = 0;
     insertClip(*store_, clip);
     watch_->writeOwn([&] { services_.clipboard->setText(std::string()); });
-    emit clipsChanged();
 }
 
 void Session::deleteClipAtRow(int row) {
@@ -216,7 +219,6 @@ void Session::deleteAllClips() {
 
 void Session::clearSearchResults() {
     searchResults_.clearEntries();
-    emit searchResultsChanged();
 }
 
 void Session::deleteFoundAtRow(std::int32_t row) {
@@ -226,26 +228,16 @@ void Session::deleteFoundAtRow(std::int32_t row) {
 
     deleteClip(*store_, searchResults_.at(position).id);
     searchResults_.removeEntry(position);
-    // The clip count as it stood, less the one deleted; a result that was
-    // already gone from the table lowers it all the same.
-    emit clipCountChanged(clips_.count() - 1);
     emit searchCountChanged(searchResults_.count());
-    emit searchResultsChanged();
     clips_.loadFromDatabase(*store_);
 }
 
 void Session::deleteAllFound() {
     if (!store()) return;
-    const std::int32_t n = searchResults_.count();
-    if (n == 0) return;
-    const std::int32_t clipCount = clips_.count() - n;
-
+    if (searchResults_.empty()) return;
     for (const ClipListEntry& entry : searchResults_.entries()) deleteClip(*store_, entry.id);
-
     searchResults_.clearEntries();
-    emit clipCountChanged(clipCount);
     emit searchCountChanged(0);
-    emit searchResultsChanged();
     clips_.loadFromDatabase(*store_);
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "cliplist/ClipList.h"
+#include "cliplist/ClipListModel.h"
 #include "cliplist/Commands.h"
 #include "platform/Services.h"
 #include "settings/Settings.h"
@@ -42,6 +43,9 @@ class Session : public QObject {
     Settings& settings() { return settings_; }
     ClipList& clips() { return clips_; }
     ClipList& searchResults() { return searchResults_; }
+    // The two lists as the grids show them.
+    ClipListModel& clipsModel() { return clipsModel_; }
+    ClipListModel& searchResultsModel() { return searchResultsModel_; }
     ClipboardWatch& watch() { return *watch_; }
 
     // The connection to the clip database: one object from the start to the end
@@ -107,26 +111,23 @@ class Session : public QObject {
     // --- the search results --------------------------------------------------------
     // The count the search grid's panel shows ("Searched: N").
     void showSearchCount(std::int32_t count) { emit searchCountChanged(count); }
-    // The search grid shows the results again (after a search filled them).
-    void searchResultsUpdated() { emit searchResultsChanged(); }
     // The results are dropped (the Normal tab is shown).
     void clearSearchResults();
     // "Delete Selected" on the Search tab, without confirmation: deletes the clip
     // of the selected search row from the database and from the results, shows
-    // the lowered counts, then reloads the clip list (without showing its count:
-    // the panel keeps the one shown here). Nothing happens when the results are
-    // empty or the row lists nothing. lastClipId and lastClipText are never
+    // the lowered search count, then reloads the clip list. Nothing happens when
+    // the results are empty or the row lists nothing. lastClipId and lastClipText are never
     // touched, so IDs handed out later keep counting past a deleted newest clip.
     void deleteFoundAtRow(std::int32_t row);
     // What "OK" of "Delete All Searched Clips?" does: deletes every listed result,
     // in the order found, each deletion committed by itself; then empties the
-    // results, shows the counts and reloads the clip list as above. A database
-    // error ends it at the failing clip: the clips deleted before it stay
-    // deleted, the results and both counts keep their earlier state.
+    // results, shows the search count and reloads the clip list as above. A
+    // database error ends it at the failing clip: the clips deleted before it
+    // stay deleted, the results and both counts keep their earlier state.
     void deleteAllFound();
 
   signals:
-    // "Clips: N".
+    // "Clips: N": after every change of the clip list's rows.
     void clipCountChanged(std::int32_t count);
     // The capture-state panel's text: "Capturing", "Capture Stopped", "Duplicate Clip".
     void captureStateChanged(const QString& text);
@@ -134,9 +135,6 @@ class Session : public QObject {
     void searchCountChanged(std::int32_t count);
     // The capture switch went on or off.
     void capturingChanged(bool capturing);
-    // The grids show their lists again.
-    void clipsChanged();
-    void searchResultsChanged();
 
   private:
     void setCaptureState(const std::string& text) { emit captureStateChanged(QString::fromStdString(text)); }
@@ -147,6 +145,8 @@ class Session : public QObject {
     Settings settings_;
     ClipList clips_;
     ClipList searchResults_;
+    ClipListModel clipsModel_{clips_, false};
+    ClipListModel searchResultsModel_{searchResults_, true};
     std::unique_ptr<TClipDatabase> store_;
     bool haveStore_ = false;
     bool firstShowPending_ = true;

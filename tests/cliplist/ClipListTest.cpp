@@ -11,6 +11,20 @@
 namespace norvessa::testing {
 namespace {
 
+// What a list tells its observer, as short words.
+struct Recorder : ClipListObserver {
+    std::vector<std::string> told;
+    void aboutToAppend() override { told.push_back("append?"); }
+    void appended() override { told.push_back("append"); }
+    void aboutToRemove(std::int32_t position) override {
+        told.push_back("remove? " + std::to_string(position));
+    }
+    void removed() override { told.push_back("remove"); }
+    void aboutToReset() override { told.push_back("reset?"); }
+    void reset() override { told.push_back("reset"); }
+    void changed(std::int32_t position) override { told.push_back("changed " + std::to_string(position)); }
+};
+
 std::vector<std::string> titlesByRow(const ClipList& list) {
     std::vector<std::string> out;
     for (int r = 0; r < list.count(); ++r) out.push_back(list.entries()[list.positionForRow(r)].title);
@@ -19,8 +33,8 @@ std::vector<std::string> titlesByRow(const ClipList& list) {
 
 TEST(ClipList, RowsShowTheNewestFirstAndMapBackToPositions) {
     ClipList list;
-    std::vector<std::int32_t> shown;
-    list.showCount = [&](std::int32_t n) { shown.push_back(n); };
+    Recorder recorder;
+    list.setObserver(&recorder);
     list.append("A", 1);
     list.append("B", 2);
     list.append("C", 1);
@@ -30,14 +44,15 @@ TEST(ClipList, RowsShowTheNewestFirstAndMapBackToPositions) {
     EXPECT_EQ(list.positionForRow(3), -1);
     EXPECT_EQ(list.positionForRow(-1), -1);
     EXPECT_EQ(list.rowCount(), 3);
-    EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(recorder.told,
+              (std::vector<std::string>{"append?", "append", "append?", "append", "append?", "append"}));
     EXPECT_EQ(list.lastClipId, 3);
 }
 
 TEST(ClipList, RemovalKeepsIdsGrowingAndClearStartsThemAgain) {
     ClipList list;
-    int repaints = 0;
-    list.repaint = [&] { ++repaints; };
+    Recorder recorder;
+    list.setObserver(&recorder);
     list.lastClipId = 41;
     EXPECT_EQ(list.append("x", 1), 42);
     EXPECT_EQ(list.append("y", 1), 43);
@@ -50,7 +65,22 @@ TEST(ClipList, RemovalKeepsIdsGrowingAndClearStartsThemAgain) {
     EXPECT_EQ(list.rowCount(), 1);
     EXPECT_EQ(list.lastClipText, "");
     EXPECT_EQ(list.append("first", 1), 1);
-    EXPECT_GE(repaints, 2);
+    EXPECT_EQ(recorder.told,
+              (std::vector<std::string>{"append?", "append", "append?", "append", "remove? 1", "remove",
+                                        "append?", "append", "reset?", "reset", "append?", "append"}));
+}
+
+TEST(ClipList, ARetitleIsCutAndToldAndNothingOutsideTheListIsTouched) {
+    ClipList list;
+    Recorder recorder;
+    list.append("A", 1);
+    list.append("B", 1);
+    list.setObserver(&recorder);
+    list.retitle(0, std::string(50, 'x'));
+    list.retitle(2, "nowhere");
+    list.removeAt(5);
+    EXPECT_EQ(list.entries()[0].title, std::string(40, 'x'));
+    EXPECT_EQ(recorder.told, std::vector<std::string>{"changed 0"});
 }
 
 TEST(ClipList, TheLargestIdIsNeverWrappedIntoADuplicate) {
@@ -68,16 +98,16 @@ TEST(ClipList, LoadKeepsIdTitleAndKindAndFinishSeedsFromTheNewest) {
     TClipDatabase db;
     db.setFileName(dir.dbPath());
     ClipList list;
-    std::int32_t shown = -1;
-    list.showCount = [&](std::int32_t n) { shown = n; };
+    Recorder recorder;
+    list.setObserver(&recorder);
     list.loadFromDatabase(db);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.entries()[0].id, 3);
     EXPECT_EQ(list.entries()[0].title, std::string(40, 't'));
     EXPECT_EQ(list.entries()[1].dataFormat, 1);
-    EXPECT_EQ(shown, -1);  // loading alone does not show the count
+    EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
     list.finishLoading(db);
-    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(recorder.told.size(), 2u);
     EXPECT_EQ(list.lastClipId, 9);
     EXPECT_EQ(list.lastClipText, "nine text");
 }
@@ -120,9 +150,12 @@ TEST(ClipList, AFailedLoadLeavesTheListAsItWas) {
     TClipDatabase db;
     db.setFileName(dir.dbPath());
     ClipList list;
+    Recorder recorder;
     list.append("kept", 1);
+    list.setObserver(&recorder);
     EXPECT_THROW(list.loadFromDatabase(db), SqliteError);
     EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(recorder.told.empty());
 }
 
 TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
@@ -132,18 +165,15 @@ TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
     ClipPreload preload(dir.dbPath());
     std::unique_ptr<TClipDatabase> db;
     ClipList list;
-    int repaints = 0;
-    int counts = 0;
-    list.repaint = [&] { ++repaints; };
-    list.showCount = [&](std::int32_t) { ++counts; };
+    Recorder recorder;
+    list.setObserver(&recorder);
     preload.take(db, list);
     ASSERT_TRUE(db && db->isOpen());
     EXPECT_EQ(db->openStatements(), 0u);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.entries()[0].title, std::string(40, 't'));
     EXPECT_EQ(list.entries()[1].id, 9);
-    EXPECT_EQ(repaints, 1);
-    EXPECT_EQ(counts, 0);
+    EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
     // The connection works on the taking thread.
     list.finishLoading(*db);
     EXPECT_EQ(list.lastClipText, "nine text");
@@ -152,7 +182,7 @@ TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
     preload.take(db, list);
     EXPECT_EQ(db.get(), first);
     EXPECT_EQ(list.count(), 2);
-    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(recorder.told.size(), 2u);
 }
 
 TEST(ClipPreload, AFailedOpenHandsOverTheClosedConnectionAndRaisesItsError) {
@@ -161,29 +191,32 @@ TEST(ClipPreload, AFailedOpenHandsOverTheClosedConnectionAndRaisesItsError) {
     ClipPreload preload(missing);
     std::unique_ptr<TClipDatabase> db;
     ClipList list;
-    int repaints = 0;
-    list.repaint = [&] { ++repaints; };
+    Recorder recorder;
     list.append("kept", 1);
+    list.setObserver(&recorder);
     EXPECT_THROW(preload.take(db, list), SqliteError);
     ASSERT_TRUE(db);
     EXPECT_FALSE(db->isOpen());
     EXPECT_EQ(db->fileName(), missing);
     EXPECT_EQ(list.count(), 1);
-    EXPECT_EQ(repaints, 0);
+    EXPECT_TRUE(recorder.told.empty());
 }
 
-TEST(ClipPreload, AFailedReadRaisesItsErrorWithoutARepaint) {
+// The entries read before the error are listed, as a load on this thread leaves them.
+TEST(ClipPreload, AFailedReadRaisesItsErrorAndListsWhatWasRead) {
     TestAppDir dir;
     dir.exec("drop table ClipsData");
     ClipPreload preload(dir.dbPath());
     std::unique_ptr<TClipDatabase> db;
     ClipList list;
-    int repaints = 0;
-    list.repaint = [&] { ++repaints; };
+    Recorder recorder;
+    list.append("before", 1);
+    list.setObserver(&recorder);
     EXPECT_THROW(preload.take(db, list), SqliteError);
     ASSERT_TRUE(db);
     EXPECT_TRUE(db->isOpen());
-    EXPECT_EQ(repaints, 0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
 }
 
 }  // namespace

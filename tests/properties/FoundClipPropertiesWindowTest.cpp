@@ -70,12 +70,12 @@ TEST_F(ClipItemFindTest, AnEditedTitleReachesTheSearchEntryAndTheClipList) {
     EXPECT_EQ(repaintSearchCalls(), 1);
     EXPECT_EQ(repaintMainCalls(), 0);
 
-    // Written once; the search grid is repainted at every close all the same.
+    // Written once: a close with nothing to write changes no row.
     exec("update ClipsData set Title = 'changed elsewhere' where ID = " + std::to_string(b) + ";");
     window.writeBackAndHide();
     EXPECT_EQ(column(b, "Title"), "changed elsewhere");
     EXPECT_EQ(reloadCalls(), 1);
-    EXPECT_EQ(repaintSearchCalls(), 2);
+    EXPECT_EQ(repaintSearchCalls(), 1);
 }
 
 TEST_F(ClipItemFindTest, TheEditedTextGoesToTheClipboardOnlyForTheSelectedResult) {

@@ -38,7 +38,10 @@ void typeText(QWidget* widget, const QString& text) {
 
 PropertiesFixture::PropertiesFixture() : dbPath(dir.filePath("ClipsData.db").toStdString()), db(openStore()) {
     owner.setGeometry(1000, 100, 229, 653);
-    // Until a test adds clips, the grids are not repainted.
+    clearCounts();
+}
+
+void PropertiesFixture::clearCounts() {
     mainRepaints.clear();
     searchRepaints.clear();
     reloads.clear();
@@ -64,6 +67,7 @@ std::int64_t PropertiesFixture::addText(const std::string& title, const std::str
     clip.size = static_cast<std::int32_t>(text.size());
     clip.text = text;
     insertClip(db, clip);
+    clearCounts();
     return clip.id;
 }
 
@@ -78,6 +82,7 @@ std::int64_t PropertiesFixture::addBitmap(const std::string& title, const QImage
     clip.bitmap = bitmapToBmp(image);
     clip.size = static_cast<std::int32_t>(clip.bitmap.size());
     insertClip(db, clip);
+    clearCounts();
     return clip.id;
 }
 
@@ -90,6 +95,7 @@ std::int64_t PropertiesFixture::addBrokenBitmap(const std::string& title) {
     clip.bitmap = QByteArray("not a picture at all, just bytes");
     clip.size = static_cast<std::int32_t>(clip.bitmap.size());
     insertClip(db, clip);
+    clearCounts();
     return clip.id;
 }
 
@@ -97,6 +103,7 @@ void PropertiesFixture::findClips(std::initializer_list<std::int64_t> ids) {
     for (std::int64_t id : ids)
         for (const ClipListEntry& entry : clips.entries())
             if (entry.id == id) searchResults.appendFound(entry);
+    clearCounts();
 }
 
 std::string PropertiesFixture::query(const std::string& sql) const {

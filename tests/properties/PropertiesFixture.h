@@ -52,10 +52,12 @@ class PropertiesFixture : public ::testing::Test {
     void exec(const std::string& sql) const;
     std::string column(std::int64_t id, const std::string& name) const;
 
-    // How often each grid was shown again, and the clip list read again.
+    // Since the last clip was added: how often a row of each grid changed, and
+    // how often the clip list was read again.
     int repaintMainCalls() const { return static_cast<int>(mainRepaints.count()); }
     int repaintSearchCalls() const { return static_cast<int>(searchRepaints.count()); }
     int reloadCalls() const { return static_cast<int>(reloads.count()); }
+    void clearCounts();
 
     QTemporaryDir dir;
     std::string dbPath;
@@ -70,13 +72,13 @@ class PropertiesFixture : public ::testing::Test {
     // Not capturing: a write of the program's own leaves its skip pending.
     ClipboardWatch& watch = session.watch();
     QWidget owner;
-    ClipGrid mainGrid{clips, false, &owner};
-    ClipGrid searchGrid{searchResults, true, &owner};
+    ClipGrid mainGrid{session.clipsModel(), &owner};
+    ClipGrid searchGrid{session.searchResultsModel(), &owner};
     HoverState& hover = mainGrid.hover();
     HoverState& searchHover = searchGrid.hover();
-    QSignalSpy mainRepaints{&mainGrid.gridModel(), &QAbstractItemModel::modelReset};
-    QSignalSpy searchRepaints{&searchGrid.gridModel(), &QAbstractItemModel::modelReset};
-    QSignalSpy reloads{&session, &Session::clipsChanged};
+    QSignalSpy mainRepaints{&session.clipsModel(), &QAbstractItemModel::dataChanged};
+    QSignalSpy searchRepaints{&session.searchResultsModel(), &QAbstractItemModel::dataChanged};
+    QSignalSpy reloads{&session.clipsModel(), &QAbstractItemModel::modelReset};
 
   private:
     TClipDatabase& openStore();

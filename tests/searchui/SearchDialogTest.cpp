@@ -37,14 +37,15 @@ TEST_F(FindTest, StartsWithNothingTickedAndTheStartDates) {
     EXPECT_TRUE(form.titleEdit->text().isEmpty());
 }
 
-TEST_F(FindTest, OkWithNothingTickedEmptiesTheResultsAndClosesWithoutTouchingPanelOrGrid) {
+TEST_F(FindTest, OkWithNothingTickedEmptiesTheResultsAndClosesWithoutTouchingThePanel) {
     seedResults();
     form.titleEdit->setText("Invoice");  // an input alone is no criterion
     QTest::mouseClick(form.okButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(searchResults.empty());
     EXPECT_TRUE(searchedShown.empty());
-    EXPECT_EQ(searchRepaints, 0);
+    // The grid follows the emptied list.
+    EXPECT_EQ(searchResets, 1);
 }
 
 TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
@@ -66,7 +67,7 @@ TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
         form.show();
         seedResults();
         searchedShown.clear();
-        searchRepaints = 0;
+        searchResets = 0;
         (form.*c.box)->setChecked(true);
         (form.*c.input)->setText(c.text);
 
@@ -76,7 +77,7 @@ TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
         EXPECT_EQ(ids(searchResults), c.expected);
         ASSERT_FALSE(searchedShown.empty());
         EXPECT_EQ(searchedShown.back(), static_cast<std::int32_t>(c.expected.size()));
-        EXPECT_EQ(searchRepaints, 1);
+        EXPECT_EQ(searchResets, 1);
         (form.*c.box)->setChecked(false);
     }
 }
@@ -131,7 +132,7 @@ TEST_F(FindTest, UnreadableDateInputRaisesItsTextAndTheWindowStaysOpen) {
         SCOPED_TRACE(c.keys);
         form.show();
         searchedShown.clear();
-        searchRepaints = 0;
+        searchResets = 0;
         form.afterBox->setChecked(true);
         QLineEdit* input = form.afterEdit->lineEdit();
         input->clear();
@@ -150,7 +151,7 @@ TEST_F(FindTest, UnreadableDateInputRaisesItsTextAndTheWindowStaysOpen) {
         // told to list what the list now holds.
         EXPECT_TRUE(searchResults.empty());
         EXPECT_TRUE(searchedShown.empty());
-        EXPECT_EQ(searchRepaints, 1);
+        EXPECT_EQ(searchResets, 1);
     }
 }
 

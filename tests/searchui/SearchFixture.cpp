@@ -12,8 +12,11 @@ SearchFixture::SearchFixture() : db(openStore()) {
                      [this](std::int32_t n) { searchedShown.push_back(n); });
     QObject::connect(&session, &Session::clipCountChanged,
                      [this](std::int32_t n) { clipCountShown.push_back(n); });
-    QObject::connect(&session, &Session::searchResultsChanged, [this] { ++searchRepaints; });
-    QObject::connect(&session, &Session::clipsChanged, [this] { ++listRepaints; });
+    ClipListModel& found = session.searchResultsModel();
+    QObject::connect(&found, &QAbstractItemModel::modelReset, [this] { ++searchResets; });
+    QObject::connect(&found, &QAbstractItemModel::rowsRemoved, [this] { ++searchRowChanges; });
+    QObject::connect(&found, &QAbstractItemModel::dataChanged, [this] { ++searchRowChanges; });
+    QObject::connect(&session.clipsModel(), &QAbstractItemModel::modelReset, [this] { ++listResets; });
 }
 
 TClipDatabase& SearchFixture::openStore() {

@@ -41,8 +41,11 @@ class SearchFixture : public ::testing::Test {
     ClipList& searchResults = session.searchResults();
     std::vector<std::int32_t> searchedShown;
     std::vector<std::int32_t> clipCountShown;
-    int searchRepaints = 0;
-    int listRepaints = 0;
+    // What the grids were told: the search results listed anew (a reset), a
+    // row of them removed or changed, the clip list listed anew.
+    int searchResets = 0;
+    int searchRowChanges = 0;
+    int listResets = 0;
 
   private:
     TClipDatabase& openStore();

@@ -16,11 +16,13 @@ class SearchTabTest : public SearchFixture {
         clips.loadFromDatabase(db);
         clips.lastClipId = 8;
         clips.lastClipText = "clip 8";
-        listRepaints = 0;
+        listResets = 0;
+        clipCountShown.clear();
     }
 
     void find(std::initializer_list<std::int64_t> idsFound) {
         for (std::int64_t id : idsFound) searchResults.appendFound(found(id, "clip " + std::to_string(id)));
+        searchResets = searchRowChanges = 0;
     }
 
     void expectLastClipUnchanged() {
@@ -37,11 +39,10 @@ TEST_F(SearchTabTest, DeleteSelectedRemovesTheRowsClipFromTableAndResults) {
     EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{2, 8}));
     EXPECT_EQ(searchedShown, (std::vector<std::int32_t>{2}));
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{7}));
-    EXPECT_EQ(searchRepaints, 1);
-    // The clip list is read again and repainted; its count is not shown a second
-    // time (clipCountShown holds the one shown above alone).
+    EXPECT_EQ(searchRowChanges, 1);
+    // The clip list is read again and listed anew; the count shown is its own.
     EXPECT_EQ(ids(clips), tableIds());
-    EXPECT_EQ(listRepaints, 1);
+    EXPECT_EQ(listResets, 1);
     expectLastClipUnchanged();
 }
 
@@ -71,12 +72,13 @@ TEST_F(SearchTabTest, DeleteSelectedDoesNothingWithoutAListedRow) {
         SCOPED_TRACE(c.name);
         searchResults.clearEntries();
         for (std::int64_t id : c.results) searchResults.appendFound(found(id, "clip"));
+        searchResets = searchRowChanges = 0;
         session.deleteFoundAtRow(c.row);
         EXPECT_EQ(tableIds().size(), 8u);
         EXPECT_EQ(ids(searchResults), c.results);
         EXPECT_TRUE(searchedShown.empty());
         EXPECT_TRUE(clipCountShown.empty());
-        EXPECT_EQ(searchRepaints + listRepaints, 0);
+        EXPECT_EQ(searchResets + searchRowChanges + listResets, 0);
     }
 }
 
@@ -88,7 +90,7 @@ TEST_F(SearchTabTest, DeleteAllRemovesExactlyTheFoundClips) {
     EXPECT_TRUE(searchResults.empty());
     EXPECT_EQ(searchedShown, (std::vector<std::int32_t>{0}));
     EXPECT_EQ(clipCountShown, (std::vector<std::int32_t>{3}));
-    EXPECT_EQ(searchRepaints, 1);
+    EXPECT_EQ(searchResets, 1);
     EXPECT_EQ(ids(clips), (std::vector<std::int64_t>{2, 5, 7}));
     expectLastClipUnchanged();
 }
@@ -98,7 +100,7 @@ TEST_F(SearchTabTest, DeleteAllWithNoResultsChangesNothing) {
     EXPECT_EQ(tableIds().size(), 8u);
     EXPECT_TRUE(searchedShown.empty());
     EXPECT_TRUE(clipCountShown.empty());
-    EXPECT_EQ(searchRepaints + listRepaints, 0);
+    EXPECT_EQ(searchResets + searchRowChanges + listResets, 0);
 }
 
 TEST_F(SearchTabTest, ResultsAlreadyGoneStillLowerTheCounts) {
@@ -121,7 +123,7 @@ TEST_F(SearchTabTest, DeleteAllStoppedByADatabaseErrorKeepsResultsAndPanels) {
     EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{1, 3, 4, 6, 8}));
     EXPECT_TRUE(searchedShown.empty());
     EXPECT_TRUE(clipCountShown.empty());
-    EXPECT_EQ(searchRepaints + listRepaints, 0);
+    EXPECT_EQ(searchResets + searchRowChanges + listResets, 0);
 }
 
 }  // namespace
