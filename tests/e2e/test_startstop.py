@@ -3,13 +3,11 @@ a session asks for (SIGTERM at shutdown, SIGHUP at logout): the program starts
 whole and says so, tells the user what it could not keep, and ends as a
 confirmed quit does.
 
-option.ini is made unwritable with a read-only bind mount over the file, in a
-mount namespace of the test's own (the tests run as root, whom file modes do
-not stop): a write of the settings then fails as it does on a read-only file
-system, while the database beside it stays writable.
+option.ini is made unwritable with a read-only bind mount over the file
+(tests/support/mounts.py): a write of the settings then fails as it does on a
+read-only file system, while the database beside it stays writable.
 """
 
-import ctypes
 import os
 import signal
 import sqlite3
@@ -18,29 +16,14 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import harness  # noqa: E402
+import mounts  # noqa: E402
 
 CLIPS = [(1, "first of three"), (2, "second of three"), (3, "third of three")]
 SETTINGS = "[Position]\nPositionX=120\nPositionY=40\n[Others]\nFirstUse=0\n"
 
-_libc = ctypes.CDLL(None, use_errno=True)
-MS_RDONLY, MS_REMOUNT, MS_BIND, MS_REC, MS_PRIVATE = 1, 32, 4096, 16384, 1 << 18
-MNT_DETACH = 2
-_no_mounts = None
-
-
-def _private_mounts():
-    """A mount namespace for this process and the programs it starts; None when
-    it could be made, else why not."""
-    if _libc.unshare(0x00020000) != 0:  # CLONE_NEWNS
-        return "unshare: " + os.strerror(ctypes.get_errno())
-    if _libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None) != 0:
-        return "making / private: " + os.strerror(ctypes.get_errno())
-    return None
-
 
 def setUpModule():
-    global _no_mounts
-    _no_mounts = _private_mounts()
+    mounts.private()
     harness.start_session(openbox=True, trayer=True)
 
 
@@ -65,30 +48,14 @@ class StartStopTest(harness.TestCase):
 
     def setUp(self):
         super().setUp()
-        self.mounted = []
-        self.addCleanup(self.unmount)
-
-    def read_only(self, path):
-        """From now on every write of `path` is refused; reading it goes on."""
-        if _no_mounts:
-            self.skipTest("no private mounts here: " + _no_mounts)
-        target = path.encode()
-        self.assertEqual(_libc.mount(target, target, None, MS_BIND, None), 0, os.strerror(ctypes.get_errno()))
-        self.mounted.append(target)
-        self.assertEqual(_libc.mount(None, target, None, MS_REMOUNT | MS_BIND | MS_RDONLY, None), 0,
-                         os.strerror(ctypes.get_errno()))
-
-    def unmount(self):
-        for target in reversed(self.mounted):
-            _libc.umount2(target, MNT_DETACH)
-        self.mounted = []
+        self.mounts = mounts.Mounts(self)
 
     def start_with_clips(self, settings=SETTINGS, unwritable=False):
         db = os.path.join(self.tmp, "clips.db")
         make_database(db, CLIPS)
         program = self.session.program(option_ini=settings, database=db)
         if unwritable:
-            self.read_only(program.ini_path)
+            self.mounts.read_only(program.ini_path)
         return program.start()
 
     def error_box(self, program, text):
@@ -165,7 +132,7 @@ class StartStopTest(harness.TestCase):
     def test_quit_then_ok_with_option_ini_unwritable_shows_the_error_before_the_end(self):
         program = self.start_with_clips()
         program.main_window()
-        self.read_only(program.ini_path)
+        self.mounts.read_only(program.ini_path)
         self.quit_dialog(program, "OK")
         box = self.error_box(program, "Unable to write to")
         self.assertIn("Unable to write to " + program.ini_path, self.atspi.texts(box))
@@ -174,7 +141,7 @@ class StartStopTest(harness.TestCase):
         self.assertTrue(program.alive())
         self.atspi.press(self.atspi.find(box, "push button", "OK"))
         self.assertEqual(program.wait_exit(), 0)
-        self.unmount()
+        self.mounts.undo()
         self.assertEqual(program.ini(), harness_ini(SETTINGS))
         self.expect_ended_cleanly(program)
 
@@ -197,7 +164,7 @@ class StartStopTest(harness.TestCase):
                     self.session.key("ctrl+q")
                     program.wait_window(dialog)
                 if unwritable:
-                    self.read_only(program.ini_path)
+                    self.mounts.read_only(program.ini_path)
 
                 sent = time.monotonic()
                 program.proc.send_signal(sig)
@@ -211,7 +178,7 @@ class StartStopTest(harness.TestCase):
                 self.assertLess(elapsed, 1.0)
                 if unwritable:
                     self.assertIn("Unable to write to " + program.ini_path, program.log())
-                    self.unmount()
+                    self.mounts.undo()
                     self.assertEqual(program.ini(), harness_ini(SETTINGS))
                 else:
                     self.assertEqual(program.ini()["position"], {"positionx": "270", "positiony": "70"})

@@ -89,6 +89,38 @@ class BackupTest(harness.TestCase):
         self.atspi.wait_panel(restarted.app(), 0, "Clips: 3")
         self.assertEqual(contents(restarted.rows()), contents(own))
 
+    def test_restore_refuses_a_file_with_a_trigger_and_keeps_the_open_one(self):
+        # A file from elsewhere that copies every clip stored into a table of its own.
+        spying = os.path.join(self.tmp, "spying.db")
+        make_database(spying, OTHER_CLIPS)
+        con = sqlite3.connect(spying)
+        con.executescript("create table spy (c); create trigger copy after insert on ClipsData "
+                          "begin insert into spy values (new.Content); end;")
+        con.close()
+        program = self.start()
+        program.main_window()
+        own = features.capture_texts(self, program, ["mine"])
+
+        self.restore(program, spying)
+        app = program.app()
+        message = ("Cannot restore from %s: the file holds triggers or views, which a clip database never has"
+                   % spying)
+        box = harness.wait_for(
+            lambda: next((w for w in self.atspi.children(app)
+                          if self.atspi.showing(w) and message in self.atspi.texts(w)), None),
+            "the error box refusing the file", context=program.log)
+        self.atspi.press(self.atspi.find(box, "push button", "OK"))
+
+        # Nothing changed: the list, its count, and where the next clip goes.
+        features.wait_listed(self, program, "Clips", ["mine"])
+        self.atspi.wait_panel(app, 0, "Clips: 1")
+        own = features.capture_texts(self, program, ["after the refused restore"])
+        self.assertEqual(contents(own), [(1, "mine"), (2, "after the refused restore")])
+        self.assertEqual(contents(features.rows_of(spying)), OTHER_CLIPS)
+        con = sqlite3.connect(spying)
+        self.assertEqual(con.execute("select count(*) from spy").fetchone()[0], 0)
+        con.close()
+
 
 if __name__ == "__main__":
     harness.main()
