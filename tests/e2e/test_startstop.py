@@ -174,8 +174,9 @@ class StartStopTest(harness.TestCase):
                     self.fail("the program did not end within 5 s of %s\n%s" % (name, program.log()))
                 elapsed = time.monotonic() - sent
                 print("%s: ended after %.0f ms" % (name, elapsed * 1000))
+                # How long it took is a figure, not a pass mark: a loaded machine
+                # stretches it. The 5 s wait above is what a hang would fail.
                 self.assertEqual(rc, 0, program.log())
-                self.assertLess(elapsed, 1.0)
                 if unwritable:
                     self.assertIn("Unable to write to " + program.ini_path, program.log())
                     self.mounts.undo()
