@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -55,13 +56,11 @@ namespace {
 
 constexpr int kClientWidth = 221;
 constexpr int kClientHeight = 605;
-// The docking tick: every 15 ms while the window touches an edge that hides and
-// the pointer is near it or the window is sliding; more rarely while nothing can
-// move the window, so a program that runs all day costs next to nothing idle.
+// The docking tick: every 15 ms while the window slides (50 pixels a step) or
+// the pointer is where no event tells when it leaves; otherwise no tick at all
+// until an event says that something which may move the window changed, so a
+// program that runs all day does not wake idle.
 constexpr int kDockTick = 15;
-constexpr int kDockRestingTick = 60;  // at an edge, the pointer far from the window
-constexpr int kDockIdleTick = 250;    // away from every edge that hides
-constexpr int kPointerNear = 96;      // pixels around the window that count as near
 
 // How long a shortcut that cannot be held is reported, and how long the window
 // the user came from may take to have the focus back.
@@ -126,6 +125,16 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
     dockTimer->setInterval(kDockTick);
     connectGuarded(dockTimer, &QTimer::timeout, this, &MainWindow::onDockTimer);
     dockTimer->start();
+    // A monitor that comes, goes or changes moves the edges.
+    const auto watchScreen = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &MainWindow::wakeDocking);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        wakeDocking();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &MainWindow::wakeDocking);
 
     // The style is applied to every control now, while the clip list may still
     // be being read, rather than when the window is first shown.
@@ -140,6 +149,7 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
 }
 
 MainWindow::~MainWindow() {
+    services_.desktop->watchPointer({}, {});
     // The properties windows show this window's grids; they go first.
     delete windows_.clipProperties;
     windows_.clipProperties = nullptr;
@@ -514,6 +524,7 @@ void MainWindow::onTrayQuitTriggered() {
 
 void MainWindow::onOptionsTriggered() {
     if (OptionsDialog* options = windows_.options()) options->exec();
+    wakeDocking();  // the edges that hide may be others now
 }
 void MainWindow::onTrayOptionsTriggered() {
     onOptionsTriggered();
@@ -602,11 +613,12 @@ std::optional<QPoint> MainWindow::inViewHere() const {
 }
 
 void MainWindow::onDockTimer() {
-    // Iconified where there is no tray: nothing on the screen to dock.
-    if (isIconifiedAsNormalWindow(this)) return;
-    // Shown by the shortcut at an edge: it stays in view while the user works in
-    // it, until it is taken somewhere else (where the docking rules apply again).
-    if (holdInView_ && pos() == heldAt_) return;
+    // Iconified where there is no tray: nothing on the screen to dock. Hidden,
+    // nothing moves it; shown by the shortcut at an edge, it stays in view while
+    // the user works in it, until it is taken somewhere else (where the docking
+    // rules apply again) or sent back.
+    if (isIconifiedAsNormalWindow(this) || !isVisible() || (holdInView_ && pos() == heldAt_))
+        return restDocking({});
     holdInView_ = false;
     // The tick runs on the monitor the window is on, in that monitor's own
     // coordinates, and only its outer edges hide the window.
@@ -618,21 +630,24 @@ void MainWindow::onDockTimer() {
     const std::int32_t T = y() - area.monitor.y;
     // Away from every edge that hides, no pointer position can move the window:
     // the tick then asks nothing of the X server.
-    if (!dockTickNeedsPointer(L, T, width(), height(), SW, SH, edges)) {
-        dockTimer->setInterval(kDockIdleTick);
-        return;
-    }
+    if (!dockTickNeedsPointer(L, T, width(), height(), SW, SH, edges)) return restDocking({});
     const PointerState pointer = services_.desktop->pointer();
-    DockTickResult result = dockTick(dockInput(L, T, width(), height(), SW, SH, pointer.x - area.monitor.x,
-                                               pointer.y - area.monitor.y, pointer.leftButton, edges),
-                                     dockEdge_);
+    const DockInput in = dockInput(L, T, width(), height(), SW, SH, pointer.x - area.monitor.x,
+                                   pointer.y - area.monitor.y, pointer.leftButton, edges);
+    DockTickResult result = dockTick(in, dockEdge_);
+    const DockWait wait = dockWait(in, result, underMouse(), pointer.anyButton);
+    if (wait.tick) {
+        // The watched regions would lie where the window no longer is.
+        if (dockWatching_) services_.desktop->watchPointer({}, {});
+        dockWatching_ = false;
+        if (!dockTimer->isActive()) dockTimer->start(kDockTick);
+    } else {
+        const MonitorRect& r = *wait.enter;
+        restDocking({ScreenRect{r.x + area.monitor.x, r.y + area.monitor.y, r.width, r.height}});
+    }
     const bool sliding = result.L != L || result.T != T;
     result.L += area.monitor.x;
     result.T += area.monitor.y;
-    const bool near = QRect(x(), y(), width(), height())
-                          .adjusted(-kPointerNear, -kPointerNear, kPointerNear, kPointerNear)
-                          .contains(pointer.x, pointer.y);
-    dockTimer->setInterval(sliding || near ? kDockTick : kDockRestingTick);
     try {
         if (sliding) move(result.L, result.T);
     } catch (...) {
@@ -640,10 +655,37 @@ void MainWindow::onDockTimer() {
     }
 }
 
+void MainWindow::restDocking(std::vector<ScreenRect> regions) {
+    dockTimer->stop();
+    if (regions.empty() && !dockWatching_) return;
+    dockWatching_ = !regions.empty();
+    services_.desktop->watchPointer(std::move(regions), [this] { wakeDocking(); });
+}
+
+void MainWindow::wakeDocking() {
+    if (dockTimer && !dockTimer->isActive()) dockTimer->start(kDockTick);
+}
+
+bool MainWindow::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Enter:  // the pointer came into or left the window
+        case QEvent::Leave:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:  // iconified or back
+            wakeDocking();
+            break;
+        default:
+            break;
+    }
+    return SkinForm::event(event);
+}
+
 void MainWindow::moveEvent(QMoveEvent* event) {
     SkinForm::moveEvent(event);
-    // Wherever the window went, it may now touch an edge: tick at full rate.
-    if (dockTimer && dockTimer->interval() != kDockTick) dockTimer->start(kDockTick);
+    // Wherever the window went, it may now touch an edge.
+    wakeDocking();
 }
 
 void MainWindow::onTrayDoubleClicked() {
@@ -734,6 +776,7 @@ void MainWindow::summon() {
 void MainWindow::dismiss() {
     const Came came = std::exchange(came_, Came::NotSummoned);
     holdInView_ = false;
+    wakeDocking();
     switch (came) {
         case Came::FromStrip:
             move(stripPosition_);
@@ -778,6 +821,7 @@ void MainWindow::endSummonUnlessActive() {
     came_ = Came::NotSummoned;
     holdInView_ = false;
     previousWindow_ = 0;
+    wakeDocking();
 }
 
 // --- the command line ------------------------------------------------------------

@@ -25,6 +25,7 @@ class QToolButton;
 namespace norvessa {
 
 struct DockArea;
+struct ScreenRect;
 
 class ClipGrid;
 class ClipList;
@@ -107,6 +108,8 @@ class MainWindow : public SkinForm {
     void onCaptureTriggered();
     void onStopCaptureTriggered();
     void onDockTimer();
+    // Something that may move the window changed: tick again.
+    void wakeDocking();
     void onTrayDoubleClicked();
     void onMoving(QPoint from);
 
@@ -137,6 +140,7 @@ class MainWindow : public SkinForm {
     void onDeleteAllFoundClicked();
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -149,6 +153,9 @@ class MainWindow : public SkinForm {
     // Where the window is in view at the edge it has slid away at, on its
     // monitor; nothing when it is in view already.
     std::optional<QPoint> inViewHere() const;
+    // No tick until the pointer comes into `regions` or something else wakes
+    // the docking.
+    void restDocking(std::vector<ScreenRect> regions);
     void initialize();
     void onShown();
     void buildMenus();
@@ -178,6 +185,7 @@ class MainWindow : public SkinForm {
     bool quitting_ = false;
     std::int32_t activeList_ = 1;
     std::uint8_t dockEdge_ = 0;
+    bool dockWatching_ = false;  // regions of the pointer watch are placed
 
     // --- controls -------------------------------------------------------------
     QMenuBar* mainMenuBar = nullptr;

@@ -14,6 +14,12 @@ using Wide = std::int64_t;
 
 constexpr Wide S = SlideStep;
 
+// Strict on all four sides: X from L + 1 to L + W - 1, Y from T to T + H.
+bool pointerOver(const DockInput& in) {
+    const Wide L = in.L, T = in.T;
+    return L < in.X && in.X < L + in.W && T - 1 < in.Y && in.Y < T + in.H + 1;
+}
+
 }  // namespace
 
 DockInput dockInput(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H, std::int32_t SW,
@@ -73,8 +79,7 @@ DockTickResult dockTick(const DockInput& in, std::uint8_t& DockEdge) {
     std::int32_t L = in.L;
     std::int32_t T = in.T;
     const Wide W = in.W, H = in.H, SW = in.SW, SH = in.SH;
-    // Strict on all four sides: X from L + 1 to L + W - 1, Y from T to T + H.
-    const bool over = L < in.X && in.X < L + W && Wide{T} - 1 < in.Y && in.Y < T + H + 1;
+    const bool over = pointerOver(in);
 
     if (over) {
         if (L <= 0) {
@@ -112,6 +117,27 @@ DockTickResult dockTick(const DockInput& in, std::uint8_t& DockEdge) {
         }
     }
     return {L, T};
+}
+
+MonitorRect overRegion(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H) {
+    return MonitorRect{static_cast<std::int32_t>(Wide{L} + 1), T, std::max(W - 1, 0),
+                       static_cast<std::int32_t>(Wide{H} + 1)};
+}
+
+DockWait dockWait(const DockInput& in, const DockTickResult& after, bool pointerInWindow, bool buttonHeld) {
+    if (after.L != in.L || after.T != in.T || buttonHeld || in.leftButton)
+        return DockWait{true, std::nullopt};
+    if (pointerOver(in)) {
+        // Over it but not in it: on the row below the window, or on a menu or
+        // another program's window above it. Nothing of ours hears the pointer
+        // go from there.
+        if (!pointerInWindow) return DockWait{true, std::nullopt};
+        // In the window, the pointer stops counting as over it in the window's
+        // first column (which the window's leave event does not report), or
+        // when it leaves the window.
+        return DockWait{false, MonitorRect{in.L, in.T, 1, in.H}};
+    }
+    return DockWait{false, overRegion(in.L, in.T, in.W, in.H)};
 }
 
 bool dockTickNeedsPointer(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H, std::int32_t SW,

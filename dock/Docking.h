@@ -17,6 +17,11 @@ inline constexpr std::uint8_t kDockLeft = 1;
 inline constexpr std::uint8_t kDockBottom = 2;
 inline constexpr std::uint8_t kDockRight = 3;
 
+// One monitor's full geometry in desktop coordinates.
+struct MonitorRect {
+    std::int32_t x, y, width, height;
+};
+
 // What one docking tick looks at: the window's edges and outer size, the
 // primary screen's size, the pointer and its left button, and the auto-hide
 // switches of the four edges.
@@ -42,6 +47,30 @@ DockInput dockInput(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t
 // auto-hide is off (the step is then left out).
 DockTickResult dockTick(const DockInput& in, std::uint8_t& DockEdge);
 
+// The pointer positions at which a tick counts the pointer as over the window:
+// X from L + 1 to L + W - 1, Y from T to T + H (one column short of the window
+// on its left, one row past it below).
+MonitorRect overRegion(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H);
+
+// What the docking waits for after a tick that ran with the pointer. The tick is
+// a function of the window's place, the pointer and its left button; while none
+// of them changes, ticking again changes nothing. So the next tick comes in 15 ms
+// only while the window slides or while it rests in a state whose end no event
+// reports; otherwise the docking waits for the pointer to come into `enter`
+// (monitor coordinates, like the input) or to leave the window, which its
+// caller learns from the window's own leave event, and for the window to be
+// moved or its settings changed.
+// pointerInWindow: the window itself has the pointer (it had the enter event
+// and not yet the leave event). buttonHeld: some pointer button is down, the left
+// one or another; then a program may hold the pointer grabbed, which keeps the
+// pointer's moves from every other window, and only ticks see them (a press is
+// an event the caller hears, so a resting window need not wait for one).
+struct DockWait {
+    bool tick = false;
+    std::optional<MonitorRect> enter;
+};
+DockWait dockWait(const DockInput& in, const DockTickResult& after, bool pointerInWindow, bool buttonHeld);
+
 // One step into view / out of view at DockEdge, on L or T. The out-step does
 // nothing while the left button is down.
 void SlideInStep(std::uint8_t DockEdge, std::int32_t& L, std::int32_t& T, std::int32_t W, std::int32_t H,
@@ -56,11 +85,6 @@ void SlideOutStep(std::uint8_t DockEdge, bool leftButton, std::int32_t& L, std::
 // steps are the only readers of DockEdge and always set it first.)
 bool dockTickNeedsPointer(std::int32_t L, std::int32_t T, std::int32_t W, std::int32_t H, std::int32_t SW,
                           std::int32_t SH, const Settings& settings);
-
-// One monitor's full geometry in desktop coordinates.
-struct MonitorRect {
-    std::int32_t x, y, width, height;
-};
 
 // Where a docking tick works when several monitors make up the desktop: the
 // monitor the window is on (the one it overlaps most; the first, the primary,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct PointerState {
     int x = 0;
     int y = 0;
     bool leftButton = false;  // read globally, not only over our windows
+    bool anyButton = false;   // any pointer button, the left one included
 };
 
 struct ScreenSize {
@@ -27,6 +29,7 @@ struct ScreenRect {
     int y = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const ScreenRect&) const = default;
 };
 
 // Pointer and screens.
@@ -45,6 +48,13 @@ class Desktop {
         const ScreenSize s = screenSize();
         return {ScreenRect{0, 0, s.width, s.height}};
     }
+    // Hears the pointer instead of asking for it: `entered` runs, from the event
+    // loop, each time the pointer comes into one of `regions` (desktop
+    // coordinates, in the toolkit's pixels), also when a region is placed where
+    // the pointer already is. A call replaces the regions watched before (the
+    // same regions again change nothing); no regions end the watch. A region lies above every window and
+    // takes the clicks made in it: watch only where the pointer's arrival moves things.
+    virtual void watchPointer(std::vector<ScreenRect> regions, std::function<void()> entered) = 0;
 };
 
 // Event sounds: plays a WAV file named relative to the program's data folder

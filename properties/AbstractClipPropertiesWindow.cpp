@@ -141,13 +141,12 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
         std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt", "Clips.txt");
     saveTextDialog->setInitialDir(qs(session_.folders().documentsDir));
 
-    // The close check runs for the whole life of the program, shown or hidden;
-    // the pointer check only while shown, since no pointer is over a hidden window.
+    // Both checks run only while the window is shown: a hidden window has
+    // nothing to close and no pointer over it, and an idle program must not wake.
     closeTimer = new QTimer(this);
     closeTimer->setObjectName("Timer1");
     closeTimer->setInterval(1000);
     connectGuarded(closeTimer, &QTimer::timeout, this, [this] { onCloseCheck(); });
-    closeTimer->start();
     pointerTimer = new QTimer(this);
     pointerTimer->setObjectName("Timer2");
     pointerTimer->setInterval(50);
@@ -156,10 +155,12 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
 
 void AbstractClipPropertiesWindow::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
+    closeTimer->start();
     pointerTimer->start();
 }
 
 void AbstractClipPropertiesWindow::hideEvent(QHideEvent* event) {
+    closeTimer->stop();
     pointerTimer->stop();
     pointerOver = false;
     SkinForm::hideEvent(event);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/System.h"
 
 struct _XDisplay;
+class QSocketNotifier;
 
 namespace norvessa {
 
@@ -23,10 +26,26 @@ class X11Desktop : public Desktop {
     std::vector<ScreenRect> monitors() override;
     // The toolkit's answer: an XEmbed tray manager or a StatusNotifierItem host.
     bool trayAvailable() override;
+    // One input-only window a region, above every other window, on this
+    // object's own connection, and the input extension's raw button presses on
+    // the root window; the events are read as the connection's socket has data.
+    // Without an X display nothing is watched.
+    void watchPointer(std::vector<ScreenRect> regions, std::function<void()> entered) override;
 
   private:
+    void readEvents();
+    void readEventsSoon();
+    void selectRawPresses(bool on);
+
     _XDisplay* display_ = nullptr;
     unsigned long root_ = 0;
+    std::unique_ptr<QSocketNotifier> events_;
+    std::vector<ScreenRect> watched_;
+    std::vector<unsigned long> watchWindows_;
+    std::function<void()> entered_;
+    bool readPending_ = false;
+    int xinputOpcode_ = -1;  // of the input extension, from version 2.1 on; -1 without it
+    bool rawPresses_ = false;
 };
 
 }  // namespace norvessa

@@ -294,6 +294,106 @@ TEST(DockTickNeedsPointer, AgreesWithTheFullTickForEveryPointer) {
     EXPECT_GT(needed, 0);
 }
 
+bool inside(const MonitorRect& r, std::int32_t x, std::int32_t y) {
+    return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+}
+
+// Waiting instead of ticking never loses a move: wherever the window rests, every
+// pointer position and button state that would make a tick move it is one the
+// wait hears of (inside its enter region, outside the window while the window has
+// the pointer, or a button pressed), unless the wait keeps ticking.
+TEST(DockWait, HearsOfEveryPointerThatWouldMoveTheRestingWindow) {
+    std::set<std::int32_t> ls{3 - W, 4 - W, -51, -1, 0, 1, 2, 500, SW - W - 1, SW - W + 1, SW - 3, SW - 2};
+    std::set<std::int32_t> ts{3 - H, 4 - H, -1, 0, 1, 2, 50, SH - H + 1, SH - 3, SH - 2};
+    int waited = 0, ticked = 0;
+    for (const Settings& s : {Settings{}, autoHide(true, true, true, true)}) {
+        for (std::int32_t L : ls) {
+            for (std::int32_t T : ts) {
+                if (!dockTickNeedsPointer(L, T, W, H, SW, SH, s)) continue;
+                std::set<std::int32_t> xs{0, 1, 2, 3, SW - 3, SW - 2, SW - 1};
+                for (std::int32_t x : {L - 1, L, L + 1, L + W - 1, L + W, L + W + 1}) xs.insert(x);
+                for (std::int32_t x = 0; x < SW; x += 151) xs.insert(x);
+                std::set<std::int32_t> ys{0, 1, 2, 3, SH - 3, SH - 2, SH - 1};
+                for (std::int32_t y : {T - 1, T, T + 1, T + H - 1, T + H, T + H + 1}) ys.insert(y);
+                for (std::int32_t y = 0; y < SH; y += 113) ys.insert(y);
+                struct Pointer {
+                    std::int32_t x, y;
+                    bool button;
+                };
+                std::vector<Pointer> moving, resting;
+                for (std::int32_t x : xs) {
+                    for (std::int32_t y : ys) {
+                        for (bool button : {false, true}) {
+                            std::uint8_t edge = 0;
+                            const DockTickResult r =
+                                dockTick(dockInput(L, T, W, H, SW, SH, x, y, button, s), edge);
+                            (r.L != L || r.T != T ? moving : resting).push_back({x, y, button});
+                        }
+                    }
+                }
+                const MonitorRect window{L, T, W, H};
+                for (const Pointer& p : resting) {
+                    for (bool inWindow : {false, true}) {
+                        if (inWindow && !inside(window, p.x, p.y)) continue;
+                        const DockInput in = dockInput(L, T, W, H, SW, SH, p.x, p.y, p.button, s);
+                        const DockWait w = dockWait(in, DockTickResult{L, T}, inWindow, p.button);
+                        ++(w.tick ? ticked : waited);
+                        if (w.tick) continue;
+                        ASSERT_TRUE(w.enter);
+                        EXPECT_FALSE(inside(*w.enter, p.x, p.y)) << "the pointer is already in the region";
+                        for (const Pointer& q : moving) {
+                            const bool heard = q.button || inside(*w.enter, q.x, q.y) ||
+                                               (inWindow && !inside(window, q.x, q.y));
+                            ASSERT_TRUE(heard)
+                                << "L=" << L << " T=" << T << " resting at " << p.x << "," << p.y
+                                << " button " << p.button << " in window " << inWindow << ": a move at "
+                                << q.x << "," << q.y << " button " << q.button << " goes unheard";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(waited, 0);
+    EXPECT_GT(ticked, 0);
+}
+
+// The states that wait, and what for.
+TEST(DockWait, SlidAwayWaitsForTheStripInViewForTheLeaveAndSlidingTicks) {
+    const Settings s;  // top, left, right hide
+    const auto wait = [&](std::int32_t L, std::int32_t T, std::int32_t X, std::int32_t Y, bool button,
+                          bool inWindow) {
+        const DockInput in = dockInput(L, T, W, H, SW, SH, X, Y, button, s);
+        std::uint8_t edge = 0;
+        return dockWait(in, dockTick(in, edge), inWindow, button);
+    };
+    // Slid away at the left: the three columns on the screen (and the row below).
+    DockWait w = wait(3 - W, 50, 700, 300, false, false);
+    ASSERT_FALSE(w.tick);
+    ASSERT_TRUE(w.enter);
+    EXPECT_EQ(std::vector<std::int32_t>({w.enter->x, w.enter->y, w.enter->width, w.enter->height}),
+              std::vector<std::int32_t>({4 - W, 50, W - 1, H + 1}));
+    // Slid away at the right: two of its three columns count.
+    w = wait(SW - 3, 50, 700, 300, false, false);
+    ASSERT_TRUE(w.enter);
+    EXPECT_EQ(w.enter->x + w.enter->width, SW + W - 3);
+    EXPECT_EQ(w.enter->x, SW - 2);
+    // In view at the left with the pointer in it: its first column, besides the leave.
+    w = wait(-1, 50, 100, 300, false, true);
+    ASSERT_FALSE(w.tick);
+    ASSERT_TRUE(w.enter);
+    EXPECT_EQ(std::vector<std::int32_t>({w.enter->x, w.enter->y, w.enter->width, w.enter->height}),
+              std::vector<std::int32_t>({-1, 50, 1, H}));
+    // Over it without being in it (the row below it, a menu, another window): ticks.
+    EXPECT_TRUE(wait(-1, 50, 100, 50 + H, false, false).tick);
+    EXPECT_TRUE(wait(-1, 50, 100, 300, false, false).tick);
+    // Sliding: ticks.
+    EXPECT_TRUE(wait(0, 50, 700, 300, false, false).tick);
+    // A button held: ticks until it is let go (a grab may hide the pointer's moves).
+    EXPECT_TRUE(wait(-1, 50, 700, 300, true, false).tick);
+    EXPECT_TRUE(wait(3 - W, 50, 700, 300, true, false).tick);
+}
+
 TEST(DockTickNeedsPointer, IdleWindowAwayFromEveryEdgeNeedsNoPointer) {
     const Settings all = autoHide(true, true, true, true);
     EXPECT_FALSE(dockTickNeedsPointer(500, 50, W, H, SW, SH, all));

@@ -1,7 +1,7 @@
 """The idle program's CPU time, as a figure in the output: with the window away
-from the screen's edges, and slid away at an edge. The docking timer runs all
-the time, so these are the figures to watch. The checks are that the idle
-window stays where it is."""
+from the screen's edges, and slid away at an edge, where the docking waits for
+the pointer instead of asking for it. The checks are that the idle window stays
+where it is."""
 
 import time
 

@@ -142,8 +142,16 @@ class FakeClipboard : public Clipboard {
 
 class FakeDesktop : public Desktop {
   public:
-    void setPointer(int x, int y) { state_.x = x, state_.y = y; }
-    void setLeftButton(bool down) { state_.leftButton = down; }
+    // Moving the pointer into a watched region calls the watch's handler at once.
+    void setPointer(int x, int y) {
+        const bool wasIn = inWatched(state_.x, state_.y);
+        state_.x = x, state_.y = y;
+        if (!wasIn && inWatched(x, y)) enter();
+    }
+    void setLeftButton(bool down) {
+        state_.leftButton = state_.anyButton = down;
+        if (down && !watched_.empty()) enter();
+    }
     void setScreen(int width, int height) { screen_ = ScreenSize{width, height}; }
     // Several monitors, the primary first (its size becomes the screen size);
     // empty: the one screen of setScreen.
@@ -164,8 +172,26 @@ class FakeDesktop : public Desktop {
         return state_;
     }
     ScreenSize screenSize() override { return screen_; }
+    void watchPointer(std::vector<ScreenRect> regions, std::function<void()> entered) override {
+        entered_ = std::move(entered);
+        if (regions == watched_) return;
+        watched_ = std::move(regions);
+        if (inWatched(state_.x, state_.y)) enter();
+    }
+    const std::vector<ScreenRect>& watchedRegions() const { return watched_; }
 
   private:
+    bool inWatched(int x, int y) const {
+        for (const ScreenRect& r : watched_)
+            if (r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height) return true;
+        return false;
+    }
+    void enter() {
+        if (const std::function<void()> handler = entered_) handler();
+    }
+
+    std::vector<ScreenRect> watched_;
+    std::function<void()> entered_;
     PointerState state_;
     ScreenSize screen_{1366, 768};
     std::vector<ScreenRect> monitors_;

@@ -66,7 +66,7 @@ class Options : public ::testing::Test {
     }
 
     // The main window as the program starts it (option.ini as given, if any),
-    // then the options dialog. The docking timer is stopped, so the main window
+    // then the options dialog. The docking tick is cut off, so the main window
     // stays wherever a test puts it.
     void start(const std::string& ini = {}) {
         if (!ini.empty()) writeIni(ini);
@@ -74,7 +74,7 @@ class Options : public ::testing::Test {
         mainWindow = std::make_unique<MainWindow>(*session, windows);
         windows.mainWindow = mainWindow.get();
         mainWindow->show();
-        dockTimer(*mainWindow)->stop();
+        dockTimer(*mainWindow)->blockSignals(true);
         options = new OptionsDialog(mainWindow.get(), *session);
     }
 

@@ -5,6 +5,7 @@
 #include "tests/fake/FakePlatform.h"
 #include "tests/platform/Contract.h"
 #include "tests/platform/KeyboardContract.h"
+#include "tests/platform/PointerContract.h"
 
 namespace norvessa::test {
 
@@ -144,8 +145,27 @@ class FakeFocusDriver : public FocusDriver {
     FakeKeyboardFocus focus_{&clipboard_};
 };
 
+class FakePointerDriver : public PointerDriver {
+  public:
+    Desktop& desktop() override { return desktop_; }
+    void userMovesPointer(int x, int y) override { desktop_.setPointer(x, y); }
+    void userClicks() override {
+        desktop_.setLeftButton(true);
+        desktop_.setLeftButton(false);
+    }
+    bool waitUntil(const std::function<bool()>& done) override { return done(); }
+    void settle() override {}
+
+  private:
+    FakeDesktop desktop_;
+};
+
 }  // namespace
 
+INSTANTIATE_TEST_SUITE_P(Fake, PointerContract,
+                         testing::Values(PointerBackend{
+                             "fake", [] { return std::make_unique<FakePointerDriver>(); }}),
+                         pointerBackendName);
 INSTANTIATE_TEST_SUITE_P(Fake, ShortcutContract,
                          testing::Values(ShortcutBackend{
                              "fake", [] { return std::make_unique<FakeShortcutDriver>(); }}),

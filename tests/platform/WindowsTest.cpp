@@ -12,6 +12,7 @@
 
 #include "platform/WindowRole.h"
 #include "platform/x11/X11Desktop.h"
+#include "tests/platform/PointerContract.h"
 
 namespace norvessa::test {
 
@@ -171,6 +172,41 @@ TEST(X11Desktop, ReadsThePointerAndButtonAnywhereOnTheScreen) {
     run("xdotool", {"mouseup", "1"});
     EXPECT_FALSE(desktop.pointer().leftButton);
 }
+
+namespace {
+
+class X11PointerDriver : public PointerDriver {
+  public:
+    Desktop& desktop() override { return desktop_; }
+    void userMovesPointer(int x, int y) override {
+        run("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+    }
+    void userClicks() override { run("xdotool", {"click", "1"}); }
+    bool waitUntil(const std::function<bool()>& done) override {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 5000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    void settle() override {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+  private:
+    X11Desktop desktop_;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(X11, PointerContract,
+                         testing::Values(PointerBackend{"x11",
+                                                        [] { return std::make_unique<X11PointerDriver>(); }}),
+                         pointerBackendName);
 
 }  // namespace norvessa::test
 

@@ -51,7 +51,7 @@ class ClipItemTest : public PropertiesFixture {
   protected:
     ClipItemTest() {
         // The tests run the checks themselves, so nothing closes behind their back.
-        window.closeTimer->stop();
+        window.closeTimer->blockSignals(true);
         window.pointerTimer->stop();
     }
 
@@ -75,15 +75,17 @@ class ClipItemTest : public PropertiesFixture {
     ClipPropertiesWindow window{&owner, session, mainGrid};
 };
 
-TEST_F(ClipItemTest, TheCloseCheckRunsFromCreationThePointerCheckWhileShown) {
+TEST_F(ClipItemTest, TheChecksRunOnlyWhileShown) {
     ClipPropertiesWindow fresh(&owner, session, mainGrid);
-    EXPECT_TRUE(fresh.closeTimer->isActive());
+    EXPECT_FALSE(fresh.closeTimer->isActive());
     EXPECT_EQ(fresh.closeTimer->interval(), 1000);
     EXPECT_FALSE(fresh.pointerTimer->isActive());
     EXPECT_EQ(fresh.pointerTimer->interval(), 50);
     fresh.show();
+    EXPECT_TRUE(fresh.closeTimer->isActive());
     EXPECT_TRUE(fresh.pointerTimer->isActive());
     fresh.hide();
+    EXPECT_FALSE(fresh.closeTimer->isActive());
     EXPECT_FALSE(fresh.pointerTimer->isActive());
     EXPECT_FALSE(fresh.pointerOver);
     EXPECT_EQ(fresh.caption(), "Clip Properties");

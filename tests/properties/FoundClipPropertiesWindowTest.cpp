@@ -17,7 +17,7 @@ namespace {
 class ClipItemFindTest : public PropertiesFixture {
   protected:
     ClipItemFindTest() {
-        window.closeTimer->stop();
+        window.closeTimer->blockSignals(true);
         window.pointerTimer->stop();
     }
 
