@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Prints the one table of a benchmark run: figure | ours | floor | ratio | target.
+"""Prints the one table of a benchmark run: figure | ours | floor | ratio | target | peers.
 
 Reads the JSON lines of bench/whole.py and the JSON report of the micro-benchmarks
 (Google Benchmark, run with repetitions). Every cell is the median of the runs with
@@ -10,6 +10,9 @@ ratio targets on the medians, counts and limits on the worst run.
 import json
 import statistics
 import sys
+
+# The peer columns, measured in the same run where a peer can do the row.
+PEERS = ("CopyQ", "ClipIt")
 
 
 def fmt(v):
@@ -150,14 +153,15 @@ def main():
     grid = [r for r in micro if r not in search and r not in load]
     rows = head + search + load + tail + grid
 
-    table = [("figure", "ours", "floor", "ratio", "target")]
+    table = [("figure", "ours", "floor", "ratio", "target") + PEERS]
     for r in rows:
         ratio, target = verdict(r.get("check"), r.get("ours", []), r.get("floor", []))
         floor = cell(r.get("floor", []), r.get("floor_unit", r.get("unit", "")))
         if r.get("floor_what") and r.get("floor"):
             floor += " [%s]" % r["floor_what"]
-        table.append((r["figure"], cell(r.get("ours", []), r.get("unit", "")), floor, ratio, target))
-    widths = [max(len(row[i]) for row in table) for i in range(5)]
+        peers = tuple(cell(r.get("peers", {}).get(p, []), r.get("unit", "")) for p in PEERS)
+        table.append((r["figure"], cell(r.get("ours", []), r.get("unit", "")), floor, ratio, target) + peers)
+    widths = [max(len(row[i]) for row in table) for i in range(len(table[0]))]
     for k, row in enumerate(table):
         print("| " + " | ".join(c.ljust(w) for c, w in zip(row, widths)) + " |")
         if k == 0:

@@ -28,6 +28,8 @@ import time
 RUNS = int(os.environ.get("NORVESSA_BENCH_RUNS", "5"))
 IDLE_SECONDS = float(os.environ.get("NORVESSA_BENCH_IDLE_SECONDS", "20"))
 WINDOW = "Norvessa"
+# The peers of the table's columns (bench/install-peers.sh installs them).
+PEERS = {"CopyQ": ["copyq"], "ClipIt": ["clipit"]}
 FLOOR_WINDOW = "Norvessa floor"
 # Where the main window is placed, and a point inside grid row 0 relative to it.
 POS_X, POS_Y = 100, 50
@@ -385,36 +387,108 @@ class Bench:
                       floor=[c["data_ms"] for c in results["floor"]], floor_what="Qt setMimeData on click",
                       check={"ratio_max": 1.5})
 
+    @staticmethod
+    def wakeups(pid):
+        """Voluntary context switches of all the threads of pid: each is a sleep
+        that ended in a wake-up (no perf, no strace: /proc only)."""
+        total = 0
+        for tid in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                    for line in f:
+                        if line.startswith("voluntary_ctxt_switches:"):
+                            total += int(line.split()[1])
+            except FileNotFoundError:
+                pass  # a thread that ended meanwhile
+        return total
+
+    def idle_figures(self, pid):
+        """(wake-ups a second, CPU % of one core) over IDLE_SECONDS."""
+        w0, c0, t0 = self.wakeups(pid), self.cpu_ticks(pid), time.monotonic()
+        time.sleep(IDLE_SECONDS)
+        w1, c1, t1 = self.wakeups(pid), self.cpu_ticks(pid), time.monotonic()
+        return (w1 - w0) / (t1 - t0), 100.0 * (c1 - c0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
+
     def idle(self, empty_db):
-        log("idle CPU, %g s a case" % IDLE_SECONDS)
-        subprocess.run(["xdotool", "mousemove", "1000", "600"], check=True, env=self.env)
-        for key, x, name, limit in (("idle_centre", 500, "away from the edges", 0.2),
-                                    ("idle_edge", 0, "slid away at the left edge", 1.0)):
+        log("idle wake-ups and CPU, %g s a case" % IDLE_SECONDS)
+        self.pointer(1000, 600)
+        figures = {}
+        for key, name in (("away", "away from the edges"), ("slid", "slid away at the left edge"),
+                          ("edge", "in view at the left edge, the pointer on it")):
             app = self.app_dir(empty_db, x=500, y=100)
             proc, _ = self.start_program(app)
             time.sleep(2.0)
-            if x == 0:
+            if key != "away":
                 # Put against the left edge from outside (the start-up clamp keeps
                 # a remembered position off the edge); with the pointer away the
                 # docking tick slides it out.
                 subprocess.run(["xdotool", "search", "--name", "^%s$" % WINDOW, "windowmove", "0", "100"],
                                check=True, env=self.env, stdout=subprocess.DEVNULL)
-            left = self.window_x()
-            if x == 0:
-                deadline = time.monotonic() + 15
-                while left > -200 and time.monotonic() < deadline:
-                    time.sleep(0.1)
-                    left = self.window_x()
-                if left > -200:
-                    raise RuntimeError("the window did not slide away (x = %d)" % left)
+                self.wait_window_x(lambda left: left < -200, "the window did not slide away")
+                if key == "edge":
+                    # On the strip it comes back; then the pointer rests on it.
+                    self.pointer(1, 300)
+                    self.wait_window_x(lambda left: left == -1, "the window did not come back")
+                    self.pointer(100, 300)
                 time.sleep(1.0)
-            ticks0, t0 = self.cpu_ticks(proc.pid), time.monotonic()
-            time.sleep(IDLE_SECONDS)
-            ticks1, t1 = self.cpu_ticks(proc.pid), time.monotonic()
+            left = self.window_x()
+            figures[key] = (left, self.idle_figures(proc.pid))
+            if self.window_x() != left:
+                raise RuntimeError("the idle window moved (%s)" % name)
             self.stop(proc)
-            percent = 100.0 * (ticks1 - ticks0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
-            self.emit(id=key, figure="idle CPU over %g s, window %s (x = %d)" % (IDLE_SECONDS, name, left),
-                      unit="%", ours=[percent], floor=[0.0], floor_what="no work", check={"below": limit})
+            self.pointer(1000, 600)
+        peers = {}
+        for peer in PEERS:
+            proc = self.start_peer(peer)
+            if proc is None:
+                continue
+            time.sleep(3.0)
+            peers[peer] = self.idle_figures(proc.pid)
+            self.stop(proc)
+        for key, name, limit in (("away", "away from the edges", 0.1), ("slid", "slid away at the left edge", 1.0),
+                                 ("edge", "in view at the left edge, the pointer on it", 1.0)):
+            left, (wake, cpu) = figures[key]
+            self.emit(id="idle_wake_" + key, figure="idle wake-ups a second, window %s (x = %d)" % (name, left),
+                      unit="/s", ours=[wake], floor=[], check={"max": limit},
+                      peers={p: [v[0]] for p, v in peers.items()}, peer_what="idle, in the tray")
+            self.emit(id="idle_cpu_" + key, figure="idle CPU over %g s, window %s" % (IDLE_SECONDS, name),
+                      unit="%", ours=[cpu], floor=[], check={"below": 0.01},
+                      peers={p: [v[1]] for p, v in peers.items()}, peer_what="idle, in the tray")
+
+    def pointer(self, x, y):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True, env=self.env)
+
+    def wait_window_x(self, done, error, timeout=15):
+        deadline = time.monotonic() + timeout
+        left = self.window_x()
+        while not done(left) and time.monotonic() < deadline:
+            time.sleep(0.05)
+            left = self.window_x()
+        if not done(left):
+            raise RuntimeError("%s (x = %d)" % (error, left))
+
+    # ---- peers ---------------------------------------------------------------
+
+    def peer_env(self, peer):
+        """A home of its own for each peer, so nothing of the user's is read or written."""
+        home = os.path.join(self.work, "home-" + peer)
+        env = dict(self.env)
+        env["HOME"] = home
+        for key, sub in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
+                         ("XDG_CACHE_HOME", ".cache"), ("XDG_RUNTIME_DIR", "runtime")):
+            env[key] = os.path.join(home, sub)
+            os.makedirs(env[key], mode=0o700, exist_ok=True)
+        return env
+
+    def start_peer(self, peer):
+        """Starts CopyQ's server or ClipIt with a home of its own; None when not installed."""
+        command = PEERS[peer]
+        if shutil.which(command[0]) is None:
+            return None
+        proc = subprocess.Popen(command, env=self.peer_env(peer), stdout=self.logs, stderr=self.logs,
+                                stdin=subprocess.DEVNULL)
+        self.running.append(proc)
+        return proc
 
     def floor_tool(self, *args):
         """The output lines of one run of the floor tool."""
