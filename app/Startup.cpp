@@ -145,29 +145,38 @@ int runProgram(int argc, char** argv) {
 
         Session session(services);
         AppWindows windows;
-        auto form1 = std::make_unique<MainWindow>(session, windows, preload.get());
-        preload.reset();
-        windows.mainWindow = form1.get();
-        windows.makeOnFirstUse = true;
-        form1->show();
-        // The properties windows open from a pointer resting on a row; made in
-        // the middle of that pointer's handling, a window could miss the rest
-        // that opens it. They are made as soon as the main window is up.
-        QTimer::singleShot(0, form1.get(), [&windows] {
-            windows.clipPropertiesWindow();
-            windows.foundClipPropertiesWindow();
-        });
-        mainWindow = form1.get();
-        endSignals.deliverTo(form1.get(), [window = form1.get()] {
-            window->quitNow(true);
+        // An end asked for while the main window is still being made (an error
+        // box of the start is open) closes that box and ends there: the window
+        // never showed, so it has no position to keep.
+        MainWindow* shown = nullptr;
+        bool endAsked = false;
+        QObject endContext;
+        endSignals.deliverTo(&endContext, [&shown, &endAsked] {
+            endAsked = true;
+            if (shown) shown->quitNow(true);
             // Ends every loop, also that of a dialog or an error box still open,
             // and a quit already under way.
             QCoreApplication::exit(0);
         });
-        commandLine.serve();
-        rc = app.exec();
-        commandLine.close();
-        mainWindow = nullptr;
+        auto form1 = std::make_unique<MainWindow>(session, windows, preload.get());
+        preload.reset();
+        if (!endAsked) {
+            windows.mainWindow = form1.get();
+            windows.makeOnFirstUse = true;
+            form1->show();
+            // The properties windows open from a pointer resting on a row; made in
+            // the middle of that pointer's handling, a window could miss the rest
+            // that opens it. They are made as soon as the main window is up.
+            QTimer::singleShot(0, form1.get(), [&windows] {
+                windows.clipPropertiesWindow();
+                windows.foundClipPropertiesWindow();
+            });
+            mainWindow = shown = form1.get();
+            commandLine.serve();
+            rc = app.exec();
+            commandLine.close();
+            mainWindow = shown = nullptr;
+        }
         form1.reset();
     }
     early.lock->release();

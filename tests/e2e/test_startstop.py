@@ -129,6 +129,24 @@ class StartStopTest(harness.TestCase):
         self.atspi.wait_panel(app, 0, "Clips: 4")
         self.assertEqual(program.ini(), harness_ini(SETTINGS + "[Capture]\nEnableCapture=1\n"))
 
+    def test_an_end_signal_while_the_start_shows_its_error_ends_there(self):
+        program = self.start_with_clips(unwritable=True)
+        self.error_box(program, "Unable to write to")
+        sent = time.monotonic()
+        program.proc.send_signal(signal.SIGTERM)
+        try:
+            rc = program.proc.wait(5)
+        except Exception:
+            self.fail("the program did not end within 5 s\n" + program.log())
+        elapsed = time.monotonic() - sent
+        print("SIGTERM while the start's error box is open: ended after %.0f ms" % (elapsed * 1000))
+        self.assertEqual(rc, 0, program.log())
+        self.assertLess(elapsed, 1.0)
+        self.mounts.undo()
+        # The window never showed: the settings are as they were.
+        self.assertEqual(program.ini(), harness_ini(SETTINGS))
+        self.expect_ended_cleanly(program)
+
     def test_quit_then_ok_with_option_ini_unwritable_shows_the_error_before_the_end(self):
         program = self.start_with_clips()
         program.main_window()
