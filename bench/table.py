@@ -5,9 +5,15 @@ Reads the JSON lines of bench/whole.py and the JSON report of the micro-benchmar
 (Google Benchmark, run with repetitions). Every cell is the median of the runs with
 their min and max; a ratio is median over median. A target is marked met or MISSED:
 ratio targets on the medians, counts and limits on the worst run.
+
+  table.py WHOLE.jsonl [MICRO.json]    the table of one run
+  table.py --runs DIR...               the table of several runs of bench/run.sh (their
+                                       bench-results folders): each run counts with its
+                                       median, a cell is the median of those and their spread
 """
 
 import json
+import os
 import statistics
 import sys
 
@@ -89,7 +95,9 @@ def micro_rows(path):
         ours = runs["BM_Search/%d" % i]
         label = ours[0].get("label", str(i)) if isinstance(ours, list) else str(i)
         found = counter("BM_Search/%d" % i, "found")
-        check = {} if label == "captured_after" else {"ratio_max": 1.5}
+        # Content is searched within 1.2x a bare UTF-8 scan, "captured after" within
+        # 1.3x reading the stamps; the title search keeps its 1.5x.
+        check = {"ratio_max": 1.3 if label == "captured_after" else 1.2 if label.startswith("content") else 1.5}
         rows.append({"figure": "search of 100,000 clips, %s (%d found)" % (label.replace("_", " "),
                                                                            found[0] if found else -1),
                      "unit": "ms", "ours": times("BM_Search/%d" % i), "floor": times("BM_SearchFloor/%d" % i),
@@ -141,9 +149,7 @@ def whole_rows(path):
     return rows
 
 
-def main():
-    whole = whole_rows(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1] != "-" else []
-    micro = micro_rows(sys.argv[2]) if len(sys.argv) > 2 else []
+def ordered(whole, micro):
     # The team's order: start-up, memory, capture, bursts, big text, PNG, search,
     # load, retrieval, idle, scrolling.
     head = [r for r in whole if r.get("id", "").startswith(("startup", "rss", "capture", "burst", "bigtext", "png"))]
@@ -151,8 +157,33 @@ def main():
     search = [r for r in micro if r["figure"].startswith("search")]
     load = [r for r in micro if r["figure"].startswith("clip list")]
     grid = [r for r in micro if r not in search and r not in load]
-    rows = head + search + load + tail + grid
+    return head + search + load + tail + grid
 
+
+def combined(runs):
+    """One row a figure over several runs: each run counts with its median, so a
+    cell shows the median of the runs' medians and their spread."""
+    keyed = []
+    for rows in runs:
+        keyed.append({r.get("id") or r["figure"]: r for r in rows})
+    out = []
+    for key, first in keyed[0].items():
+        same = [k[key] for k in keyed if key in k]
+        row = dict(first)
+        for field in ("ours", "floor"):
+            row[field] = [statistics.median(r[field]) for r in same if r.get(field)]
+        peers = {}
+        for p in PEERS:
+            values = [statistics.median(r["peers"][p]) for r in same if r.get("peers", {}).get(p)]
+            if values:
+                peers[p] = values
+        row["peers"] = peers
+        row["runs"] = len(same)
+        out.append(row)
+    return out
+
+
+def print_table(rows):
     table = [("figure", "ours", "floor", "ratio", "target") + PEERS]
     for r in rows:
         ratio, target = verdict(r.get("check"), r.get("ours", []), r.get("floor", []))
@@ -166,6 +197,22 @@ def main():
         print("| " + " | ".join(c.ljust(w) for c, w in zip(row, widths)) + " |")
         if k == 0:
             print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--runs":
+        # Several result folders of bench/run.sh (whole.jsonl and micro.json each).
+        runs = []
+        for folder in sys.argv[2:]:
+            whole = whole_rows(os.path.join(folder, "whole.jsonl"))
+            micro_path = os.path.join(folder, "micro.json")
+            micro = micro_rows(micro_path) if os.path.exists(micro_path) else []
+            runs.append(ordered(whole, micro))
+        print_table(combined(runs))
+        return
+    whole = whole_rows(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1] != "-" else []
+    micro = micro_rows(sys.argv[2]) if len(sys.argv) > 2 else []
+    print_table(ordered(whole, micro))
 
 
 if __name__ == "__main__":

@@ -5,11 +5,13 @@ Xvfb), driven by real foreign clients (xclip) and timed against floors measured
 in the same run on the same data.
 
 Writes one JSON object a line to --out: {"id", "figure", "unit", "ours": [...],
-"floor": [...], "check": {...}}; bench/table.py turns them into the table.
+"floor": [...], "check": {...}, "peers": {"CopyQ": [...], "ClipIt": [...]}}; bench/table.py
+turns them into the table.
 Nothing here asserts a time.
 
 Environment: NORVESSA_BENCH_RUNS (runs per figure, default 5),
-NORVESSA_BENCH_IDLE_SECONDS (idle CPU window, default 20; 60 for the full figure).
+NORVESSA_BENCH_IDLE_SECONDS (idle window, default 20; 60 for the full figure).
+The peers (CopyQ, ClipIt) run with a home of their own under --work.
 """
 
 import argparse
@@ -29,7 +31,13 @@ RUNS = int(os.environ.get("NORVESSA_BENCH_RUNS", "5"))
 IDLE_SECONDS = float(os.environ.get("NORVESSA_BENCH_IDLE_SECONDS", "20"))
 WINDOW = "Norvessa"
 # The peers of the table's columns (bench/install-peers.sh installs them).
-PEERS = {"CopyQ": ["copyq"], "ClipIt": ["clipit"]}
+# ClipIt's /usr/bin/clipit only says that it is deprecated; the program is clipit.real.
+PEERS = {"CopyQ": ["copyq"], "ClipIt": ["clipit.real"]}
+# The histories of the start-up figures, made by bench/run.sh in its data folder.
+STARTUP_HISTORIES = (("10k", "texts-10000x1024.db"), ("100k", "texts-100000x1024.db"),
+                     ("1m", "texts-1000000x1024.db"), ("mixed", "mixed-10000x1024-300x1920x1080.db"))
+STARTUP_WHAT = {"10k": "10,000 clips of 1 KB", "100k": "100,000 clips of 1 KB", "1m": "1,000,000 clips of 1 KB",
+                "mixed": "10,000 texts of 1 KB + 300 pictures of 1920 x 1080"}
 FLOOR_WINDOW = "Norvessa floor"
 # Where the main window is placed, and a point inside grid row 0 relative to it.
 POS_X, POS_Y = 100, 50
@@ -85,14 +93,23 @@ class Bench:
 
     # ---- the program folder ------------------------------------------------
 
-    def app_dir(self, db, capture=True, x=POS_X, y=POS_Y):
-        """A copy of the program folder with `db` as its ClipsData.db."""
+    def app_dir(self, db, capture=True, x=POS_X, y=POS_Y, link=False):
+        """A copy of the program folder with `db` as its ClipsData.db. With link,
+        the file itself (a hard link where it can be, a big history is not
+        copied for every figure): the program then adds its list index to it,
+        which the floors read too."""
         self.apps += 1
         d = os.path.join(self.work, "app%d" % self.apps)
         os.makedirs(d)
         shutil.copy2(os.path.join(self.program, "norvessa"), d)
         shutil.copytree(os.path.join(self.program, "sound"), os.path.join(d, "sound"))
-        shutil.copyfile(db, os.path.join(d, "ClipsData.db"))
+        target = os.path.join(d, "ClipsData.db")
+        try:
+            if not link:
+                raise OSError("copy")
+            os.link(db, target)
+        except OSError:
+            shutil.copyfile(db, target)
         with open(os.path.join(d, "option.ini"), "w") as f:
             f.write("[Position]\nPositionX=%d\nPositionY=%d\n" % (x, y))
             f.write("[Capture]\nEnableCapture=%d\n" % (1 if capture else 0))
@@ -168,23 +185,24 @@ class Bench:
 
     # ---- figures -----------------------------------------------------------
 
-    def startup(self, big_db, empty_db):
+    def startup(self, data, empty_db):
+        """Start-up to the window mapped and memory after it, for the histories of
+        bench/run.sh against the same program on an empty table; the floor of a
+        history is the empty-table start-up plus the scan of the list's three
+        columns by the program's own statement, in the same run."""
         log("start-up and memory")
-        with open(big_db, "rb") as f:  # warm cache
-            while f.read(1 << 24):
-                pass
-        big, empty = self.app_dir(big_db), self.app_dir(empty_db)
-        floor_cmd = [self.tool("norvessa-bench-floor"), "window", FLOOR_WINDOW]
-        variants = {
-            "big": lambda: self.start_program(big),
-            "empty": lambda: self.start_program(empty),
-            "floor": lambda: self.start(floor_cmd + [big_db], FLOOR_WINDOW, self.work),
-            "window": lambda: self.start(floor_cmd, FLOOR_WINDOW, self.work),
-        }
-        times = {k: [] for k in variants}
-        rss = {"big": [], "empty": []}
-        for run in range(RUNS + 1):  # the first run only warms up
-            for key, launch in variants.items():
+        histories = [(key, os.path.join(data, name)) for key, name in STARTUP_HISTORIES
+                     if os.path.exists(os.path.join(data, name))]
+        apps = {"empty": self.app_dir(empty_db)}
+        for key, db in histories:
+            apps[key] = self.app_dir(db, link=True)
+        window_cmd = [self.tool("norvessa-bench-floor"), "window", FLOOR_WINDOW]
+        variants = [(key, (lambda app=app: self.start_program(app))) for key, app in apps.items()]
+        variants.append(("window", lambda: self.start(window_cmd, FLOOR_WINDOW, self.work)))
+        times = {k: [] for k, _ in variants}
+        rss = {k: [] for k in apps}
+        for run in range(RUNS + 1):  # the first run only warms up (and makes the list index)
+            for key, launch in variants:
                 proc, t = launch()
                 if key in rss:
                     time.sleep(1.5)  # let the start-up finish its work before reading memory
@@ -193,15 +211,27 @@ class Bench:
                 self.stop(proc)
                 if run:
                     times[key].append(t)
-        size_mb = os.path.getsize(big_db) / 1e6
-        self.emit(id="startup", figure="start-up to window mapped, 100,000 clips of 1 KB (%.0f MB file)" % size_mb,
-                  unit="ms", ours=times["big"], floor=times["floor"], floor_what="SQLite scan + empty Qt window",
-                  check={"ratio_max": 1.5})
+        empty = times["empty"]
         self.emit(id="startup_empty", figure="start-up to window mapped, empty table", unit="ms",
-                  ours=times["empty"], floor=times["window"], floor_what="empty Qt window", check={})
-        self.emit(id="rss", figure="memory after start-up (VmRSS), 100,000 clips", unit="MB",
-                  ours=rss["big"], floor=rss["empty"], floor_what="same program, empty table",
-                  check={"delta_max": 15})
+                  ours=empty, floor=times["window"], floor_what="empty Qt window", check={})
+        for key, db in histories:
+            size = os.path.getsize(db)
+            size = "%.2f GB" % (size / 1e9) if size >= 1e9 else "%.0f MB" % (size / 1e6)
+            what = STARTUP_WHAT[key]
+            if key == "mixed":
+                self.emit(id="startup_mixed", figure="start-up to window mapped, %s (%s file)" % (what, size),
+                          unit="ms", ours=times[key], floor=empty, floor_what="same program, empty table",
+                          check={"ratio_max": 1.3})
+            else:
+                scans = [float(v) for v in self.floor_tool("scan", os.path.join(apps[key], "ClipsData.db"), RUNS)]
+                floor = [e + sc for e, sc in zip(empty, scans)]
+                self.emit(id="startup_" + key, figure="start-up to window mapped, %s (%s file)" % (what, size),
+                          unit="ms", ours=times[key], floor=floor,
+                          floor_what="empty-table start-up + list scan %s ms" % median_text(scans),
+                          check={"ratio_max": 1.5} if key == "1m" else {})
+            self.emit(id="rss_" + key, figure="memory after start-up (VmRSS), %s" % what, unit="MB",
+                      ours=rss[key], floor=rss["empty"], floor_what="same program, empty table",
+                      check={"delta_max": 80} if key == "1m" else {})
 
     def capture_latency(self, empty_db, count=200):
         log("capture latency")
@@ -232,8 +262,29 @@ class Bench:
         self.stop(proc)
         if missing:
             raise RuntimeError("%d captured texts missing from the database" % missing)
+        peers = {}
+        clipit = self.start_peer("ClipIt")
+        if clipit is not None:
+            # ClipIt writes its whole history file after each new clip (and never syncs it).
+            time.sleep(2.0)
+            history = HistoryWatch(os.path.join(self.peer_env("ClipIt")["XDG_DATA_HOME"], "clipit"), "history")
+            lat = []
+            for i in range(count + warm):
+                text = ("clipit sample %d: " % i + "the quick brown fox jumps over the lazy dog " * 3).encode()
+                t0 = time.monotonic_ns()
+                self.xclip_in(text)
+                t1 = history.wait_for(text, timeout=10)
+                if i >= warm:
+                    lat.append(ms(t1 - t0))
+                time.sleep(0.02)
+            self.stop(clipit)
+            peers["ClipIt"] = lat
         self.emit(id="capture", figure="capture latency: xclip write to committed row (median of %d)" % count,
-                  unit="ms", ours=ours, floor=floor, floor_what="xclip -o of the same text", check={"ratio_max": 3})
+                  unit="ms", ours=ours, floor=floor, floor_what="xclip -o of the same text", check={"ratio_max": 3},
+                  peers=peers, peer_what="ClipIt: to its history file written")
+        if peers.get("ClipIt"):
+            self.emit(id="capture_vs_clipit", figure="capture latency against ClipIt's (same run, same texts)",
+                      unit="ms", ours=ours, floor=peers["ClipIt"], floor_what="ClipIt", check={"ratio_max": 1.0})
 
     def burst(self, empty_db, count=500, runs=3):
         log("bursts")
@@ -349,6 +400,7 @@ class Bench:
         png, bmp = os.path.join(self.work, "screen.png"), os.path.join(self.work, "screen.bmp")
         self.fixture("picture", png, bmp, 3840, 2160)
         x, y = POS_X + ROW0_DX, POS_Y + ROW0_DY
+        owned, data = {}, {}
         for kind, source, target, label in (("text", text, "UTF8_STRING", "1 KB text"),
                                             ("image", bmp, "image/png", "3840 x 2160 picture")):
             db = os.path.join(self.work, "retrieve-%s.db" % kind)
@@ -381,11 +433,21 @@ class Bench:
                       floor=[c["owned_ms"] for c in results["floor"]], floor_what="Qt setMimeData on click",
                       check={"ratio_max": 1.5})
             amount = "%d bytes" % size if size < 1e6 else "%.1f MB" % (size / 1e6)
+            owned[kind] = [c["owned_ms"] for c in results["ours"]]
+            data[kind] = [c["data_ms"] for c in results["ours"]]
             self.emit(id="retrieve_%s_data" % kind,
                       figure="retrieval, %s: click to %s read (%s)" % (label, target, amount),
                       unit="ms", ours=[c["data_ms"] for c in results["ours"]],
                       floor=[c["data_ms"] for c in results["floor"]], floor_what="Qt setMimeData on click",
                       check={"ratio_max": 1.5})
+
+        self.emit(id="retrieve_picture_vs_text", figure="retrieval: click to clipboard owned, 3840 x 2160 picture "
+                  "against the 1 KB text", unit="ms", ours=owned["image"], floor=owned["text"],
+                  floor_what="1 KB text", check={"ratio_max": 1.5})
+        zlib = [float(line.split()[0]) for line in self.floor_tool("zlib1", bmp, max(RUNS, 5))]
+        self.emit(id="retrieve_png_vs_zlib1", figure="retrieval: click to image/png read, 3840 x 2160 picture, "
+                  "against its deflate at zlib level 1", unit="ms", ours=data["image"], floor=zlib,
+                  floor_what="zlib level 1 of its rows", check={"ratio_max": 2})
 
     @staticmethod
     def wakeups(pid):
@@ -485,7 +547,15 @@ class Bench:
         command = PEERS[peer]
         if shutil.which(command[0]) is None:
             return None
-        proc = subprocess.Popen(command, env=self.peer_env(peer), stdout=self.logs, stderr=self.logs,
+        env = self.peer_env(peer)
+        if peer == "ClipIt":
+            # The clipboard only (not the selection), its history kept in its file.
+            rc = os.path.join(env["XDG_CONFIG_HOME"], "clipit", "clipitrc")
+            os.makedirs(os.path.dirname(rc), exist_ok=True)
+            with open(rc, "w") as f:
+                f.write("[rc]\nuse_copy=true\nuse_primary=false\nsynchronize=false\nsave_history=true\n"
+                        "history_limit=1000\n")
+        proc = subprocess.Popen(command, env=env, stdout=self.logs, stderr=self.logs,
                                 stdin=subprocess.DEVNULL)
         self.running.append(proc)
         return proc
@@ -502,6 +572,41 @@ class Bench:
             if "Absolute upper-left X:" in line:
                 return int(line.split(":")[1])
         raise RuntimeError("no window position")
+
+
+class HistoryWatch:
+    """A peer's history file, rewritten after each clip: the time it was last
+    closed after writing with `text` in it."""
+
+    IN_CLOSE_WRITE, IN_MOVED_TO = 0x8, 0x80
+
+    def __init__(self, folder, name):
+        os.makedirs(folder, exist_ok=True)
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), self.IN_CLOSE_WRITE | self.IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+        self.path = os.path.join(folder, name)
+
+    def wait_for(self, text, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.fd], [], [], 0.2)
+            if not ready:
+                continue
+            seen = time.monotonic_ns()
+            try:
+                while os.read(self.fd, 65536):
+                    pass
+            except BlockingIOError:
+                pass
+            try:
+                with open(self.path, "rb") as f:
+                    if text in f.read():
+                        return seen
+            except FileNotFoundError:
+                pass
+        raise RuntimeError("the peer's history never held the text")
 
 
 class CommitWatch:
@@ -587,7 +692,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", help="the build directory (its program/ and bench/ folders)")
     parser.add_argument("--work", required=True, help="a scratch folder for program copies and data")
-    parser.add_argument("--big-db", required=True, help="the 100,000-clip database")
+    parser.add_argument("--data", required=True, help="the folder of the benchmark histories (bench/run.sh)")
     parser.add_argument("--out", required=True, help="JSON lines are appended here")
     parser.add_argument("--only", nargs="*", help="run only these figures")
     args = parser.parse_args()
@@ -597,7 +702,7 @@ def main():
         empty = os.path.join(args.work, "empty.db")
         bench.fixture("texts", empty, 0, 0)
         figures = {
-            "startup": lambda: bench.startup(args.big_db, empty),
+            "startup": lambda: bench.startup(args.data, empty),
             "capture": lambda: bench.capture_latency(empty),
             "burst": lambda: bench.burst(empty),
             "bigtext": lambda: bench.big_text(empty),

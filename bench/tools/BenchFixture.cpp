@@ -4,6 +4,7 @@
 //   text-clip DB FILE         a database holding the text of FILE as its one clip
 //   picture PNG BMP W H       a screenshot-like picture as a PNG file and as the BMP bytes capture stores
 //   bitmap-clip DB BMP        a database holding that picture as its one clip
+//   mixed DB TEXTS PICTURES W H  TEXTS clips of 1 KB with PICTURES screenshots of W x H among them
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
@@ -31,7 +32,7 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: norvessa-bench-fixture texts DB COUNT BYTES | textfile FILE BYTES | text-clip DB FILE |\n"
-        "       picture PNG BMP W H | bitmap-clip DB BMP\n");
+        "       picture PNG BMP W H | bitmap-clip DB BMP | mixed DB TEXTS PICTURES W H\n");
     return 2;
 }
 
@@ -45,6 +46,12 @@ int main(int argc, char** argv) {
         if (mode == "texts" && argc == 5) {
             makeTextDatabase(argv[2], std::strtoull(argv[3], nullptr, 10),
                              std::strtoull(argv[4], nullptr, 10));
+        } else if (mode == "mixed" && argc == 7) {
+            int qargc = 1;
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(qargc, argv);
+            makeMixedDatabase(argv[2], std::strtoull(argv[3], nullptr, 10),
+                              std::strtoull(argv[4], nullptr, 10), std::atoi(argv[5]), std::atoi(argv[6]));
         } else if (mode == "textfile" && argc == 4) {
             const std::size_t bytes = std::strtoull(argv[3], nullptr, 10);
             std::ofstream out(argv[2], std::ios::binary);

@@ -16,6 +16,11 @@
 //   insert-bmp DB PNG COUNT         encodes the decoded PNG as BMP with Qt's writer and
 //                                   inserts it as a blob row; one "encode_ms insert_ms" line
 //                                   each (the parts of a picture capture after the decode)
+//   scan DB COUNT                   the start-up load's scan alone (as `window` does it),
+//                                   COUNT times, one time in ms a line
+//   zlib1 BMP COUNT                 deflates the picture's 24-bit rows (a filter byte each,
+//                                   as in a PNG) at zlib level 1, COUNT times, one time in ms
+//                                   a line: the least an image/png answer costs
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -29,11 +34,14 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/Bmp.h"
 #include "core/PngToBmp.h"
@@ -189,6 +197,31 @@ int main(int argc, char** argv) {
             std::printf("%.3f %lld\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
                         static_cast<long long>(data.size()));
             std::fflush(stdout);
+        }
+        return 0;
+    }
+    if (std::strcmp(mode, "scan") == 0 && argc == 4) {
+        for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) std::printf("%.3f\n", scan(argv[2]));
+        return 0;
+    }
+    if (std::strcmp(mode, "zlib1") == 0 && argc == 4) {
+        const QByteArray bmp = readFile(argv[2]);
+        const QImage image = norvessa::bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()))
+                                 .convertToFormat(QImage::Format_RGB888);
+        if (image.isNull()) return 1;
+        const std::size_t row = static_cast<std::size_t>(image.width()) * 3;
+        std::vector<unsigned char> raw((row + 1) * static_cast<std::size_t>(image.height()));
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(raw.data() + static_cast<std::size_t>(y) * (row + 1) + 1, image.constScanLine(y),
+                        row);
+        std::vector<unsigned char> out(compressBound(static_cast<uLong>(raw.size())));
+        for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            uLongf size = static_cast<uLongf>(out.size());
+            if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 1) != Z_OK) return 1;
+            std::printf("%.3f %lu\n", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                        static_cast<unsigned long>(size));
         }
         return 0;
     }
