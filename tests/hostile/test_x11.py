@@ -433,6 +433,11 @@ class Owners(HostileCase):
                             "(%d owners %d ms apart, a third of them dying: %d of the %d texts stored, at most "
                             "%d missed in a row)" % (changes, interval, len(stored & set(offered)), len(offered),
                                                      longest))
+                # Ended before the checks: a program left running by a failed check
+                # would be "already running" to the next start.
+                from x11session import terminate
+                terminate(mixed)
+                terminate(p.proc)
                 self.assertEqual(boxes, [], "an owner that died was reported")
                 self.assertFalse(stored - set(offered), "a dying owner's text was stored")
                 self.assertLess(click_ms, 1000)
@@ -442,9 +447,6 @@ class Owners(HostileCase):
                 # figure is printed.
                 if interval >= 50:
                     self.assertGreaterEqual(len(stored & set(offered)), len(offered) * 9 // 10, missed[:20])
-                from x11session import terminate
-                terminate(mixed)
-                terminate(p.proc)
 
     def test_an_owner_that_leaves_before_its_text(self):
         p = self.start_with_clips()
