@@ -19,7 +19,8 @@ AboutDialog::AboutDialog(QWidget* owner) : SkinForm(owner, "About", QSize(383, 1
     icon->setGeometry(16, 14, 48, 48);
     auto* name = new QLabel("Norvessa V4.0", client());
     name->setObjectName("aboutName");
-    name->setStyleSheet("font-size: 11pt; font-weight: bold; color: #24507f;");
+    name->setStyleSheet(
+        QStringLiteral("font-size: %1; font-weight: bold; color: #24507f;").arg(skin::fontSize(11)));
     name->setGeometry(80, 18, 280, 24);
     auto* text = new QLabel(client());
     text->setText(

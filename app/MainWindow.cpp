@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -38,6 +40,7 @@
 #include "platform/Keyboard.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
+#include "platform/skin/FitText.h"
 #include "platform/skin/SaveDialog.h"
 #include "platform/skin/Skin.h"
 #include "properties/ClipPropertiesWindow.h"
@@ -56,6 +59,11 @@ namespace {
 
 constexpr int kClientWidth = 221;
 constexpr int kClientHeight = 605;
+// The status panels' widths; a text that needs more gets more.
+constexpr int kClipCountWidth = 65;
+constexpr int kCaptureStateWidth = 88;
+constexpr int kSearchCountWidth = 92;
+constexpr int kGridWidth = 184;
 // The docking tick: every 15 ms while the window slides (50 pixels a step) or
 // the pointer is where no event tells when it leaves; otherwise no tick at all
 // until an event says that something which may move the window changed, so a
@@ -114,7 +122,8 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
         std::make_unique<SkinSaveDialog>("Restore Clips From Backup", "Database files (*.db *.DB)", "db");
 
     connectGuarded(&session_, &Session::clipCountChanged, this, &MainWindow::showClipCount);
-    connectGuarded(&session_, &Session::captureStateChanged, captureStatePanel, &QLabel::setText);
+    connectGuarded(&session_, &Session::captureStateChanged, this,
+                   [this](const QString& text) { setCaptureState(text.toStdString()); });
     connectGuarded(&session_, &Session::searchCountChanged, this, &MainWindow::showSearched);
     connectGuarded(&session_, &Session::capturingChanged, this, &MainWindow::showCaptureItems);
 
@@ -273,7 +282,7 @@ void MainWindow::buildPages() {
         caption->setObjectName("clipPanelCaption");
         caption->setGeometry(2, 2, 192, 19);
         grid = new ClipGrid(model, page);
-        grid->placeWithScrollBar(2, 22, 184, 465);
+        grid->placeWithScrollBar(2, 22, kGridWidth, 465);
         del = new QPushButton("Delete Selected", page);
         del->setObjectName(delName);
         del->setGeometry(10, 490, 83, 25);
@@ -349,12 +358,90 @@ void MainWindow::buildStatusBar() {
         bar->addWidget(label, width);
         return label;
     };
-    clipCountPanel = makePanel("bsSkinStatusPanel1", "Clips: 0", 65);
-    clipCountPanel->setMinimumWidth(65);
-    captureStatePanel = makePanel("bsSkinStatusPanel2", "Capturing", 88);
-    captureStatePanel->setMinimumWidth(88);
+    clipCountPanel = makePanel("bsSkinStatusPanel1", "Clips: 0", kClipCountWidth);
+    clipCountPanel->setMinimumWidth(kClipCountWidth);
+    captureStatePanel = makePanel("bsSkinStatusPanel2", "Capturing", kCaptureStateWidth);
+    captureStatePanel->setMinimumWidth(kCaptureStateWidth);
     // The third panel takes what the window's width leaves of its 92 pixels.
-    searchCountPanel = makePanel("bsSkinStatusPanel3", "", 92);
+    searchCountPanel = makePanel("bsSkinStatusPanel3", "", kSearchCountWidth);
+}
+
+void MainWindow::fitOwnTexts() {
+    // The panels are as tall as the status bar leaves them (taller in a larger font).
+    const int panelHeight = std::max(17, statusBarWidget->height() - 4);
+    for (QLabel* panel : {clipCountPanel, captureStatePanel, searchCountPanel})
+        panel->setFixedHeight(panelHeight);
+    // A grid grown with the font shows its titles in the width it got.
+    for (ClipGrid* grid : {clipGrid, foundGrid})
+        grid->setColumnWidth(1, grid->columnWidth(1) + grid->width() - kGridWidth);
+    fitStatusPanels();
+}
+
+void MainWindow::fitStatusPanels() {
+    if (!statusBarWidget) return;
+    // A count can be long ("Clips: 20000", "Searched: 19600"), a capture state
+    // longer than its panel ("Capture Stopped" in a wide face).
+    const int captureNeed = skin::widthForText(captureStatePanel, captureStatePanel->text());
+    const int countNeed = skin::widthForText(clipCountPanel, clipCountPanel->text());
+    const int searchedNeed = searchCountPanel->text().isEmpty()
+                                 ? 0
+                                 : skin::widthForText(searchCountPanel, searchCountPanel->text());
+    const auto setWidths = [&](int count, int capture) {
+        clipCountPanel->setMinimumWidth(count);
+        clipCountPanel->setMaximumWidth(count);
+        captureStatePanel->setMinimumWidth(capture);
+        captureStatePanel->setMaximumWidth(capture);
+        searchCountPanel->setMinimumWidth(searchedNeed);
+        searchCountPanel->setMaximumWidth(std::max(kSearchCountWidth, searchedNeed));
+        // The bar's layout learns of the new widths only when it next runs.
+        if (QLayout* layout = statusBarWidget->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        return statusBarWidget->minimumSizeHint().width() - statusBarWidget->width();
+    };
+    // The designed widths where the texts leave room for them, else no more than
+    // the texts need, else the window grows.
+    int missing = setWidths(std::max(kClipCountWidth, countNeed), std::max(kCaptureStateWidth, captureNeed));
+    if (missing > 0) missing = setWidths(std::max(kClipCountWidth, countNeed), captureNeed);
+    if (missing > 0) missing = setWidths(countNeed, captureNeed);
+    if (missing <= 0 || !isFitted()) return;
+    // Wider to the right, or to the left where the window reaches the screen's
+    // right edge, so that a window docked there stays so.
+    const bool atRightEdge = isVisible() && x() + width() >= services_.desktop->screenSize().width;
+    stretchClient(missing, 0);
+    if (atRightEdge) move(x() - missing, y());
+}
+
+void MainWindow::stretchClient(int dx, int dy) {
+    const QSize client = clientSize();
+    setClientSize(QSize(client.width() + dx, client.height() + dy));
+    mainMenuBar->resize(mainMenuBar->width() + dx, mainMenuBar->height());
+    toolBar->resize(toolBar->width() + dx, toolBar->height());
+    pages->resize(pages->width() + dx, pages->height() + dy);
+    // The tab control sizes its pages itself.
+    for (QWidget* page : {normalPage, searchPage}) {
+        if (auto* caption = page->findChild<QLabel*>("clipPanelCaption"))
+            caption->resize(caption->width() + dx, caption->height());
+    }
+    for (ClipGrid* grid : {clipGrid, foundGrid}) {
+        const QRect g = grid->geometry();
+        grid->placeWithScrollBar(g.x(), g.y(), g.width() + dx, g.height() + dy);
+        grid->setColumnWidth(1, std::max(0, grid->columnWidth(1) + dx));
+    }
+    for (QPushButton* button :
+         {deleteSelectedButton, deleteAllButton, deleteSelectedFoundButton, deleteAllFoundButton})
+        button->move(button->x(), button->y() + dy);
+    statusBarWidget->setGeometry(statusBarWidget->x(), statusBarWidget->y() + dy,
+                                 statusBarWidget->width() + dx, statusBarWidget->height());
+}
+
+void MainWindow::fitOuterSize(QSize outer) {
+    // Taller than the work area, the window could not be reached: the grids give
+    // up the height (a window wider than the screen is cut).
+    const int dy = std::max(0, height() - outer.height());
+    const int dx = std::max(0, width() - outer.width());
+    stretchClient(-dx, -dy);
 }
 
 void MainWindow::buildTray() {
@@ -584,14 +671,17 @@ FoundClipPropertiesWindow* MainWindow::makeFoundClipPropertiesWindow() {
 
 void MainWindow::showClipCount(std::int32_t count) {
     clipCountPanel->setText(QString("Clips: %1").arg(count));
+    fitStatusPanels();
 }
 
 void MainWindow::setCaptureState(const std::string& text) {
     captureStatePanel->setText(QString::fromStdString(text));
+    fitStatusPanels();
 }
 
 void MainWindow::showSearched(std::int32_t count) {
     searchCountPanel->setText(QString("Searched: %1").arg(count));
+    fitStatusPanels();
 }
 
 // --- docking (the tick comes with the docking rules) -----------------------------

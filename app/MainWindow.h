@@ -146,8 +146,17 @@ class MainWindow : public SkinForm {
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool canResize(QSize proposed) override;
+    void fitOwnTexts() override;
+    void fitOuterSize(QSize outer) override;
+    bool givesUpHeight() const override { return true; }
 
   private:
+    // The status panels as wide as their texts need (at least their designed
+    // widths); the window grows wider when they need more than it has.
+    void fitStatusPanels();
+    // The client area `dx` wider and `dy` taller: the bars, the pages and the
+    // grids follow, the buttons and the status bar keep to the bottom.
+    void stretchClient(int dx, int dy);
     // The monitor the window is on and its outer edges (the docking rules).
     DockArea dockAreaHere() const;
     // Where the window is in view at the edge it has slid away at, on its

@@ -25,6 +25,7 @@
 #include "platform/RealPlatform.h"
 #include "platform/System.h"
 #include "platform/WindowRole.h"
+#include "platform/skin/ErrorBox.h"
 #include "platform/skin/Skin.h"
 #include "remote/Server.h"
 #include "session/Session.h"
@@ -134,6 +135,8 @@ int runProgram(int argc, char** argv) {
         // toolkit starts and the windows are built.
         auto preload = std::make_unique<ClipPreload>(database);
         platform.startFontLoad();
+        // Errors are shown in the program's own skin, above its windows.
+        SkinErrorBox errorBox;
         NorvessaApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
         app.setApplicationName("Norvessa");
@@ -141,6 +144,7 @@ int runProgram(int argc, char** argv) {
         platform.startGui();
         watchCloseKey();
         Services services = platform.services();
+        services.errors = &errorBox;
         app.setErrorBox(services.errors);
 
         Session session(services);

@@ -237,6 +237,7 @@ void AbstractClipPropertiesWindow::showText(const std::string& text) {
 }
 
 void AbstractClipPropertiesWindow::placeBesideAnchor() {
+    fitToFont();
     const QPoint anchor = grid_.hover().anchor;
     const QSize outer = frameGeometry().size();
     int left = anchor.x() - outer.width();

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/skin/Skin.h"
 #include "store/DateTimeText.h"
 
 namespace norvessa {
@@ -96,7 +97,8 @@ void DateEdit::makeCalendar() {
     calendar_->setGridVisible(false);
     // Six weeks, the day names and the month bar in 200 x 150: a smaller face
     // than the inputs' keeps every row and name whole.
-    calendar_->setStyleSheet(QStringLiteral("* { font-size: 7pt; } QToolButton { padding: 0px; }"));
+    calendar_->setStyleSheet(
+        QStringLiteral("* { font-size: %1; } QToolButton { padding: 0px; }").arg(skin::fontSize(7)));
     layout->addWidget(calendar_);
     connect(calendar_, &QCalendarWidget::clicked, this, &DateEdit::pick);
     // Enter in the calendar takes its selected day, but only one the user chose:

@@ -64,13 +64,22 @@ void drawClipboard(QPainter& p, int size) {
 
 }  // namespace
 
+QString fontSize(double designedPoints) {
+    // The designs are drawn for a 9-point face; the desktop's face and size are
+    // what the program shows, and the smaller and larger texts keep their ratio
+    // to it.
+    const QFont base = QApplication::font();
+    if (base.pointSizeF() > 0)
+        return QStringLiteral("%1pt").arg(base.pointSizeF() * designedPoints / 9.0, 0, 'f', 2);
+    return QStringLiteral("%1px").arg(qMax(1, qRound(base.pixelSize() * designedPoints / 9.0)));
+}
+
 QString styleSheet() {
-    return QStringLiteral(R"(
-* { font-family: "Liberation Sans", "DejaVu Sans"; font-size: 9pt; }
+    QString sheet = QStringLiteral(R"(
 QDialog, #skinClient { background: #eef2f7; }
-#skinCaptionTitle { color: white; font-weight: bold; font-size: 9pt; }
+#skinCaptionTitle { color: white; font-weight: bold; }
 QToolButton[skinCaptionButton="true"] { color: white; border: 1px solid transparent; border-radius: 3px;
-  font-size: 10pt; padding: 0px; }
+  font-size: @10pt; padding: 0px; }
 QToolButton[skinCaptionButton="true"]:hover { background: rgba(255,255,255,40); border-color: rgba(255,255,255,90); }
 QToolButton[skinCloseButton="true"]:hover { background: #c94444; border-color: #e08080; }
 QToolButton#systemMenu { border: none; }
@@ -96,11 +105,11 @@ QTabBar::tab:top { border-bottom: none; border-top-left-radius: 3px; border-top-
   padding: 4px 10px; margin-right: 2px; }
 QStatusBar { background: #dfe7f1; border-top: 1px solid #b8c6d8; }
 QStatusBar::item { border: none; }
-QStatusBar QLabel { font-size: 8pt; border: 1px solid #a9b9cc; border-radius: 2px; background: #eef2f7; color: #1b2d44;
+QStatusBar QLabel { font-size: @8pt; border: 1px solid #a9b9cc; border-radius: 2px; background: #eef2f7; color: #1b2d44;
   padding: 0px 3px; }
 QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfefe, stop:1 #dbe4ef);
   border: 1px solid #7f97b3; border-radius: 3px; padding: 2px 4px; color: #1b2d44; min-height: 17px; }
-QWidget#bsSkinTabSheet1 QPushButton, QWidget#bsSkinTabSheet2 QPushButton { font-size: 8pt; padding: 1px 1px; }
+QWidget#bsSkinTabSheet1 QPushButton, QWidget#bsSkinTabSheet2 QPushButton { font-size: @8pt; padding: 1px 1px; }
 QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #cfdcec);
   border-color: #3b6ea5; }
 QPushButton:pressed { background: #b4c8e0; }
@@ -127,6 +136,9 @@ QSlider::groove:horizontal { height: 4px; background: #b8c6d8; border-radius: 2p
 QSlider::handle:horizontal { background: #3b6ea5; width: 12px; margin: -6px 0; border-radius: 6px; }
 QToolTip { background: #fffbe6; color: #1b2d44; border: 1px solid #b8a86a; }
 )");
+    sheet.replace(QLatin1String("@10pt"), fontSize(10));
+    sheet.replace(QLatin1String("@8pt"), fontSize(8));
+    return sheet;
 }
 
 namespace {

@@ -13,7 +13,11 @@ void apply(QApplication& app);
 // program icon, so a program that is not installed system-wide (the build tree,
 // a DESTDIR, an unpacked package) shows its own. Call before apply().
 void addIconFolder(const QString& iconsDir);
+// Made from the application's font (the desktop's), which every control shows.
 QString styleSheet();
+// A style-sheet font size for a text designed at `designedPoints` next to the
+// 9-point face of the designs, in proportion to the desktop's font.
+QString fontSize(double designedPoints);
 
 // Delays before tool tips show: the first after `pauseMs`, the next ones (moving
 // from one control to another) after `shortPauseMs`.

@@ -10,9 +10,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/WindowRole.h"
+#include "platform/skin/FitText.h"
 #include "platform/skin/Skin.h"
 
 namespace norvessa {
@@ -127,6 +131,45 @@ void SkinForm::setVisible(bool visible) {
     QDialog::setVisible(visible);
 }
 
+QRect SkinForm::workArea() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry();
+    return QRect();
+}
+
+void SkinForm::fitToFont() {
+    if (fitted_) return;
+    fitted_ = true;
+    const QSize designed = clientSize();
+    const QRect placed = geometry();
+    const QRect area = workArea();
+    const QSize frame = outerSizeFor(QSize(0, 0));
+    // Grown past the work area the window could not be reached: it grows as far
+    // as the area allows.
+    double maxX = 1e9;
+    double maxY = 1e9;
+    if (!area.isEmpty() && !designed.isEmpty()) {
+        maxX = double(area.width() - frame.width()) / designed.width();
+        if (!givesUpHeight()) maxY = double(area.height() - frame.height()) / designed.height();
+    }
+    skin::fitControlsToText(client_, maxX, maxY, [this](QSize client) {
+        setClientSize(client);
+        layoutCaption();
+    });
+    fitOwnTexts();
+    if (!area.isEmpty() && (width() > area.width() || height() > area.height())) {
+        fitOuterSize(size().boundedTo(area.size()));
+        layoutCaption();
+    }
+    // A window placed before it was shown (centred) keeps its centre.
+    if (size() != placed.size() && testAttribute(Qt::WA_Moved))
+        move(placed.topLeft() + QPoint((placed.width() - width()) / 2, (placed.height() - height()) / 2));
+}
+
+void SkinForm::fitOuterSize(QSize outer) {
+    const QSize frame = outerSizeFor(QSize(0, 0));
+    setClientSize(outer - frame);
+}
+
 void SkinForm::layoutCaption() {
     const int w = width() - 2 * kFrameWidth;
     caption_->setGeometry(kFrameWidth, kFrameWidth, w, kCaptionHeight);
@@ -187,6 +230,8 @@ void SkinForm::keyPressEvent(QKeyEvent* event) {
 
 void SkinForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The controls are laid out by now, the window is not yet on the screen.
+    if (!event->spontaneous()) fitToFont();
     applyWindowRoleHints(this);
     // Window managers do not always focus a new tool window; once it is mapped it
     // takes the focus itself.

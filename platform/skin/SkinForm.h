@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QLabel;
@@ -47,6 +48,15 @@ class SkinForm : public QDialog {
     void setActsAsDialog(bool dialog) { actsAsDialog_ = dialog; }
     void setVisible(bool visible) override;
 
+    // Made at the first show, before the window is mapped (a window that places
+    // itself by its size calls it before): the controls grow until every text
+    // fits in the font the window has (the designed sizes hold where they are
+    // enough), and the window is kept inside the screen's work area.
+    void fitToFont();
+    bool isFitted() const { return fitted_; }
+    // The screen area windows may take (without panels and docks).
+    static QRect workArea();
+
   signals:
     // The caption bar's minimise button.
     void minimizeRequested();
@@ -67,6 +77,17 @@ class SkinForm : public QDialog {
     // Whether a proposed outer size may be taken (a resize rule); default yes.
     virtual bool canResize(QSize proposed);
 
+    // After the controls have grown for the font: a window with texts that change
+    // makes room for them here.
+    virtual void fitOwnTexts() {}
+    // The window is larger than the work area `outer` allows: it gets smaller,
+    // by default by cutting the client area.
+    virtual void fitOuterSize(QSize outer);
+    // A window whose fitOuterSize() gives up height without cutting a text (a
+    // list that shows fewer rows) lets its controls grow past the work area's
+    // height first.
+    virtual bool givesUpHeight() const { return false; }
+
   private:
     void layoutCaption();
 
@@ -82,6 +103,7 @@ class SkinForm : public QDialog {
     bool sizeable_ = false;
     bool centredOnShow_ = false;
     bool actsAsDialog_ = true;
+    bool fitted_ = false;
     bool resizing_ = false;
     QPoint resizeStart_;
     QSize resizeStartSize_;

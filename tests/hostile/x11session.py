@@ -147,7 +147,8 @@ class Session:
                 continue
             for w in children(app):
                 if w.getRoleName() == "alert" and w.getState().contains(pyatspi.STATE_SHOWING):
-                    texts += labels(w)
+                    # The caption bar's title is the box's name, not its message.
+                    texts += [t for t in labels(w) if t != w.name]
         return texts
 
     def spawn(self, name, args, stdout=None, stdin=subprocess.DEVNULL, **kw):
