@@ -141,7 +141,9 @@ void SkinForm::fitToFont() {
     fitted_ = true;
     const QSize designed = clientSize();
     const QRect placed = geometry();
-    const QRect area = workArea();
+    // A few pixels inside the work area: a window as large as the screen would
+    // touch its edges, where the main window slides away.
+    const QRect area = workArea().adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin);
     const QSize frame = outerSizeFor(QSize(0, 0));
     // Grown past the work area the window could not be reached: it grows as far
     // as the area allows.

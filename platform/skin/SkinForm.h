@@ -23,6 +23,8 @@ class SkinForm : public QDialog {
 
     static constexpr int kFrameWidth = 4;
     static constexpr int kCaptionHeight = 40;
+    // What a window grown for its texts leaves free at each side of the work area.
+    static constexpr int kScreenMargin = 4;
 
     SkinForm(QWidget* parent, const QString& caption, QSize clientSize, int captionButtons);
 
