@@ -211,9 +211,13 @@ class Bench:
                 self.stop(proc)
                 if run:
                     times[key].append(t)
+        copyq = self.copyq_startup(data)
         empty = times["empty"]
         self.emit(id="startup_empty", figure="start-up to window mapped, empty table", unit="ms",
-                  ours=empty, floor=times["window"], floor_what="empty Qt window", check={})
+                  ours=empty, floor=times["window"], floor_what="empty Qt window", check={},
+                  peers={"CopyQ": copyq["empty"][0]} if copyq else {})
+        self.emit(id="rss_empty", figure="memory after start-up (VmRSS), empty table", unit="MB",
+                  ours=rss["empty"], floor=[], check={}, peers={"CopyQ": copyq["empty"][1]} if copyq else {})
         for key, db in histories:
             size = os.path.getsize(db)
             size = "%.2f GB" % (size / 1e9) if size >= 1e9 else "%.0f MB" % (size / 1e6)
@@ -228,10 +232,76 @@ class Bench:
                 self.emit(id="startup_" + key, figure="start-up to window mapped, %s (%s file)" % (what, size),
                           unit="ms", ours=times[key], floor=floor,
                           floor_what="empty-table start-up + list scan %s ms" % median_text(scans),
-                          check={"ratio_max": 1.5} if key == "1m" else {})
+                          check={"ratio_max": 1.5} if key == "1m" else {},
+                          peers={"CopyQ": copyq[key][0]} if copyq and key in copyq else {})
             self.emit(id="rss_" + key, figure="memory after start-up (VmRSS), %s" % what, unit="MB",
                       ours=rss[key], floor=rss["empty"], floor_what="same program, empty table",
-                      check={"delta_max": 80} if key == "1m" else {})
+                      check={"delta_max": 80} if key == "1m" else {},
+                      peers={"CopyQ": copyq[key][1]} if copyq and key in copyq else {})
+
+    def copyq_processes(self, home):
+        """The processes of the CopyQ whose home is `home` (its server and its clipboard monitor)."""
+        found = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if not os.path.basename(f.read().split(b"\0")[0]).startswith(b"copyq"):
+                        continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if ("HOME=%s" % home).encode() in f.read().split(b"\0"):
+                        found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+    def copyq_startup(self, data):
+        """CopyQ's start-up to its window mapped (`copyq --start-server show`) and the
+        memory of its processes, empty and with 10,000 clips of 1 KB (made once in
+        the data folder with its own scripting); None when it is not installed."""
+        if shutil.which("copyq") is None:
+            return None
+        log("CopyQ start-up")
+        homes = {"empty": os.path.join(self.work, "home-copyq-empty"), "10k": os.path.join(data, "copyq-10k")}
+        made = os.path.join(homes["10k"], "made")
+        if not os.path.exists(made):
+            shutil.rmtree(homes["10k"], ignore_errors=True)
+            env = self.home_env(homes["10k"])
+            run = lambda *args: subprocess.run(["copyq", *args], env=env, check=True, stdout=subprocess.DEVNULL,
+                                               stderr=self.logs, timeout=300)
+            run("--start-server")
+            run("config", "maxitems", "10000")
+            run("eval", 'for (var i = 0; i < 10000; i++) add("clip " + i + " " + "x".repeat(1016))')
+            run("exit")
+            self.wait_gone(homes["10k"])
+            open(made, "w").close()
+        out = {}
+        for key, home in homes.items():
+            env = self.home_env(home)
+            times, rss = [], []
+            for run in range(RUNS + 1):
+                saved, self.env = self.env, env
+                try:
+                    proc, t = self.start(["copyq", "--start-server", "show"], "CopyQ", self.work)
+                finally:
+                    self.env = saved
+                time.sleep(1.5)
+                if run:
+                    times.append(t)
+                    rss.append(sum(self.status_kib(pid, "VmRSS") for pid in self.copyq_processes(home)) / 1024)
+                subprocess.run(["copyq", "exit"], env=env, stdout=subprocess.DEVNULL, stderr=self.logs, timeout=30)
+                self.wait_gone(home)
+                self.stop(proc)
+            out[key] = (times, rss)
+        return out
+
+    def wait_gone(self, home, timeout=15):
+        deadline = time.monotonic() + timeout
+        while self.copyq_processes(home) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        for pid in self.copyq_processes(home):
+            os.kill(pid, signal.SIGKILL)
 
     def capture_latency(self, empty_db, count=200):
         log("capture latency")
@@ -451,25 +521,44 @@ class Bench:
 
     @staticmethod
     def wakeups(pid):
-        """Voluntary context switches of all the threads of pid: each is a sleep
-        that ended in a wake-up (no perf, no strace: /proc only)."""
-        total = 0
+        """Voluntary context switches of each thread of pid, by thread: each is a
+        sleep that ended in a wake-up (no perf, no strace: /proc only)."""
+        counts = {}
         for tid in os.listdir("/proc/%d/task" % pid):
             try:
                 with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
                     for line in f:
                         if line.startswith("voluntary_ctxt_switches:"):
-                            total += int(line.split()[1])
+                            counts[tid] = int(line.split()[1])
             except FileNotFoundError:
                 pass  # a thread that ended meanwhile
+        return counts
+
+    @staticmethod
+    def woken(before, after):
+        """Wake-ups between two readings: a thread that came meanwhile counts in
+        full, one that ended is not seen."""
+        return sum(n - before.get(tid, 0) for tid, n in after.items())
+
+    @staticmethod
+    def cpu_ns(pid):
+        """CPU time of all the threads of pid in nanoseconds (schedstat: finer than
+        the clock ticks of /proc/PID/stat, which cannot show 0.01 % in a minute)."""
+        total = 0
+        for tid in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    total += int(f.read().split()[0])
+            except FileNotFoundError:
+                pass
         return total
 
     def idle_figures(self, pid):
         """(wake-ups a second, CPU % of one core) over IDLE_SECONDS."""
-        w0, c0, t0 = self.wakeups(pid), self.cpu_ticks(pid), time.monotonic()
+        w0, c0, t0 = self.wakeups(pid), self.cpu_ns(pid), time.monotonic()
         time.sleep(IDLE_SECONDS)
-        w1, c1, t1 = self.wakeups(pid), self.cpu_ticks(pid), time.monotonic()
-        return (w1 - w0) / (t1 - t0), 100.0 * (c1 - c0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
+        w1, c1, t1 = self.wakeups(pid), self.cpu_ns(pid), time.monotonic()
+        return self.woken(w0, w1) / (t1 - t0), 100.0 * (c1 - c0) / 1e9 / (t1 - t0)
 
     def idle(self, empty_db):
         log("idle wake-ups and CPU, %g s a case" % IDLE_SECONDS)
@@ -533,7 +622,9 @@ class Bench:
 
     def peer_env(self, peer):
         """A home of its own for each peer, so nothing of the user's is read or written."""
-        home = os.path.join(self.work, "home-" + peer)
+        return self.home_env(os.path.join(self.work, "home-" + peer))
+
+    def home_env(self, home):
         env = dict(self.env)
         env["HOME"] = home
         for key, sub in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
