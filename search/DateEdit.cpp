@@ -1,9 +1,12 @@
 #include "search/DateEdit.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -73,6 +76,13 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent) {
     connect(button_, &QToolButton::clicked, this, [this] { droppedDown() ? closeUp() : dropDown(); });
 }
 
+// 200 x 150 at a font 12 pixels high (9 points at 96 dpi); in a larger one, as
+// much larger, so that the days and their names stay whole.
+QSize DateEdit::calendarSize() {
+    const double scale = std::max(1.0, QFontInfo(QApplication::font()).pixelSize() / 12.0);
+    return QSize(int(std::lround(kCalendarWidth * scale)), int(std::lround(kCalendarHeight * scale)));
+}
+
 // The drop-down is made the first time it is needed: a calendar is costly to
 // build, and most searches never open one.
 QCalendarWidget* DateEdit::calendar() const {
@@ -86,7 +96,7 @@ void DateEdit::makeCalendar() {
     popup_->setFrameShape(QFrame::Box);
     popup_->setStyleSheet(
         QStringLiteral("#dateCalendarPopup { border: 1px solid #7f97b3; background: white; }"));
-    popup_->setFixedSize(kCalendarWidth, kCalendarHeight);
+    popup_->setFixedSize(calendarSize());
     auto* layout = new QVBoxLayout(popup_);
     layout->setContentsMargins(1, 1, 1, 1);
     calendar_ = new QCalendarWidget(popup_);
@@ -164,9 +174,10 @@ void DateEdit::dropDown() {
     QPoint at = mapToGlobal(QPoint(0, height()));
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        if (at.y() + kCalendarHeight > area.bottom() + 1)
-            at.setY(mapToGlobal(QPoint(0, 0)).y() - kCalendarHeight);
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - kCalendarWidth)));
+        const QSize size = popup_->size();
+        if (at.y() + size.height() > area.bottom() + 1)
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
     }
     popup_->move(at);
     popup_->show();

@@ -20,6 +20,8 @@ class DateEdit : public QWidget {
   public:
     static constexpr int kCalendarWidth = 200;
     static constexpr int kCalendarHeight = 150;
+    // The drop-down's size in the application's font.
+    static QSize calendarSize();
 
     explicit DateEdit(QWidget* parent = nullptr);
 
