@@ -125,6 +125,17 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
     keepOpenBox->setObjectName("bsSkinCheckRadioBox1");
     keepOpenBox->move(8, 376);
     keepOpenBox->resize(keepOpenBox->sizeHint().width(), 25);
+    // Kept open, the window closes by no check: neither runs meanwhile.
+    connectGuarded(keepOpenBox, &QCheckBox::toggled, this, [this](bool keep) {
+        if (!isVisible()) return;
+        if (keep) {
+            closeTimer->stop();
+            pointerTimer->stop();
+        } else {
+            closeTimer->start();
+            pointerTimer->start();
+        }
+    });
 
     enlargeButton = smallButton(c, "bsSkinXFormButton2", skin::SmallGlyph::Enlarge, "Enlarge",
                                 QRect(316, buttonsTop, 31, 25));
@@ -155,6 +166,7 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
 
 void AbstractClipPropertiesWindow::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
+    if (keepOpenBox->isChecked()) return;
     closeTimer->start();
     pointerTimer->start();
 }

@@ -84,6 +84,16 @@ TEST_F(ClipItemTest, TheChecksRunOnlyWhileShown) {
     fresh.show();
     EXPECT_TRUE(fresh.closeTimer->isActive());
     EXPECT_TRUE(fresh.pointerTimer->isActive());
+    // Kept open, nothing is checked until it may close again.
+    fresh.keepOpenBox->setChecked(true);
+    EXPECT_FALSE(fresh.closeTimer->isActive());
+    EXPECT_FALSE(fresh.pointerTimer->isActive());
+    fresh.hide();
+    fresh.show();
+    EXPECT_FALSE(fresh.closeTimer->isActive());
+    fresh.keepOpenBox->setChecked(false);
+    EXPECT_TRUE(fresh.closeTimer->isActive());
+    EXPECT_TRUE(fresh.pointerTimer->isActive());
     fresh.hide();
     EXPECT_FALSE(fresh.closeTimer->isActive());
     EXPECT_FALSE(fresh.pointerTimer->isActive());
