@@ -105,9 +105,20 @@ class AnswerWait {
         if (woken_) return false;
         if (owner_ != None) {
             bool ask = poll && !arrived;
+            bool tookOver = false;
             XEvent event;
-            while (selectionEventType_ >= 0 && XCheckTypedEvent(d_, selectionEventType_, &event)) ask = true;
+            while (selectionEventType_ >= 0 && XCheckTypedEvent(d_, selectionEventType_, &event)) {
+                ask = true;
+                // Another window took the clipboard meanwhile and may have been
+                // sent the request, also when the owner asked has it back by the
+                // time we look (two windows of one program taking turns): that
+                // owner never got the request.
+                const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+                if (notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner != owner_)
+                    tookOver = true;
+            }
             while (XCheckTypedWindowEvent(d_, owner_, DestroyNotify, &event)) gone_ = true;
+            if (tookOver && !gone_) changed();
             if (ask && !gone_) ownerNow(XGetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False)));
         }
         return !gone_;
@@ -123,10 +134,14 @@ class AnswerWait {
         if (now == owner_) return;
         if (now == None) {
             gone_ = true;
-        } else if (!ownerChanged_) {
-            ownerChanged_ = true;
-            deadline_ = std::min(deadline_, Clock::now() + std::chrono::milliseconds(kOwnerGoneGraceMs));
+        } else {
+            changed();
         }
+    }
+    void changed() {
+        if (ownerChanged_) return;
+        ownerChanged_ = true;
+        deadline_ = std::min(deadline_, Clock::now() + std::chrono::milliseconds(kOwnerGoneGraceMs));
     }
 
     // Blocks until the connection has something to read, the wake descriptor is
