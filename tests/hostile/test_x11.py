@@ -21,7 +21,6 @@ is printed as a line beginning with "PEAK"; each hostile owner's figures with
 "OWNER"; the burst prints "BURST".
 """
 
-import argparse
 import fcntl
 import hashlib
 import os
@@ -32,14 +31,19 @@ import struct
 import subprocess
 import sys
 import time
-import unittest
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11session import Program, Session, WaitTimeout, memory_kb, reset_peak_memory, sha256_file, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
+from harness import WaitTimeout, memory_kb, reset_peak_memory, sha256_file, wait_for  # noqa: E402
 
-ARGS = None
+# A hostile owner can keep a loaded machine busy for a while.
+harness.TIMEOUT = 30.0
 MB = 1024 * 1024
+
+# In one place on the screen, away from every edge, never sliding out of view.
+OPTIONS = ("[Others]\nFirstUse=0\n[Position]\nPositionX=400\nPositionY=50\n[Auto-Hide]\nAuto-Hide Top=0\n"
+           "Auto-Hide Left=0\nAuto-Hide Right=0\nAuto-Hide Bottom=0\n")
 
 
 def report(line):
@@ -106,45 +110,41 @@ def bmp_geometry(program, clip_id):
     return width, height, offset, bits
 
 
-class HostileCase(unittest.TestCase):
+class Program(harness.Program):
+    """A copy of the program that is up (its main window shown) once start returns."""
+
+    def start(self, **kw):
+        super().start(**kw)
+        self.main_window()
+        return self
+
+
+class HostileCase(harness.TestCase):
+    """Each class is a ctest entry of its own, with its own desktop (openbox, so a
+    new dialog gets the keyboard focus)."""
     ACCESSIBILITY = False
 
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(ARGS.program_dir, accessibility=cls.ACCESSIBILITY).start()
+        harness.start_session(openbox=True, accessibility=cls.ACCESSIBILITY)
 
     @classmethod
     def tearDownClass(cls):
-        cls.session.stop()
+        harness.stop_session()
 
-    def setUp(self):
-        self.programs = []
-        self.clients = []
-
-    def tearDown(self):
-        from x11session import terminate
-        for proc in self.clients + [p.proc for p in self.programs if p.proc is not None]:
-            terminate(proc)
-
-    def program(self, **kw):
-        p = Program(self.session, **kw)
-        self.programs.append(p)
+    def program(self, option_ini=OPTIONS):
+        p = Program(self.session, option_ini=option_ini)
+        self.session.programs.append(p)
         return p
 
     def offer_file(self, path, target=None):
-        proc = self.session.offer_file(path, target)
-        self.clients.append(proc)
-        return proc
+        return self.session.copy_file(path, target, timeout=120)
 
     def offer_text(self, text):
-        proc = self.session.offer_text(text)
-        self.clients.append(proc)
-        return proc
+        return self.session.copy_text(text, target=None)
 
     def owner(self, *args):
-        proc = self.session.helper([ARGS.owner] + list(args))
-        self.clients.append(proc)
-        return proc
+        return self.session.owner([harness.ARGS.owner] + list(args))
 
     def window_origin(self, program):
         geo = self.session.x("xdotool", "getwindowgeometry", "--shell", str(program.main_window())).stdout.decode()
@@ -160,7 +160,7 @@ class HostileCase(unittest.TestCase):
             if program.dialogs():
                 texts = None
                 if self.ACCESSIBILITY:
-                    texts = wait_for(lambda: self.session.box_texts(program.pid), "the error box's text",
+                    texts = wait_for(lambda: self.session.atspi.box_texts(program.pid), "the error box's text",
                                      context=program.log)
                 closed = program.close_dialogs()
                 if boxes is not None:
@@ -248,7 +248,7 @@ class BadOwners(HostileCase):
 
     def wait_box_text(self, program, timeout=30):
         program.wait_dialog(timeout)
-        return wait_for(lambda: self.session.box_texts(program.pid), "the error box's text", context=program.log)
+        return wait_for(lambda: self.session.atspi.box_texts(program.pid), "the error box's text", context=program.log)
 
     def test_an_owner_that_never_answers_shows_the_error_and_the_program_goes_on(self):
         p = self.program().start()
@@ -332,7 +332,7 @@ class Owners(HostileCase):
         """Clicks the list's top row; the milliseconds until the program owned the
         clipboard with it."""
         x, y = self.window_origin(p)
-        out = self.session.x(ARGS.owner, "click", str(x + 120), str(y + 130)).stdout.decode()
+        out = self.session.x(harness.ARGS.owner, "click", str(x + 120), str(y + 130)).stdout.decode()
         m = re.match(r"click (\d+)", out)
         self.assertTrue(m, "the click was not answered: %r" % out)
         return int(m.group(1))
@@ -353,7 +353,7 @@ class Owners(HostileCase):
 
     def wait_box(self, p, timeout):
         p.wait_dialog(timeout)
-        texts = wait_for(lambda: self.session.box_texts(p.pid), "the error box's text", context=p.log)
+        texts = wait_for(lambda: self.session.atspi.box_texts(p.pid), "the error box's text", context=p.log)
         self.assertEqual(p.close_dialogs(), 1)
         return texts
 
@@ -435,9 +435,8 @@ class Owners(HostileCase):
                                                      longest))
                 # Ended before the checks: a program left running by a failed check
                 # would be "already running" to the next start.
-                from x11session import terminate
-                terminate(mixed)
-                terminate(p.proc)
+                harness._terminate(mixed)
+                harness._terminate(p.proc)
                 self.assertEqual(boxes, [], "an owner that died was reported")
                 self.assertFalse(stored - set(offered), "a dying owner's text was stored")
                 self.assertLess(click_ms, 1000)
@@ -554,7 +553,7 @@ class Security(HostileCase):
     def test_files_are_owner_only_whatever_the_umask(self):
         made = self.session.path("made", "ClipsData.db")
         os.makedirs(os.path.dirname(made))
-        subprocess.run([ARGS.makedb, made], check=True, preexec_fn=lambda: os.umask(0))
+        subprocess.run([harness.ARGS.makedb, made], check=True, preexec_fn=lambda: os.umask(0))
         self.assertEqual(stat.S_IMODE(os.stat(made).st_mode), 0o600, "the delivered database")
 
         p = self.program()
@@ -591,18 +590,5 @@ class Security(HostileCase):
         self.assertTrue(os.path.islink(link))
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--program-dir", required=True)
-    parser.add_argument("--owner", required=True)
-    parser.add_argument("--makedb", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program_dir = os.path.abspath(ARGS.program_dir)
-    if not os.path.isfile(os.path.join(ARGS.program_dir, "norvessa")):
-        sys.exit("no program at %s (build the targets norvessa and program_files)" % ARGS.program_dir)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    harness.main("--owner", "--makedb")

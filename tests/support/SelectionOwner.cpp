@@ -375,6 +375,10 @@ int burst(Display* d, const Atoms& a, double seconds, double rate, const std::st
         XFlush(d);
     };
     bool announced = false;
+    // Owners of their own that were slow to take the selection (a loaded
+    // machine): the end is told only once they have, so that none takes it
+    // from a copy the test makes next.
+    std::vector<int> late;
     while (changes < total) {
         const long long due = start + static_cast<long long>(changes * 1000.0 / rate);
         const long long now = nowMs();
@@ -396,12 +400,16 @@ int burst(Display* d, const Atoms& a, double seconds, double rate, const std::st
             }
             ::close(ready[1]);
             // Requests to the other owners are answered meanwhile.
-            for (const long long asked = nowMs(); nowMs() - asked < 1000;) {
+            bool taken = false;
+            for (const long long asked = nowMs(); !taken && nowMs() - asked < 1000;) {
                 pollfd p{ready[0], POLLIN, 0};
-                if (::poll(&p, 1, 0) > 0) break;
-                pump(2);
+                taken = ::poll(&p, 1, 0) > 0;
+                if (!taken) pump(2);
             }
-            ::close(ready[0]);
+            if (taken)
+                ::close(ready[0]);
+            else
+                late.push_back(ready[0]);
             ++changes;
             while (::waitpid(-1, nullptr, WNOHANG) > 0) {
             }
@@ -418,6 +426,17 @@ int burst(Display* d, const Atoms& a, double seconds, double rate, const std::st
         }
         pump(0);
     }
+    for (const int fd : late) {
+        for (const long long asked = nowMs(); nowMs() - asked < 30000;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0) break;  // taken, or the owner has ended
+            pump(2);
+        }
+        ::close(fd);
+    }
+    // Every change is through before the end is told: a copy the test makes next
+    // is not overtaken by one of ours still on its way to the server.
+    XSync(d, False);
     std::printf("%s %lld %lld\n", dieEvery > 0 ? "mixed" : "burst", changes, nowMs() - start);
     std::fflush(stdout);
     for (;;) pump(1000);

@@ -1,26 +1,29 @@
-"""End-to-end test harness: the built program on a private X server.
+"""The harness of every whole-program test: the built program on a private X server.
 
 A Session owns everything the program needs around it: an Xvfb display, a
-private D-Bus session bus with the accessibility bus, optionally openbox (a
-window manager that honours the EWMH dock type) and trayer (a real system tray
-host). Inside a session, Program copies the built program folder to a fresh
-AppDir and runs it; the helpers drive it the way a user and a screen reader
-would (xclip, xdotool, AT-SPI) and look at what it leaves behind (sqlite3,
-option.ini, xprop, screenshots).
+private HOME and XDG_RUNTIME_DIR, optionally a private D-Bus session bus with
+the accessibility bus, openbox (a window manager that honours the EWMH dock
+type) and trayer (a real system tray host). Inside a session, Program copies the
+built program folder to a fresh AppDir and runs it; the helpers drive it the
+way a user and a screen reader would (xclip, xdotool, AT-SPI) and look at what
+it leaves behind (sqlite3, option.ini, xprop, screenshots). Helpers wait for
+conditions, never for times.
 
 One Session per test process: libatspi keeps its bus connection for the life
 of the process, so the session's environment is exported into os.environ
 before pyatspi is first imported.
 
 Run a test file as
-    /usr/bin/python3 tests/e2e/test_x.py --program-dir BUILD/test-program
+    /usr/bin/python3 tests/FOLDER/test_x.py --program-dir BUILD/test-program
 Set NORVESSA_E2E_ARTIFACTS=/some/dir to keep screenshots and program logs.
 """
 
 import argparse
 import ctypes
+import hashlib
 import os
 import re
+import select
 import shutil
 import signal
 import sqlite3
@@ -31,6 +34,9 @@ import time
 import unittest
 
 POLL = 0.05
+# How long a wait lasts when it names no time of its own; a test file whose
+# steps are slower (hostile owners keeping a loaded machine busy) sets a longer
+# one before its first wait.
 TIMEOUT = 15.0
 
 _program_dir = None
@@ -44,14 +50,21 @@ def program_dir():
 
 _session = None
 
+# The command line of the test file (see main).
+ARGS = None
 
-def main():
-    """Entry point of a test file: takes --program-dir, hands the rest to unittest."""
-    global _program_dir
+
+def main(*options):
+    """Entry point of a test file: takes --program-dir and the other required
+    options named (as "--owner"; their values in ARGS), hands the rest to
+    unittest."""
+    global _program_dir, ARGS
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--program-dir", required=True)
-    args, rest = parser.parse_known_args()
-    _program_dir = os.path.abspath(args.program_dir)
+    for option in options:
+        parser.add_argument(option, required=True)
+    ARGS, rest = parser.parse_known_args()
+    _program_dir = os.path.abspath(ARGS.program_dir)
     if not os.path.isfile(os.path.join(_program_dir, "norvessa")):
         sys.exit("no program at %s (build the targets norvessa and program_files)" % _program_dir)
     # A terminated run still tears its desktop down.
@@ -107,9 +120,11 @@ class WaitTimeout(AssertionError):
     pass
 
 
-def wait_for(predicate, what, timeout=TIMEOUT, context=None):
+def wait_for(predicate, what, timeout=None, context=None):
     """Polls predicate until it returns a true value and returns that value.
     A time-out fails the test, naming what was awaited and the last value seen."""
+    if timeout is None:
+        timeout = TIMEOUT
     deadline = time.monotonic() + timeout
     last = None
     while True:
@@ -136,16 +151,49 @@ def _tied(args):
     return ["setpriv", "--pdeathsig", "TERM", "--"] + list(args)
 
 
-def run(args, env=None, timeout=TIMEOUT, check=True, input=None):
+def run(args, env=None, timeout=None, check=True, input=None):
     result = subprocess.run(args, env=env, input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            timeout=timeout)
+                            timeout=TIMEOUT if timeout is None else timeout)
     if check and result.returncode != 0:
         raise RuntimeError("%s failed (%d): %s" % (" ".join(args), result.returncode,
                                                    result.stderr.decode(errors="replace")))
     return result
 
 
+# --- what a process uses ---------------------------------------------------------
+
+def memory_kb(pid, field):
+    """A field of /proc/PID/status in kB (VmRSS, VmHWM)."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise RuntimeError("no %s for %d" % (field, pid))
+
+
+def reset_peak_memory(pid):
+    """Starts VmHWM afresh at the current resident size."""
+    with open("/proc/%d/clear_refs" % pid, "w") as f:
+        f.write("5")
+
+
+def sha256_file(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
 # --- Xlib through ctypes: selection owners without a helper process -------------
+
+class _XResClientIdSpec(ctypes.Structure):
+    _fields_ = [("client", ctypes.c_ulong), ("mask", ctypes.c_uint)]
+
+
+class _XResClientIdValue(ctypes.Structure):
+    _fields_ = [("spec", _XResClientIdSpec), ("length", ctypes.c_long), ("value", ctypes.c_void_p)]
+
 
 class _Xlib:
     def __init__(self, display_name):
@@ -157,6 +205,13 @@ class _Xlib:
         self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
         self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xres = ctypes.cdll.LoadLibrary("libXRes.so.1")
+        self.xres.XResQueryClientIds.argtypes = [
+            ctypes.c_void_p, ctypes.c_long, ctypes.POINTER(_XResClientIdSpec), ctypes.POINTER(ctypes.c_long),
+            ctypes.POINTER(ctypes.POINTER(_XResClientIdValue))]
+        self.xres.XResGetClientPid.restype = ctypes.c_int
+        self.xres.XResGetClientPid.argtypes = [ctypes.POINTER(_XResClientIdValue)]
+        self.xres.XResClientIdsDestroy.argtypes = [ctypes.c_long, ctypes.POINTER(_XResClientIdValue)]
         self.display = self.lib.XOpenDisplay(display_name.encode())
         if not self.display:
             raise RuntimeError("cannot open display %s" % display_name)
@@ -164,6 +219,23 @@ class _Xlib:
     def selection_owner(self, name):
         atom = self.lib.XInternAtom(self.display, name.encode(), 0)
         return self.lib.XGetSelectionOwner(self.display, atom)
+
+    def selection_owner_pid(self, name):
+        """The process id of the selection's owner (X-Resource), 0 when there is none."""
+        owner = self.selection_owner(name)
+        if not owner:
+            return 0
+        spec = _XResClientIdSpec(owner, 2)  # XRES_CLIENT_ID_PID_MASK
+        count = ctypes.c_long()
+        values = ctypes.POINTER(_XResClientIdValue)()
+        if self.xres.XResQueryClientIds(self.display, 1, ctypes.byref(spec), ctypes.byref(count),
+                                        ctypes.byref(values)) != 0:
+            return 0
+        try:
+            pids = [self.xres.XResGetClientPid(ctypes.byref(values[i])) for i in range(count.value)]
+        finally:
+            self.xres.XResClientIdsDestroy(count, values)
+        return next((pid for pid in pids if pid > 0), 0)
 
     def close(self):
         if self.display:
@@ -174,11 +246,15 @@ class _Xlib:
 # --- the session -------------------------------------------------------------------
 
 class Session:
-    """A private desktop: Xvfb, D-Bus with AT-SPI, optionally openbox and trayer."""
+    """A private desktop: Xvfb, optionally D-Bus with AT-SPI, openbox and trayer."""
 
-    def __init__(self, openbox=False, trayer=False, screen="1366x768x24"):
+    def __init__(self, openbox=False, trayer=False, accessibility=True, screen="1366x768x24"):
+        """accessibility: a session bus with the accessibility bus, so the program's
+        widgets can be read and driven the way a screen reader does (and the
+        program runs with its accessibility on)."""
         self.want_openbox = openbox
         self.want_trayer = trayer
+        self.want_accessibility = accessibility
         self.screen = screen
         self.root = tempfile.mkdtemp(prefix="norvessa-e2e-")
         self.procs = []        # (name, Popen), killed in reverse order
@@ -206,7 +282,7 @@ class Session:
         home = self.path("home")
         os.makedirs(home)
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "DBUS_", "XDG_", "AT_SPI", "WAYLAND", "DISPLAY"))}
+               if not k.startswith(("QT_", "DBUS_", "XDG_", "AT_SPI", "WAYLAND", "DISPLAY", "SESSION_MANAGER"))}
         env.update({
             "HOME": home,
             "XDG_RUNTIME_DIR": runtime,
@@ -217,14 +293,16 @@ class Session:
         })
         self.env = env
         self._start_xvfb()
-        self._start_dbus()
+        if self.want_accessibility:
+            self._start_dbus()
         if self.want_openbox:
             self._start_openbox()
         if self.want_trayer:
             self._start_trayer()
-        # pyatspi reads these when it is first imported.
-        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
-            os.environ[key] = self.env[key]
+        if self.want_accessibility:
+            # pyatspi reads these when it is first imported.
+            for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+                os.environ[key] = self.env[key]
 
     def stop(self):
         for owner in self.clipboard_owners:
@@ -271,8 +349,9 @@ class Session:
     def _start_xvfb(self):
         r, w = os.pipe()
         try:
+            # (room for the many clients a burst of owners opens)
             self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp",
-                                 "-noreset"], pass_fds=(w,))
+                                 "-noreset", "-maxclients", "2048"], pass_fds=(w,))
         finally:
             os.close(w)
         number = b""
@@ -356,7 +435,7 @@ class Session:
 
     # X helpers ---------------------------------------------------------------------
 
-    def x(self, *args, check=True, timeout=TIMEOUT):
+    def x(self, *args, check=True, timeout=None):
         return run(list(args), env=self.env, check=check, timeout=timeout)
 
     def visible_windows(self, name=None, pid=None):
@@ -394,6 +473,10 @@ class Session:
     def xprop(self, wid, prop):
         return self.x("xprop", "-id", str(wid), prop).stdout.decode()
 
+    def window_type(self, wid):
+        """_NET_WM_WINDOW_TYPE of a window; empty when the window is gone meanwhile."""
+        return self.x("xprop", "-id", str(wid), "_NET_WM_WINDOW_TYPE", check=False).stdout.decode()
+
     def screenshot(self, path, wid=None):
         args = ["import", "-window", "root"]
         if wid is not None:
@@ -422,6 +505,14 @@ class Session:
     def key(self, *keys):
         self.x("xdotool", "key", "--clearmodifiers", *keys)
 
+    def send_keys(self, wid, *keys):
+        """Raises and focuses a window as far as the window manager lets it, and
+        types keys (a window behind a modal one does not get the focus: the keys
+        then go to the one in front)."""
+        self.x("xdotool", "windowactivate", "--sync", str(wid), check=False)
+        self.x("xdotool", "windowfocus", "--sync", str(wid), check=False)
+        self.key(*keys)
+
     def type_text(self, text):
         self.x("xdotool", "type", "--delay", "10", "--", text, timeout=60)
 
@@ -439,30 +530,76 @@ class Session:
     # the clipboard -----------------------------------------------------------------
 
     def copy_text(self, text, foreground=True, target="UTF8_STRING"):
+        """xclip owning CLIPBOARD with a text (bytes or str); target None offers
+        xclip's own list of text targets. In the foreground it holds the
+        selection until someone else takes it (ended when the test ends)."""
         data = text.encode() if isinstance(text, str) else text
-        return self._copy(["-t", target], data, foreground)
+        return self._copy(target, data, None, foreground, TIMEOUT)
 
-    def copy_file(self, path, target):
-        with open(path, "rb") as f:
-            return self._copy(["-t", target], f.read(), True)
+    def copy_file(self, path, target=None, timeout=None):
+        """xclip owning CLIPBOARD with a file's bytes, read by xclip itself (a large
+        file can take a while: timeout)."""
+        return self._copy(target, None, path, True, TIMEOUT if timeout is None else timeout)
 
-    def _copy(self, target_args, data, foreground):
+    def _copy(self, target, data, path, foreground, timeout):
         before = self.xlib.selection_owner("CLIPBOARD")
+        args = ["xclip", "-selection", "clipboard"] + (["-t", target] if target else []) + ["-i"]
+        args += [path] if path else []
         if foreground:
-            # Holds the selection until someone else takes it; killed at teardown.
-            proc = subprocess.Popen(_tied(["xclip", "-quiet", "-selection", "clipboard"] + target_args + ["-i"]),
-                                    env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, start_new_session=True)
+            proc = subprocess.Popen(_tied(["xclip", "-quiet"] + args[1:]), env=self.env,
+                                    stdin=subprocess.PIPE if path is None else subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
             self.clipboard_owners.append(proc)
-            proc.stdin.write(data)
-            proc.stdin.close()
+            if path is None:
+                proc.stdin.write(data)
+                proc.stdin.close()
         else:
             # xclip forks a child that keeps the selection; it must not inherit our pipes.
             proc = None
-            subprocess.run(["xclip", "-selection", "clipboard"] + target_args + ["-i"], env=self.env, input=data,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT, check=True)
-        wait_for(lambda: self.xlib.selection_owner("CLIPBOARD") not in (0, before), "xclip to own the clipboard")
+            subprocess.run(args, env=self.env, input=data, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=timeout, check=True)
+
+        def owning():
+            if proc is None:
+                return self.xlib.selection_owner("CLIPBOARD") not in (0, before)
+            if proc.poll() is not None:
+                raise WaitTimeout("xclip ended (%s) before it owned the clipboard" % proc.returncode)
+            # (by its process: a window id of a client that has gone is given to the next one)
+            return self.xlib.selection_owner_pid("CLIPBOARD") == proc.pid
+        wait_for(owning, "xclip to own the clipboard", timeout,
+                 lambda: "owner before: %#x, now: %#x" % (before, self.xlib.selection_owner("CLIPBOARD")))
         return proc
+
+    def owner(self, args):
+        """A helper client (tests/support/SelectionOwner.cpp) that prints "owner"
+        once it owns the clipboard; ended when the test ends."""
+        # Unbuffered: lines are read one by one next to select(), which sees only
+        # what no reader has buffered yet.
+        with open(self.path("owner.log"), "ab") as log:
+            proc = subprocess.Popen(_tied(args), env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=log, start_new_session=True, bufsize=0)
+        self.clipboard_owners.append(proc)
+        line = proc.stdout.readline()
+        if not line.startswith(b"owner"):
+            raise RuntimeError("%s did not take the clipboard (%r)" % (args[0], line))
+        return proc
+
+    @staticmethod
+    def requests_until(proc, target, timeout=None):
+        """Reads an owner helper's "request <target>" lines until `target` has been
+        asked for; returns every target asked for up to then."""
+        seen = []
+        deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
+        while target not in seen:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
+                raise WaitTimeout("no request for %s (requests: %r)" % (target, seen))
+            line = proc.stdout.readline().decode()
+            if not line:
+                raise WaitTimeout("the helper ended (requests: %r)" % seen)
+            if line.startswith("request "):
+                seen.append(line.split(" ", 1)[1].strip())
+        return seen
 
     def read_clipboard(self, target=None):
         """The CLIPBOARD contents as bytes, or None when there is no owner or no such target."""
@@ -531,13 +668,17 @@ class Program:
 
     # process ---------------------------------------------------------------------
 
-    def start(self, cwd=None):
-        env = dict(self.session.env)
-        env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+    def start(self, cwd=None, env=None, preexec_fn=None):
+        """Starts the program (from the AppDir, or cwd) with the session's
+        environment and env on top; preexec_fn runs in the child before it."""
+        e = dict(self.session.env)
+        if self.session.want_accessibility:
+            e.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+        e.update(env or {})
         self.log_path = os.path.join(self.session.unique_dir("log"), "norvessa.log")
         log = open(self.log_path, "wb")
         self.proc = subprocess.Popen(_tied([os.path.join(self.appdir, "norvessa")]), cwd=cwd or self.appdir,
-                                     env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                                     env=e, stdin=subprocess.DEVNULL, stdout=log, stderr=log, preexec_fn=preexec_fn)
         log.close()
         return self
 
@@ -548,7 +689,7 @@ class Program:
     def alive(self):
         return self.proc is not None and self.proc.poll() is None
 
-    def wait_exit(self, timeout=TIMEOUT):
+    def wait_exit(self, timeout=None):
         wait_for(lambda: not self.alive(), "the program (pid %d) to end" % self.pid, timeout, self.log)
         return self.proc.returncode
 
@@ -569,38 +710,67 @@ class Program:
 
     # windows -----------------------------------------------------------------------
 
-    def wait_window(self, title, timeout=TIMEOUT):
+    def wait_window(self, title, timeout=None):
         """The id of the program's mapped window with exactly this title."""
         pattern = re.escape(title)
-        return wait_for(lambda: self._alive_or_fail() and self.session.visible_windows(pattern, self.pid),
+        return wait_for(lambda: self.check_alive() and self.session.visible_windows(pattern, self.pid),
                         "a window titled %r" % title, timeout, self.log)[0]
 
-    def wait_no_window(self, title, timeout=TIMEOUT):
+    def wait_no_window(self, title, timeout=None):
         wait_for(lambda: not self.session.visible_windows(re.escape(title), self.pid),
                  "the window %r to close" % title, timeout, self.log)
 
     def visible_titles(self):
         return sorted(self.session.window_name(w) for w in self.session.visible_windows(None, self.pid))
 
-    def main_window(self, timeout=TIMEOUT):
+    def main_window(self, timeout=None):
         """The main window: the dock window titled Norvessa (the tray icon bears the same title)."""
         def find():
-            self._alive_or_fail()
+            self.check_alive()
             for wid in self.session.visible_windows("Norvessa", self.pid):
                 if "_NET_WM_WINDOW_TYPE_DOCK" in self.session.xprop(wid, "_NET_WM_WINDOW_TYPE"):
                     return wid
             return None
         return wait_for(find, "the main window", timeout, self.log)
 
-    def tray_icon(self, timeout=TIMEOUT):
+    def dialogs(self):
+        """The program's mapped message boxes: dialog windows titled Norvessa."""
+        return [w for w in self.session.visible_windows("Norvessa", self.pid)
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in self.session.window_type(w)]
+
+    def wait_dialog(self, timeout=None):
+        return wait_for(lambda: self.check_alive() and self.dialogs(), "an error box", timeout, self.log)[0]
+
+    def close_dialogs(self, timeout=None):
+        """Answers every open message box with Return; returns how many there
+        were. A box opened while another waited is modal over it, so each box is
+        tried in turn until one closes."""
+        closed = 0
+        attempt = 0
+        deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
+        while True:
+            boxes = self.dialogs()
+            if not boxes:
+                return closed
+            if time.monotonic() > deadline:
+                raise WaitTimeout("%d error boxes stay open\n%s" % (len(boxes), self.log()))
+            self.session.send_keys(boxes[attempt % len(boxes)], "Return")
+            attempt += 1
+            try:
+                wait_for(lambda: len(self.dialogs()) < len(boxes), "an error box to close", timeout=3)
+                closed += 1
+            except WaitTimeout:
+                pass  # that one was not the box in front; the next one is tried
+
+    def tray_icon(self, timeout=None):
         """The program's icon window embedded in the trayer panel, as (id, x, y, width, height)."""
         def find():
-            self._alive_or_fail()
+            self.check_alive()
             icons = self.session.tray_icons()
             return icons[0] if icons else None
         return wait_for(find, "the tray icon inside the tray", timeout, self.log)
 
-    def _alive_or_fail(self):
+    def check_alive(self):
         if not self.alive():
             raise WaitTimeout("the program ended (exit %s)\n%s" % (self.proc.returncode, self.log()))
         return True
@@ -625,7 +795,20 @@ class Program:
         finally:
             con.close()
 
-    def wait_rows(self, predicate, what, timeout=TIMEOUT):
+    def query(self, sql, args=()):
+        """The rows of a query on the program's database, read-only."""
+        con = sqlite3.connect("file:%s?mode=ro" % self.db_path, uri=True, timeout=10)
+        try:
+            return con.execute(sql, args).fetchall()
+        finally:
+            con.close()
+
+    def wait_row(self, sql, args=(), what=None, timeout=None):
+        """Waits until the query returns a row and returns the first."""
+        return wait_for(lambda: self.check_alive() and (self.query(sql, args) or [None])[0],
+                        what or sql, timeout, self.log)
+
+    def wait_rows(self, predicate, what, timeout=None):
         """The rows, once predicate(rows) holds."""
         def check():
             rows = self.rows()
@@ -650,7 +833,7 @@ class Program:
 
     # accessibility -----------------------------------------------------------------
 
-    def app(self, timeout=TIMEOUT):
+    def app(self, timeout=None):
         return self.session.atspi.application(self, timeout)
 
 
@@ -673,9 +856,9 @@ class Accessibility:
     def desktop(self):
         return self.pyatspi.Registry.getDesktop(0)
 
-    def application(self, program, timeout=TIMEOUT):
+    def application(self, program, timeout=None):
         def find():
-            program._alive_or_fail()
+            program.check_alive()
             d = self.desktop()
             for i in range(d.childCount):
                 a = d.getChildAtIndex(i)
@@ -707,11 +890,11 @@ class Accessibility:
                     stack.append(c)
         return found
 
-    def find(self, root, role=None, name=None, showing=True, timeout=TIMEOUT, what=None):
+    def find(self, root, role=None, name=None, showing=True, timeout=None, what=None):
         return wait_for(lambda: (self.find_all(root, role, name, showing) or [None])[0],
                         what or "%s %r" % (role or "a widget", name), timeout)
 
-    def window(self, app, title, timeout=TIMEOUT):
+    def window(self, app, title, timeout=None):
         """A top-level window of the application (dialog, alert, frame) with this title."""
         return wait_for(lambda: next((w for w in self.children(app) if w.name == title and self.showing(w)), None),
                         "the window %r on the accessibility bus" % title, timeout)
@@ -725,6 +908,18 @@ class Accessibility:
     def texts(self, root):
         """Every label text below root."""
         return [l.name for l in self.find_all(root, "label")]
+
+    def box_texts(self, pid):
+        """The label texts of the showing message boxes of the process pid."""
+        texts = []
+        for app in self.children(self.desktop()):
+            if app.get_process_id() != pid:
+                continue
+            for w in self.children(app):
+                if w.getRoleName() == "alert" and self.showing(w):
+                    # The caption bar's title is the box's name, not its message.
+                    texts += [t for t in self.texts(w) if t and t != w.name]
+        return texts
 
     def extents(self, acc):
         e = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
@@ -743,7 +938,7 @@ class Accessibility:
         bar = self.find(main, "status bar")
         return [c.name for c in self.children(bar)]
 
-    def wait_panel(self, app, index, text, timeout=TIMEOUT):
+    def wait_panel(self, app, index, text, timeout=None):
         return wait_for(lambda: self.status_panels(app)[index] == text,
                         "status panel %d to read %r" % (index + 1, text), timeout,
                         lambda: "panels: %r" % (self.status_panels(app),))
@@ -811,7 +1006,7 @@ class Accessibility:
         while ctx.iteration(False):
             pass
 
-    def open_popup(self, program, opener, timeout=TIMEOUT):
+    def open_popup(self, program, opener, timeout=None):
         """Runs opener (a click that opens a popup menu) and returns the menu that
         came up. Popup menus are not children of any window on the accessibility
         bus; the menu's own showing event is how a screen reader finds them."""
