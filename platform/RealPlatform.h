@@ -9,8 +9,9 @@ namespace norvessa {
 
 // Owns the real backends: the X11 clipboard through Qt, XQueryPointer,
 // libcanberra, QDesktopServices, the XDG autostart entry, the flock guard, the
-// executable's own path, QMessageBox and the monotonic clock. The
-// clipboard-backed parts need a QGuiApplication to exist first.
+// executable's own path and the monotonic clock. The clipboard-backed parts
+// need a QGuiApplication to exist first. The error box is the skin's, which the
+// start puts into the services.
 class RealPlatform {
   public:
     RealPlatform();

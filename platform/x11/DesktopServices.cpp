@@ -4,13 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <set>
-
-#include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QMessageBox>
 #include <QString>
 #include <QUrl>
 
@@ -36,22 +32,6 @@ void QtUrlOpener::open(const std::string& fileOrUrl) {
                          ? QUrl::fromLocalFile(text)
                          : QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile);
     QDesktopServices::openUrl(url);
-}
-
-void MessageErrorBox::show(const std::string& text) {
-    // A box runs the event loop while it is open, and the same failure can come
-    // again meanwhile (every clip copied while the disk is full): one box at a
-    // time for one message, not a pile of them.
-    static std::set<std::string> open;
-    if (!open.insert(text).second) return;
-    struct Closed {
-        std::string text;
-        ~Closed() { open.erase(text); }
-    } closed{text};
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), QString::fromStdString(text),
-                    QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
 }
 
 std::uint32_t SystemClock::tickCount() {

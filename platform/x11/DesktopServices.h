@@ -25,12 +25,6 @@ class QtUrlOpener : public UrlOpener {
     void open(const std::string& fileOrUrl) override;
 };
 
-// A QMessageBox with the application's name as its caption.
-class MessageErrorBox : public ErrorBox {
-  public:
-    void show(const std::string& text) override;
-};
-
 // CLOCK_MONOTONIC milliseconds and the local wall-clock time.
 class SystemClock : public Clock {
   public:

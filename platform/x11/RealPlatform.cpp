@@ -33,7 +33,6 @@ struct RealPlatform::Impl {
     std::unique_ptr<X11Desktop> desktop;
     std::unique_ptr<CanberraSound> sound;
     std::unique_ptr<QtUrlOpener> urls;
-    std::unique_ptr<MessageErrorBox> errors;
     std::unique_ptr<X11GlobalShortcut> shortcut;
     std::unique_ptr<X11KeyboardFocus> focus;
 };
@@ -60,7 +59,6 @@ void RealPlatform::startGui() {
     d.desktop = std::make_unique<X11Desktop>();
     d.sound = std::make_unique<CanberraSound>(d.paths.folders().dataDir);
     d.urls = std::make_unique<QtUrlOpener>();
-    d.errors = std::make_unique<MessageErrorBox>();
     if (x11) {
         d.shortcut = std::make_unique<X11GlobalShortcut>();
         d.focus = std::make_unique<X11KeyboardFocus>();
@@ -82,7 +80,6 @@ Services RealPlatform::services() {
     s.desktop = d.desktop.get();
     s.sound = d.sound.get();
     s.urls = d.urls.get();
-    s.errors = d.errors.get();
     s.shortcut = d.shortcut.get();
     s.focus = d.focus.get();
     return s;
