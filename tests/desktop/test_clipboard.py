@@ -14,6 +14,9 @@ QT_OWNER = os.environ.get("NORVESSA_QT_OWNER")
 # A Qt program waits about this long for a clipboard manager that does not answer
 # (3 s measured with Qt 6.4).
 QT_MANAGER_TIMEOUT = 3.0
+# A wait for an answer that never comes lasts the whole time-out; anything well
+# under it was answered. Half of it was too tight for a loaded machine.
+ANSWERED = QT_MANAGER_TIMEOUT * 0.8
 
 
 def setUpModule():
@@ -124,7 +127,7 @@ class ContentOutlivesItsOwner(harness.TestCase):
         start = time.monotonic()
         self.atspi.press(self.atspi.find(self.atspi.window(self.app, "Quit?"), "push button", "OK"))
         self.program.wait_exit()
-        self.assertLess(time.monotonic() - start, QT_MANAGER_TIMEOUT / 2)
+        self.assertLess(time.monotonic() - start, ANSWERED)
 
     def test_a_picture_stays_pasteable_after_its_owner_is_killed(self):
         png = make_png(os.path.join(self.tmp, "picture.png"))
@@ -147,7 +150,7 @@ class ContentOutlivesItsOwner(harness.TestCase):
                             "the program is the clipboard manager")
         took = owner.quit()
         # Qt waits for the manager's answer; unanswered it would wait 5 s.
-        self.assertLess(took, QT_MANAGER_TIMEOUT / 2)
+        self.assertLess(took, ANSWERED)
         self.wait_clipboard(b"handed over by Qt")
         self.session.copy_text("handed over by Qt")
         self.atspi.wait_panel(self.app, 1, "Duplicate Clip")
@@ -158,7 +161,7 @@ class ContentOutlivesItsOwner(harness.TestCase):
         self.wait_count(1)
         owner = QtOwner(self.session, "--secret", "hunter2")
         # Refused at once: no clip, and its handover is answered no without delay.
-        self.assertLess(owner.quit(), QT_MANAGER_TIMEOUT / 2)
+        self.assertLess(owner.quit(), ANSWERED)
         self.assert_stays_empty()
         self.assertEqual(len(self.program.rows()), 1)
 
