@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -130,6 +131,28 @@ void OptionsDialog::buildOthersPage() {
 
     autostartBox = checkBox(othersPage, "bsSkinCheckRadioBox1", "Run Norvessa at login", 20, 90);
 
+    // "Keep at most [N] clips" and "Delete clips older than [D] days".
+    const auto bound = [this](const char* name, const char* caption, int y, int boxWidth, int lowest,
+                              int highest, const char* unit, const char* accessible, QCheckBox*& box,
+                              QSpinBox*& spin, QLabel*& label) {
+        box = checkBox(othersPage, name, caption, 20, y, boxWidth);
+        spin = new QSpinBox(othersPage);
+        spin->setObjectName(QString(name).replace("Box", "Value"));
+        spin->setAccessibleName(accessible);
+        spin->setRange(lowest, highest);
+        spin->setGeometry(20 + boxWidth + 4, y - 1, 110, 24);
+        label = new QLabel(unit, othersPage);
+        label->setObjectName(QString(name).replace("Box", "Unit"));
+        label->setGeometry(20 + boxWidth + 120, y, 60, 22);
+        label->setBuddy(spin);
+        connect(box, &QCheckBox::toggled, spin, &QWidget::setEnabled);
+        spin->setEnabled(false);
+    };
+    bound("keepAtMostBox", "Keep at most", 130, 190, kMaxClipsLowest, kMaxClipsHighest, "clips",
+          "Most clips kept", keepAtMostBox, maxClipsBox, maxClipsLabel);
+    bound("deleteOlderBox", "Delete clips older than", 166, 190, kMaxAgeDaysLowest, kMaxAgeDaysHighest,
+          "days", "Days a clip is kept", deleteOlderBox, maxAgeDaysBox, maxAgeDaysLabel);
+
     // Only the user's own changes count. `clicked` is not sent for setChecked, so
     // loadControls() runs the preview itself.
     connectGuarded(transparentBox, &QCheckBox::clicked, this, &OptionsDialog::onTransparentClicked);
@@ -206,6 +229,10 @@ void OptionsDialog::loadControls() {
     // also when the box kept its state from the last opening.
     onTransparentClicked();
     autostartBox->setChecked(settings.RunAtWindowsStart);
+    keepAtMostBox->setChecked(settings.KeepAtMost);
+    maxClipsBox->setValue(settings.MaxClips);
+    deleteOlderBox->setChecked(settings.DeleteOlder);
+    maxAgeDaysBox->setValue(settings.MaxAgeDays);
     stopCaptureBox->setChecked(!settings.EnableCapture);
     captureTextBox->setChecked(settings.EnableText);
     captureImageBox->setChecked(settings.EnableImage);
@@ -240,6 +267,13 @@ void OptionsDialog::copyControlsInto(Settings& settings) const {
     settings.ShowHistory = showHistoryEdit->keySequence().toString(QKeySequence::PortableText).toStdString();
     settings.PasteAfterRetrieve = pasteAfterRetrieveBox->isChecked();
     settings.PasteWithShiftInsert = pasteKeysBox->currentIndex() == 1;
+    // A number typed but not yet confirmed with Enter counts as well.
+    maxClipsBox->interpretText();
+    maxAgeDaysBox->interpretText();
+    settings.KeepAtMost = keepAtMostBox->isChecked();
+    settings.MaxClips = maxClipsBox->value();
+    settings.DeleteOlder = deleteOlderBox->isChecked();
+    settings.MaxAgeDays = maxAgeDaysBox->value();
 }
 
 void OptionsDialog::pullOffFromEdges() {
@@ -281,6 +315,7 @@ void OptionsDialog::onOkClicked() {
     try {
         saveOptions(configDir, settings);
         saveKeyOptions(configDir, settings);
+        saveHistoryLimits(configDir, settings);
     } catch (const AppError&) {
         writeFailure = std::current_exception();
     }
@@ -295,6 +330,13 @@ void OptionsDialog::onOkClicked() {
         if (startIn.size() > 1 && startIn.back() == '/') startIn.pop_back();
     }
     applyRunValue(*services.autostart, settings.RunAtWindowsStart, services.paths->executablePath(), startIn);
+    // Bounds just ticked or lowered take effect at once; a history the disk
+    // refuses to change now is shown, and the bounds are tried again later.
+    try {
+        session_.historyLimitsChanged();
+    } catch (const std::exception&) {
+        if (!writeFailure) writeFailure = std::current_exception();
+    }
     if (writeFailure) std::rethrow_exception(writeFailure);
     close();
 }

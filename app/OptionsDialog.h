@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 
 namespace norvessa {
@@ -50,6 +51,13 @@ class OptionsDialog : public SkinForm {
     QLabel* transparencyMinLabel = nullptr;
     QLabel* transparencyMaxLabel = nullptr;
     QCheckBox* autostartBox = nullptr;
+    // Bounds on the history: each number counts only while its box is ticked.
+    QCheckBox* keepAtMostBox = nullptr;
+    QSpinBox* maxClipsBox = nullptr;
+    QLabel* maxClipsLabel = nullptr;
+    QCheckBox* deleteOlderBox = nullptr;
+    QSpinBox* maxAgeDaysBox = nullptr;
+    QLabel* maxAgeDaysLabel = nullptr;
     QLabel* showHistoryLabel = nullptr;
     QKeySequenceEdit* showHistoryEdit = nullptr;  // empty: no shortcut
     QCheckBox* pasteAfterRetrieveBox = nullptr;

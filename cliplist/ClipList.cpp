@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "core/Error.h"
 #include "core/Utf8.h"
@@ -103,11 +104,43 @@ void ClipList::appendFound(const ClipListEntry& entry) {
     if (observer_) observer_->appended();
 }
 
-void ClipList::removeEntry(std::int32_t position) {
-    if (position < 0 || position >= count()) return;
-    if (observer_) observer_->aboutToRemove(position);
-    entries_.erase(entries_.begin() + position);
+void ClipList::removeEntries(std::int32_t position, std::int32_t n) {
+    if (position < 0 || position >= count() || n <= 0) return;
+    n = std::min(n, count() - position);
+    const auto first = entries_.begin() + position;
+    if (n > 1 && n == count()) {
+        resetting([this] { entries_.clear(); });
+        return;
+    }
+    if (observer_) observer_->aboutToRemove(position, n);
+    entries_.erase(first, first + n);
     if (observer_) observer_->removed();
+}
+
+void ClipList::removeIds(const std::vector<std::int64_t>& ids) {
+    if (ids.empty() || entries_.empty()) return;
+    const std::unordered_set<std::int64_t> gone(ids.begin(), ids.end());
+    const auto goes = [&gone](const ClipListEntry& e) { return gone.count(e.id) != 0; };
+    // Each run of neighbours is one removal, from the newest end so positions
+    // still to come stay; a list with its removals scattered all over is
+    // rebuilt in one pass instead.
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+    constexpr std::size_t kMostRuns = 64;
+    for (std::int32_t i = count() - 1; i >= 0 && runs.size() <= kMostRuns;) {
+        if (!goes(entries_[static_cast<std::size_t>(i)])) {
+            --i;
+            continue;
+        }
+        std::int32_t start = i;
+        while (start > 0 && goes(entries_[static_cast<std::size_t>(start - 1)])) --start;
+        runs.emplace_back(start, i - start + 1);
+        i = start - 1;
+    }
+    if (runs.size() > kMostRuns) {
+        resetting([&] { std::erase_if(entries_, goes); });
+        return;
+    }
+    for (const auto& [start, n] : runs) removeEntries(start, n);
 }
 
 void ClipList::retitle(std::int32_t position, const std::string& title) {

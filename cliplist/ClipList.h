@@ -47,7 +47,9 @@ class ClipListObserver {
     // One entry goes on at the end: the newest.
     virtual void aboutToAppend() = 0;
     virtual void appended() = 0;
-    virtual void aboutToRemove(std::int32_t position) = 0;
+    // `count` entries from `position` on go, but never every entry of a list
+    // that has more than one (that is a reset).
+    virtual void aboutToRemove(std::int32_t position, std::int32_t count) = 0;
     virtual void removed() = 0;
     // Everything may change (a load, a clear).
     virtual void aboutToReset() = 0;
@@ -110,7 +112,12 @@ class ClipList {
     // Takes over the entries of a list loaded elsewhere (a reset of this one),
     // leaving that one empty.
     void adoptEntries(ClipList& other);
-    void removeEntry(std::int32_t position);
+    void removeEntry(std::int32_t position) { removeEntries(position, 1); }
+    // Removes the `count` entries from 0 <= position on (as many as there are).
+    void removeEntries(std::int32_t position, std::int32_t count);
+    // Removes the entries that have these IDs (in any order); the others keep
+    // their order.
+    void removeIds(const std::vector<std::int64_t>& ids);
 
   private:
     // Runs `change` between aboutToReset() and reset(), also when it raises.

@@ -70,10 +70,10 @@ void ClipListModel::appended() {
         blankRowChanged();
 }
 
-void ClipListModel::aboutToRemove(std::int32_t position) {
+void ClipListModel::aboutToRemove(std::int32_t position, std::int32_t count) {
     rowsMove_ = list_.count() > 1;
-    const int row = list_.count() - 1 - position;
-    if (rowsMove_) beginRemoveRows({}, row, row);
+    const int last = list_.count() - 1 - position;
+    if (rowsMove_) beginRemoveRows({}, last - count + 1, last);
 }
 
 void ClipListModel::removed() {

@@ -32,7 +32,7 @@ class ClipListModel : public QAbstractTableModel, private ClipListObserver {
   private:
     void aboutToAppend() override;
     void appended() override;
-    void aboutToRemove(std::int32_t position) override;
+    void aboutToRemove(std::int32_t position, std::int32_t count) override;
     void removed() override;
     void aboutToReset() override;
     void reset() override;

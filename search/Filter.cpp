@@ -17,6 +17,7 @@
 #include "core/Utf8.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
+#include "store/StampDays.h"
 #include "store/Statements.h"
 
 namespace norvessa {
@@ -154,94 +155,10 @@ qint64 readDay(const std::string& text, const QLocale& locale) {
     return parts->date().toJulianDay();
 }
 
-struct U16Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
-};
-
-// Capture days of time stamps in the program's own form, without reading each
-// one: a stamp is the day's text, a blank and the time's text (dateTimeText),
-// and a history has few days and at most 86,400 times of day, each seen again
-// and again. A part is taken as the program's own when writing what it reads
-// gives it back exactly, so its day is the one the full reading gives (that
-// reading reads back what dateTimeText writes). Anything else is left to the
-// full reading, with its errors.
-class StampDays {
-  public:
-    explicit StampDays(const QLocale& locale)
-        : locale_(locale), dateFormat_(shortDateFormat4(locale)), timeFormat_(longTimeFormatNoZone(locale)) {
-        // The day's text may have blanks of its own ("1 Mar 2024"); the blank
-        // after them ends it.
-        dateBlanks_ = locale_.toString(QDate(2000, 1, 1), dateFormat_).count(u' ');
-    }
-
-    // The day, or nothing when the stamp must be read in full.
-    std::optional<qint64> ownDay(std::u16string_view stamp) {
-        const std::size_t blank = endOfDate(stamp);
-        const std::u16string_view date = stamp.substr(0, blank);
-        const std::optional<qint64> day = dateDay(date);
-        if (!day) return std::nullopt;
-        if (blank == std::u16string_view::npos) return day;
-        const auto known = times_.find(stamp.substr(blank + 1));
-        if (known == times_.end()) return std::nullopt;
-        return known->second ? day : std::nullopt;
-    }
-
-    // What the full reading of a stamp found; the time part is learnt from it.
-    void learn(std::u16string_view stamp, const DateTimeParts& parts) {
-        const std::size_t blank = endOfDate(stamp);
-        if (blank == std::u16string_view::npos || times_.size() >= kMaxTimes) return;
-        const std::u16string_view time = stamp.substr(blank + 1);
-        const QTime t = parts.time();
-        const bool own = t.isValid() && t != QTime(0, 0) && locale_.toString(t, timeFormat_) == qs(time);
-        times_.emplace(std::u16string(time), own);
-    }
-
-  private:
-    static constexpr std::size_t kMaxTimes = 86400 * 2;
-
-    std::size_t endOfDate(std::u16string_view stamp) const {
-        std::size_t at = stamp.find(u' ');
-        for (qsizetype k = 0; k < dateBlanks_ && at != std::u16string_view::npos; ++k)
-            at = stamp.find(u' ', at + 1);
-        return at;
-    }
-
-    static QString qs(std::u16string_view s) {
-        return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
-    }
-
-    std::optional<qint64> dateDay(std::u16string_view date) {
-        if (lastDay_ && date == lastDate_) return lastDay_;
-        auto found = dates_.find(date);
-        if (found == dates_.end()) {
-            std::optional<qint64> day;
-            const auto parts = readDateTimeParts(toUtf8(date), locale_);
-            if (parts && parts->time() == QTime(0, 0) && parts->year >= 1 && parts->year <= 9999 &&
-                locale_.toString(parts->date(), dateFormat_) == qs(date))
-                day = parts->date().toJulianDay();
-            found = dates_.emplace(std::u16string(date), day).first;
-        }
-        if (found->second) {
-            lastDate_ = found->first;
-            lastDay_ = found->second;
-        }
-        return found->second;
-    }
-
-    const QLocale& locale_;
-    const QString dateFormat_, timeFormat_;
-    qsizetype dateBlanks_ = 0;
-    std::u16string lastDate_;
-    std::optional<qint64> lastDay_;
-    std::unordered_map<std::u16string, std::optional<qint64>, U16Hash, std::equal_to<>> dates_;
-    std::unordered_map<std::u16string, bool, U16Hash, std::equal_to<>> times_;
-};
-
 // The clip's capture day: its TimeStamp read as a date and time, written as
 // "yyyy-mm-dd" and read back, which drops the time of day.
 qint64 clipDay(std::u16string_view timeStamp, const QLocale& locale, StampDays& days) {
-    if (const std::optional<qint64> day = days.ownDay(timeStamp)) return *day;
+    if (const auto day = days.ownDay(timeStamp)) return *day;
     const std::string text = toUtf8(timeStamp);
     const auto parts = readDateTimeParts(text, locale);
     if (!parts) notADateTime(text);

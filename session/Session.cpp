@@ -2,13 +2,17 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <utility>
 
+#include <QDate>
 #include <QDateTime>
+#include <QLocale>
 
 #include "capture/ClipboardWatch.h"
 #include "capture/Pipeline.h"
 #include "cliplist/ClipPreload.h"
+#include "cliplist/HistoryLimits.h"
 #include "core/Error.h"
 #include "core/ProgramFolders.h"
 #include "platform/Clipboard.h"
@@ -45,7 +49,19 @@ Session::Session(const Services& services, QObject* parent) : QObject(parent), s
                                    [this](const std::string& text) { setCaptureState(text); },
                                    {},
                                    ownWrite()};
-            use(context);
+            // Only the outermost capture bounds the history: an error box of a
+            // capture may run the events, and another capture with them.
+            const auto bound = [this] {
+                if (--capturesRunning_ == 0) boundQuietly([this] { keepAtMost(); });
+            };
+            ++capturesRunning_;
+            try {
+                use(context);
+            } catch (...) {
+                bound();
+                throw;
+            }
+            bound();
             return true;
         },
         [this](const std::exception& e) { services_.errors->show(e.what()); });
@@ -57,6 +73,15 @@ Session::Session(const Services& services, QObject* parent) : QObject(parent), s
     // only for content that was captured: it is put back once that owner is gone.
     services_.clipboard->setHandoverHandler(
         [this](std::uint64_t owner) { return watch_->capturing() && acceptHandover(clips_, owner); });
+
+    ageCheck_.setParent(this);
+    ageCheck_.setObjectName("historyAgeCheck");
+    ageCheck_.setSingleShot(true);
+    ageCheck_.setTimerType(Qt::VeryCoarseTimer);
+    connect(&ageCheck_, &QTimer::timeout, this, [this] {
+        boundQuietly([this] { deleteAged(false); });
+        armAgeCheck();
+    });
 }
 
 Session::~Session() {
@@ -80,6 +105,12 @@ void Session::start(ClipPreload* preload) {
         settingsError_ = std::current_exception();
     }
     openStore(folders().databasePath(), preload);
+    agedBefore_ = 0;
+    boundQuietly([this] {
+        keepAtMost();
+        deleteAged(true);
+    });
+    armAgeCheck();
     // The load's temporaries (statement buffers, text conversions) are freed by
     // now; give the pages back instead of keeping them for the rest of the day.
     malloc_trim(0);
@@ -203,6 +234,7 @@ void Session::createEmptyClip() {
     clip.size = 0;
     insertClip(*store_, clip);
     watch_->writeOwn([&] { services_.clipboard->setText(std::string()); });
+    boundQuietly([this] { keepAtMost(); });
 }
 
 void Session::deleteClipAtRow(int row) {
@@ -213,6 +245,56 @@ void Session::deleteClipAtRow(int row) {
 void Session::deleteAllClips() {
     if (!store()) return;
     norvessa::deleteAllClips(clips_, *store_);
+}
+
+// --- the bounds on the history ---------------------------------------------------
+
+bool Session::historyBounded() const {
+    return store() && store_->fileName() == folders().databasePath();
+}
+
+void Session::keepAtMost() {
+    if (!historyBounded() || !settings_.KeepAtMost) return;
+    keepNewestClips(clips_, *store_, settings_.MaxClips);
+}
+
+void Session::deleteAged(bool always) {
+    if (!historyBounded() || !settings_.DeleteOlder) return;
+    const std::int64_t firstKept = firstKeptDay(services_.clock->now().date(), settings_.MaxAgeDays);
+    if (!always && firstKept == agedBefore_) return;
+    deleteClipsCapturedBefore(clips_, *store_, firstKept, QLocale::system());
+    agedBefore_ = firstKept;
+}
+
+void Session::armAgeCheck() {
+    if (!settings_.DeleteOlder) {
+        ageCheck_.stop();
+        return;
+    }
+    // A second past each full hour of the local clock, midnight among them, so
+    // the check that sees a new date comes at once and no two come closer
+    // than an hour.
+    constexpr int kHour = 3600 * 1000;
+    const int intoTheHour = services_.clock->now().time().msecsSinceStartOfDay() % kHour;
+    ageCheck_.start(kHour - intoTheHour + 1000);
+}
+
+void Session::boundQuietly(const std::function<void()>& apply) {
+    try {
+        apply();
+        boundErrorShown_ = false;
+    } catch (const std::exception& e) {
+        if (boundErrorShown_) return;
+        boundErrorShown_ = true;
+        services_.errors->show(e.what());
+    }
+}
+
+void Session::historyLimitsChanged() {
+    boundErrorShown_ = false;
+    armAgeCheck();
+    keepAtMost();
+    deleteAged(true);
 }
 
 // --- the search results ------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "cliplist/ClipList.h"
 #include "cliplist/ClipListModel.h"
@@ -108,6 +109,14 @@ class Session : public QObject {
     // Empties the table and the list; IDs start again at 1.
     void deleteAllClips();
 
+    // --- the bounds on the history -------------------------------------------------
+    // The Options changed them: they take effect at once. The bounds hold for the
+    // program's own database, never for a backup restored into the run (its
+    // clips are the user's backup, not the history's overflow). A bound that
+    // cannot be applied now (the file is locked) is raised; it is tried again
+    // after the next capture or check.
+    void historyLimitsChanged();
+
     // --- the search results --------------------------------------------------------
     // The count the search grid's panel shows ("Searched: N").
     void showSearchCount(std::int32_t count) { emit searchCountChanged(count); }
@@ -139,6 +148,19 @@ class Session : public QObject {
   private:
     void setCaptureState(const std::string& text) { emit captureStateChanged(QString::fromStdString(text)); }
     void openStore(const std::string& path, ClipPreload* preload);
+    bool historyBounded() const;
+    // "Keep at most": after a new clip, and whenever the bound changes.
+    void keepAtMost();
+    // "Delete clips older than": at the start, when the bound changes, and
+    // whenever today's first kept day moves on (`always`: whether or not it did).
+    void deleteAged(bool always);
+    // While the age bound is on, the check wakes once an hour (a timer to the
+    // next midnight alone could run late by a suspended machine's sleep), and
+    // reads the history only when the date has moved on.
+    void armAgeCheck();
+    // A bound applied in the background: its error is shown once, until a
+    // bound applies again.
+    void boundQuietly(const std::function<void()>& apply);
 
     Services services_;
     std::string settingsDir_;
@@ -151,6 +173,10 @@ class Session : public QObject {
     bool haveStore_ = false;
     bool firstShowPending_ = true;
     std::exception_ptr settingsError_;
+    int capturesRunning_ = 0;
+    QTimer ageCheck_;
+    std::int64_t agedBefore_ = 0;  // the first kept day last applied; 0: none yet
+    bool boundErrorShown_ = false;
     std::unique_ptr<ClipboardWatch> watch_;
 };
 

@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include <algorithm>
+
 #include "settings/IniFile.h"
 
 namespace norvessa {
@@ -12,6 +14,7 @@ constexpr const char* kSound = "Sound";
 constexpr const char* kCapture = "Capture";
 constexpr const char* kOthers = "Others";
 constexpr const char* kHotKey = "HotKey";
+constexpr const char* kHistory = "History";
 constexpr const char* kCtrlV = "Ctrl+V";
 constexpr const char* kShiftInsert = "Shift+Insert";
 
@@ -42,6 +45,12 @@ void loadSettings(const std::string& appDir, Settings& into) {
     into.ShowHistory = file.readString(kHotKey, "ShowHistory", defaults.ShowHistory);
     into.PasteAfterRetrieve = file.readBool(kHotKey, "PasteAfterRetrieve", defaults.PasteAfterRetrieve);
     into.PasteWithShiftInsert = file.readString(kHotKey, "PasteKeys", kCtrlV) == kShiftInsert;
+    into.KeepAtMost = file.readBool(kHistory, "KeepAtMost", defaults.KeepAtMost);
+    into.MaxClips = std::clamp(file.readInteger(kHistory, "MaxClips", defaults.MaxClips), kMaxClipsLowest,
+                               kMaxClipsHighest);
+    into.DeleteOlder = file.readBool(kHistory, "DeleteOlder", defaults.DeleteOlder);
+    into.MaxAgeDays = std::clamp(file.readInteger(kHistory, "MaxAgeDays", defaults.MaxAgeDays),
+                                 kMaxAgeDaysLowest, kMaxAgeDaysHighest);
     // Only the very first start (or a user who sets it back) sees FirstUse true.
     ini.writeBool(kOthers, "FirstUse", false);
 }
@@ -83,6 +92,14 @@ void saveKeyOptions(const std::string& appDir, const Settings& settings) {
     ini.writeString(kHotKey, "ShowHistory", settings.ShowHistory);
     ini.writeBool(kHotKey, "PasteAfterRetrieve", settings.PasteAfterRetrieve);
     ini.writeString(kHotKey, "PasteKeys", settings.PasteWithShiftInsert ? kShiftInsert : kCtrlV);
+}
+
+void saveHistoryLimits(const std::string& appDir, const Settings& settings) {
+    IniFile ini(settingsPath(appDir));
+    ini.writeBool(kHistory, "KeepAtMost", settings.KeepAtMost);
+    ini.writeInteger(kHistory, "MaxClips", settings.MaxClips);
+    ini.writeBool(kHistory, "DeleteOlder", settings.DeleteOlder);
+    ini.writeInteger(kHistory, "MaxAgeDays", settings.MaxAgeDays);
 }
 
 }  // namespace norvessa

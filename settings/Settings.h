@@ -27,7 +27,22 @@ struct Settings {
     std::string ShowHistory = "Ctrl+Alt+V";
     bool PasteAfterRetrieve = false;
     bool PasteWithShiftInsert = false;  // "PasteKeys" = "Shift+Insert", else "Ctrl+V"
+    // Section "History": bounds on the history, each off until ticked. At most
+    // MaxClips clips are kept (the oldest go first), and clips captured more
+    // than MaxAgeDays days before today are deleted. A number is kept while its
+    // bound is off, so ticking it again brings it back.
+    bool KeepAtMost = false;
+    std::int32_t MaxClips = 10000;
+    bool DeleteOlder = false;
+    std::int32_t MaxAgeDays = 30;
 };
+
+// The numbers the history bounds accept; a value outside is taken as the
+// nearest one inside.
+inline constexpr std::int32_t kMaxClipsLowest = 1;
+inline constexpr std::int32_t kMaxClipsHighest = 100000000;
+inline constexpr std::int32_t kMaxAgeDaysLowest = 1;
+inline constexpr std::int32_t kMaxAgeDaysHighest = 36500;
 
 // "option.ini" in appDir (appDir ends with a separator).
 std::string settingsPath(const std::string& appDir);
@@ -51,5 +66,7 @@ void saveCaptureSwitch(const std::string& appDir, bool enableCapture);
 void saveOptions(const std::string& appDir, const Settings& settings);
 // The keys of section "HotKey": "ShowHistory", "PasteAfterRetrieve", "PasteKeys".
 void saveKeyOptions(const std::string& appDir, const Settings& settings);
+// The keys of section "History": "KeepAtMost", "MaxClips", "DeleteOlder", "MaxAgeDays".
+void saveHistoryLimits(const std::string& appDir, const Settings& settings);
 
 }  // namespace norvessa

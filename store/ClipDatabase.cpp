@@ -179,6 +179,11 @@ StepResult TClipStatement::step(int attempts) {
     }
 }
 
+void TClipStatement::reset() {
+    hasRow_ = false;
+    sqlite3_reset(live());
+}
+
 std::int64_t TClipStatement::columnInt64(int column) {
     return hasRow_ ? sqlite3_column_int64(stmt_, column) : 0;
 }

@@ -57,6 +57,8 @@ class TClipStatement {
     // empty texts and no blob.
     StepResult step(int attempts = kBusyAttempts);
     static constexpr int kBusyAttempts = 8;
+    // Back to before the first step, the bindings kept, for running it again.
+    void reset();
 
     std::int64_t columnInt64(int column);
     std::int32_t columnInt(int column);

@@ -16,8 +16,9 @@ struct Recorder : ClipListObserver {
     std::vector<std::string> told;
     void aboutToAppend() override { told.push_back("append?"); }
     void appended() override { told.push_back("append"); }
-    void aboutToRemove(std::int32_t position) override {
-        told.push_back("remove? " + std::to_string(position));
+    void aboutToRemove(std::int32_t position, std::int32_t count) override {
+        told.push_back("remove? " + std::to_string(position) +
+                       (count == 1 ? "" : " x" + std::to_string(count)));
     }
     void removed() override { told.push_back("remove"); }
     void aboutToReset() override { told.push_back("reset?"); }

@@ -1,5 +1,5 @@
-"""The Options dialog on the running program: the capture switch and the
-start-at-logon entry."""
+"""The Options dialog on the running program: the capture switch, the
+start-at-logon entry and the bounds on the history."""
 
 import os
 import shutil
@@ -120,6 +120,46 @@ class OptionsTest(harness.TestCase):
         self.press_ok(program, window)
         harness.wait_for(lambda: not os.path.exists(entry), "the autostart entry to be removed")
         self.assertEqual(program.ini()["others"]["runatwindowsstart"], "0")
+
+    def test_keep_at_most_deletes_the_oldest_clips_as_new_ones_come(self):
+        program = self.start()
+        program.main_window()
+        features.capture_texts(self, program, ["first", "second", "third"])
+
+        window = self.open_options(program, "Others")
+        keep = self.box(window, "Keep at most")
+        self.assertFalse(features.checked(self, keep), "off by default")
+        features.set_checked(self, keep, True)
+        spin = window.find("spin button", "Most clips kept")
+        self.session.focus(window.wid)
+        window.click(spin)
+        harness.wait_for(lambda: features.test_state(self, "STATE_FOCUSED")(spin), "the number to take the focus")
+        self.session.key("ctrl+a")
+        self.session.type_text("2")
+        harness.wait_for(lambda: spin.queryValue().currentValue == 2, "the number to read 2",
+                         context=lambda: "it reads %r" % spin.queryValue().currentValue)
+        self.press_ok(program, window)
+
+        # At OK the oldest goes; after each capture the history keeps two.
+        rows = program.wait_rows(lambda r: [x["Content"] for x in r] == ["second", "third"], "the oldest clip to go")
+        ids = [r["ID"] for r in rows]
+        self.session.copy_text("fourth")
+        rows = program.wait_rows(lambda r: [x["Content"] for x in r] == ["third", "fourth"],
+                                 "the next oldest clip to go")
+        self.assertEqual([r["ID"] for r in rows], [ids[1], ids[1] + 1])
+        self.atspi.wait_panel(program.app(), 0, "Clips: 2")
+        harness.wait_for(lambda: self.atspi.titles(self.atspi.clip_table(program.app())) == ["fourth", "third"],
+                         "the list to show the two newest")
+        self.assertEqual(program.ini()["history"],
+                         {"keepatmost": "1", "maxclips": "2", "deleteolder": "0", "maxagedays": "30"})
+
+        # Started again, the bound holds from the start and IDs go on.
+        program.kill()
+        program = program.twin().start()
+        program.main_window()
+        self.session.copy_text("fifth")
+        rows = program.wait_rows(lambda r: [x["Content"] for x in r] == ["fourth", "fifth"], "the bound after a restart")
+        self.assertEqual(rows[-1]["ID"], ids[1] + 2)
 
 
 if __name__ == "__main__":

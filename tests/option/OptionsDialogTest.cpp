@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,7 @@
 #include "fake/FakePlatform.h"
 #include "session/Session.h"
 #include "settings/Settings.h"
+#include "store/DateTimeText.h"
 
 namespace norvessa {
 namespace {
@@ -528,6 +530,92 @@ TEST_F(Options, FailedCaptureOnJoiningStillCompletesTheSwitch) {
     EXPECT_EQ(fake.autostart.entry, fake.paths.path);
     EXPECT_TRUE(iniHas("EnableCapture=1"));
     EXPECT_FALSE(options->isVisible());
+}
+
+// The bounds on the history from the Others page: ticked, they take effect at
+// OK, after each capture, and as the days go by; the oldest clips go, IDs go on.
+TEST_F(Options, HistoryBoundsDeleteTheOldestClipsAtOkAfterCapturesAndAsDaysPass) {
+    const QDateTime now = fake.clock.current;
+    const auto stamp = [&](int daysAgo) { return dateTimeText(now.addDays(-daysAgo)); };
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((appDir + "ClipsData.db").c_str(), &db), SQLITE_OK);
+        // Clip 3 was captured while the clock was wrong.
+        const int days[] = {40, 1, 40, 1, 0};
+        for (int id = 1; id <= 5; ++id) {
+            const std::string sql =
+                "insert into ClipsData (ID, Title, TimeStamp, DataFormat, Size, Content) "
+                "values (" +
+                std::to_string(id) + ", 'clip " + std::to_string(id) + "', '" + stamp(days[id - 1]) +
+                "', 1, 6, 'clip " + std::to_string(id) + "');";
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(db);
+    }
+    start();
+    Session& s = mainWindow->session();
+    const auto listed = [&] {
+        std::vector<std::int64_t> ids;
+        for (const ClipListEntry& e : s.clips().entries()) ids.push_back(e.id);
+        return ids;
+    };
+    auto* ageCheck = s.findChild<QTimer*>("historyAgeCheck");
+    ASSERT_NE(ageCheck, nullptr);
+    EXPECT_FALSE(ageCheck->isActive());  // off by default: nothing wakes for it
+
+    open();
+    EXPECT_FALSE(options->keepAtMostBox->isChecked());
+    EXPECT_FALSE(options->maxClipsBox->isEnabled());
+    EXPECT_EQ(options->maxClipsBox->value(), 10000);
+    EXPECT_EQ(options->maxAgeDaysBox->value(), 30);
+    click(options->deleteOlderBox);
+    EXPECT_TRUE(options->maxAgeDaysBox->isEnabled());
+    ok();
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{2, 4, 5}));
+    EXPECT_EQ(clipCountPanel(*mainWindow)->text(), "Clips: 3");
+    EXPECT_TRUE(iniHas("DeleteOlder=1"));
+    EXPECT_TRUE(iniHas("MaxAgeDays=30"));
+    EXPECT_TRUE(iniHas("KeepAtMost=0"));
+    // Awake once an hour at most, and only for this bound.
+    EXPECT_TRUE(ageCheck->isActive());
+    EXPECT_LE(ageCheck->interval(), 3601 * 1000);
+    EXPECT_GE(ageCheck->interval(), 1000);
+
+    open();
+    click(options->keepAtMostBox);
+    options->maxClipsBox->setValue(2);
+    ok();
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{4, 5}));
+    EXPECT_TRUE(iniHas("KeepAtMost=1"));
+    EXPECT_TRUE(iniHas("MaxClips=2"));
+
+    fake.clipboard.otherAppWritesText("new text");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{5, 6}));
+    EXPECT_EQ(clipCountPanel(*mainWindow)->text(), "Clips: 2");
+
+    // Forty days on, the next check finds every clip too old; IDs go on after 6.
+    fake.clock.current = now.addDays(40);
+    emit ageCheck->timeout({});
+    EXPECT_EQ(listed(), std::vector<std::int64_t>{});
+    EXPECT_EQ(clipCountPanel(*mainWindow)->text(), "Clips: 0");
+    EXPECT_TRUE(ageCheck->isActive());
+    fake.clipboard.otherAppWritesText("later text");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), std::vector<std::int64_t>{7});
+    EXPECT_TRUE(fake.errors.shown.empty());
+
+    // Both off again: nothing more is deleted, and nothing wakes.
+    open();
+    click(options->keepAtMostBox);
+    click(options->deleteOlderBox);
+    ok();
+    EXPECT_FALSE(ageCheck->isActive());
+    for (const char* text : {"a", "b", "c"}) {
+        fake.clipboard.otherAppWritesText(text);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(s.clips().count(), 4);
 }
 
 }  // namespace

@@ -211,5 +211,44 @@ TEST(SaveSingleKeys, ARefusedPositionWriteRaisesWithThePath) {
     }
 }
 
+std::string describeHistory(const Settings& s) {
+    return std::to_string(s.KeepAtMost) + " " + std::to_string(s.MaxClips) + " " +
+           std::to_string(s.DeleteOlder) + " " + std::to_string(s.MaxAgeDays);
+}
+
+TEST(HistoryLimits, AreReadFromTheirSectionAndKeptInsideTheirRanges) {
+    struct Case {
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"", "0 10000 0 30"},
+        {"[history]\nkeepatmost=1\nmaxclips=500\ndeleteolder=1\nmaxagedays=7\n", "1 500 1 7"},
+        {"[History]\nMaxClips=0\nMaxAgeDays=-3\n", "0 1 0 1"},
+        {"[History]\nMaxClips=2000000000\nMaxAgeDays=100000\n", "0 100000000 0 36500"},
+        {"[History]\nKeepAtMost=yes\nMaxClips=many\nDeleteOlder=0x1\nMaxAgeDays=0x10\n", "0 10000 1 16"},
+        // In another section they are not the history's.
+        {"[Others]\nKeepAtMost=1\nMaxClips=5\n", "0 10000 0 30"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.path() / "option.ini", c.file);
+        EXPECT_EQ(describeHistory(loadSettings(dir.dir())), c.expected) << c.file;
+    }
+}
+
+TEST(HistoryLimits, AreWrittenAsTheirFourKeysAndReadBack) {
+    TempDir dir;
+    Settings s;
+    s.KeepAtMost = true;
+    s.MaxClips = 250;
+    s.DeleteOlder = false;
+    s.MaxAgeDays = 90;
+    s.EnableSound = true;  // not one of them: not written
+    saveHistoryLimits(dir.dir(), s);
+    EXPECT_EQ(readFile(dir.path() / "option.ini"),
+              "[History]\nKeepAtMost=1\nMaxClips=250\nDeleteOlder=0\nMaxAgeDays=90\n");
+    EXPECT_EQ(describeHistory(loadSettings(dir.dir())), "1 250 0 90");
+}
+
 }  // namespace
 }  // namespace norvessa
