@@ -46,18 +46,59 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
             if (observer_) observer_->aboutToReset();
             started = true;
             entries_.clear();
+            titles_.clear();
+            deadTitleBytes_ = 0;
         },
         [this](const ClipListRow& row) {
             ClipListEntry entry;
             entry.id = row.id;
-            // Forty bytes are at most forty characters: only a longer title is cut.
-            entry.title =
-                row.title.size() <= kTitleChars ? std::string(row.title) : firstChars(row.title, kTitleChars);
             entry.dataFormat = row.dataFormat;
-            entries_.push_back(std::move(entry));
+            entry.titleAt = keepTitle(row.title);
+            entries_.push_back(entry);
         });
     // A long history stays for the whole run: keep no growth slack beside it.
     entries_.shrink_to_fit();
+    titles_.shrink_to_fit();
+}
+
+std::uint32_t ClipList::keepTitle(std::string_view title) {
+    // Forty bytes are at most forty characters: only a longer title is cut.
+    // (A title from the block itself is copied first: the block may move.)
+    std::string cut;
+    if (title.size() > kTitleChars) {
+        cut = firstChars(title, kTitleChars);
+        title = cut;
+    } else if (!title.empty() && title.data() >= titles_.data() &&
+               title.data() < titles_.data() + titles_.size()) {
+        cut = std::string(title);
+        title = cut;
+    }
+    // (Forty characters of UTF-8 never come near a byte count of 256.)
+    title = title.substr(0, 255);
+    if (titles_.size() + 1 + title.size() > std::numeric_limits<std::uint32_t>::max()) {
+        compactTitles(true);
+        if (titles_.size() + 1 + title.size() > std::numeric_limits<std::uint32_t>::max())
+            throw AppError("The clip list has no room for another title");
+    }
+    const auto at = static_cast<std::uint32_t>(titles_.size());
+    titles_.push_back(static_cast<char>(title.size()));
+    titles_.append(title);
+    return at;
+}
+
+void ClipList::compactTitles(bool always) {
+    constexpr std::size_t kSmallest = 64 * 1024;
+    if (!always && (deadTitleBytes_ < kSmallest || deadTitleBytes_ * 2 < titles_.size())) return;
+    std::string live;
+    live.reserve(titles_.size() - std::min(deadTitleBytes_, titles_.size()));
+    for (ClipListEntry& entry : entries_) {
+        const std::string_view t = title(entry);
+        entry.titleAt = static_cast<std::uint32_t>(live.size());
+        live.push_back(static_cast<char>(t.size()));
+        live.append(t);
+    }
+    titles_ = std::move(live);
+    deadTitleBytes_ = 0;
 }
 
 void ClipList::finishLoading(TClipDatabase& db) {
@@ -88,17 +129,15 @@ std::int64_t ClipList::nextId() const {
 
 std::int64_t ClipList::append(const std::string& title, std::int32_t dataFormat) {
     lastClipId = nextId();
-    ClipListEntry entry;
-    entry.id = lastClipId;
-    entry.title = firstChars(title, kTitleChars);
-    entry.dataFormat = dataFormat;
-    if (observer_) observer_->aboutToAppend();
-    entries_.push_back(std::move(entry));
-    if (observer_) observer_->appended();
+    appendFound(lastClipId, title, dataFormat);
     return lastClipId;
 }
 
-void ClipList::appendFound(const ClipListEntry& entry) {
+void ClipList::appendFound(std::int64_t id, std::string_view title, std::int32_t dataFormat) {
+    ClipListEntry entry;
+    entry.id = id;
+    entry.dataFormat = dataFormat;
+    entry.titleAt = keepTitle(title);
     if (observer_) observer_->aboutToAppend();
     entries_.push_back(entry);
     if (observer_) observer_->appended();
@@ -109,11 +148,17 @@ void ClipList::removeEntries(std::int32_t position, std::int32_t n) {
     n = std::min(n, count() - position);
     const auto first = entries_.begin() + position;
     if (n > 1 && n == count()) {
-        resetting([this] { entries_.clear(); });
+        resetting([this] {
+            entries_.clear();
+            titles_.clear();
+            deadTitleBytes_ = 0;
+        });
         return;
     }
     if (observer_) observer_->aboutToRemove(position, n);
+    for (auto e = first; e != first + n; ++e) dropTitle(*e);
     entries_.erase(first, first + n);
+    compactTitles();
     if (observer_) observer_->removed();
 }
 
@@ -137,7 +182,10 @@ void ClipList::removeIds(const std::vector<std::int64_t>& ids) {
         i = start - 1;
     }
     if (runs.size() > kMostRuns) {
-        resetting([&] { std::erase_if(entries_, goes); });
+        resetting([&] {
+            std::erase_if(entries_, goes);
+            compactTitles(true);
+        });
         return;
     }
     for (const auto& [start, n] : runs) removeEntries(start, n);
@@ -145,18 +193,29 @@ void ClipList::removeIds(const std::vector<std::int64_t>& ids) {
 
 void ClipList::retitle(std::int32_t position, const std::string& title) {
     if (position < 0 || position >= count()) return;
-    at(position).title = firstChars(title, kTitleChars);
+    ClipListEntry& entry = at(position);
+    dropTitle(entry);
+    entry.titleAt = keepTitle(title);
+    compactTitles();
     if (observer_) observer_->changed(position);
 }
 
 void ClipList::clearEntries() {
-    resetting([this] { entries_.clear(); });
+    resetting([this] {
+        entries_.clear();
+        titles_.clear();
+        deadTitleBytes_ = 0;
+    });
 }
 
 void ClipList::adoptEntries(ClipList& other) {
     resetting([this, &other] {
         entries_ = std::move(other.entries_);
+        titles_ = std::move(other.titles_);
+        deadTitleBytes_ = other.deadTitleBytes_;
         other.entries_.clear();
+        other.titles_.clear();
+        other.deadTitleBytes_ = 0;
     });
 }
 
@@ -164,6 +223,9 @@ void ClipList::clear() {
     resetting([this] {
         entries_.clear();
         entries_.shrink_to_fit();
+        titles_.clear();
+        titles_.shrink_to_fit();
+        deadTitleBytes_ = 0;
     });
     lastClipId = 0;
     lastClipText.clear();

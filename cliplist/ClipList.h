@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,13 @@ struct IconRect {
     std::int16_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// One clip of a list. Its title (at most 40 characters) is kept by the list
+// (ClipList::title), all titles in one block, so a long history costs these
+// 24 bytes and the title's bytes per clip, and no allocation of its own.
 struct ClipListEntry {
     std::int64_t id = 0;
-    std::string title;  // at most 40 characters
     std::int32_t dataFormat = 0;
+    std::uint32_t titleAt = 0;  // where the list keeps the title
     IconRect iconRect;
 };
 
@@ -74,6 +78,16 @@ class ClipList {
     bool empty() const { return entries_.empty(); }
     const std::vector<ClipListEntry>& entries() const { return entries_; }
     ClipListEntry& at(std::int32_t position) { return entries_.at(static_cast<std::size_t>(position)); }
+    // An entry's title; valid until the list next changes.
+    std::string_view title(const ClipListEntry& entry) const {
+        const char* at = titles_.data() + entry.titleAt;
+        return {at + 1, static_cast<unsigned char>(*at)};
+    }
+    std::string_view titleAt(std::int32_t position) const {
+        return title(entries_.at(static_cast<std::size_t>(position)));
+    }
+    // What the list holds on the heap: the entries' block and the titles' block.
+    std::size_t heldBytes() const { return entries_.capacity() * sizeof(ClipListEntry) + titles_.capacity(); }
 
     // The position a grid row shows (N-1-r); -1 when the row lists nothing.
     std::int32_t positionForRow(std::int32_t row) const;
@@ -105,8 +119,9 @@ class ClipList {
     // (finishLoading, clear).
     KeptContent kept;
 
-    // Appends an entry as found (search results); no ID rule.
-    void appendFound(const ClipListEntry& entry);
+    // Appends an entry as found (search results), the title cut to 40
+    // characters; no ID rule.
+    void appendFound(std::int64_t id, std::string_view title, std::int32_t dataFormat);
     // Drops the entries (a reset); the IDs and the reference stay.
     void clearEntries();
     // Takes over the entries of a list loaded elsewhere (a reset of this one),
@@ -124,7 +139,19 @@ class ClipList {
     template <typename Change>
     void resetting(Change change);
 
+    // A title cut to 40 characters goes into the block; where it went.
+    std::uint32_t keepTitle(std::string_view title);
+    // The title of an entry that goes, or gets another, is dead weight in the
+    // block until there is as much of it as of live titles: then the block is
+    // written again without it.
+    void dropTitle(const ClipListEntry& entry) { deadTitleBytes_ += 1 + title(entry).size(); }
+    void compactTitles(bool always = false);
+
     std::vector<ClipListEntry> entries_;
+    // Each title as its byte count (one byte: 40 characters are at most 160
+    // bytes) and its UTF-8 bytes, one after another.
+    std::string titles_;
+    std::size_t deadTitleBytes_ = 0;
     ClipListObserver* observer_ = nullptr;
 };
 

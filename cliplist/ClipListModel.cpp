@@ -6,7 +6,7 @@ namespace norvessa {
 
 namespace {
 
-QString displayTitle(const std::string& title) {
+QString displayTitle(std::string_view title) {
     QString s = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
     // Line breaks and tabs are part of a title; on one grid line they show as blanks.
     for (QChar& c : s)
@@ -52,7 +52,7 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     if (index.column() == 0)
         return role == Qt::ToolTipRole ? QVariant() : QVariant(text ? "Text" : "Picture");
     if (role == Qt::ToolTipRole) return {};
-    return displayTitle(entry.title);
+    return displayTitle(list_.title(entry));
 }
 
 // The list's changes, as rows. N is the number of entries; row r shows the entry

@@ -249,15 +249,13 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
         }
 
         if (passes) {
-            ClipListEntry entry;
-            entry.id = statement->columnInt64(kId);
             // A title stored as valid UTF-8 is cut as it is; one SQLite has to
             // read for us goes the way it always went.
             const std::string_view stored = statement->columnUtf8Bytes(kTitle);
-            entry.title = utf8File && isValidUtf8(stored) ? firstChars(stored, kTitleChars)
-                                                          : firstTitleChars(statement->columnText16(kTitle));
-            entry.dataFormat = kTextClip;
-            searchResults.appendFound(entry);
+            const std::string title = utf8File && isValidUtf8(stored)
+                                          ? firstChars(stored, kTitleChars)
+                                          : firstTitleChars(statement->columnText16(kTitle));
+            searchResults.appendFound(statement->columnInt64(kId), title, kTextClip);
         }
         show();
     }

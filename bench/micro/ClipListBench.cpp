@@ -22,20 +22,16 @@ std::map<std::size_t, std::int64_t>& rssGrowth() {
     return growth;
 }
 
-// What the entries hold on the heap: the vector's block and every title that
-// does not fit the string's own buffer.
+// What the entries hold on the heap: the entries' block and the titles' block.
 std::size_t entriesBytes(const ClipList& list) {
-    std::size_t bytes = list.entries().capacity() * sizeof(ClipListEntry);
-    const std::size_t inPlace = std::string().capacity();
-    for (const ClipListEntry& e : list.entries())
-        if (e.title.capacity() > inPlace) bytes += e.title.capacity() + 1;
-    return bytes;
+    return list.heldBytes();
 }
 
 // The payload the list must keep: ID, DataFormat and the title's UTF-8 bytes.
 std::size_t fieldBytes(const ClipList& list) {
     std::size_t bytes = 0;
-    for (const ClipListEntry& e : list.entries()) bytes += sizeof e.id + sizeof e.dataFormat + e.title.size();
+    for (const ClipListEntry& e : list.entries())
+        bytes += sizeof e.id + sizeof e.dataFormat + list.title(e).size();
     return bytes;
 }
 

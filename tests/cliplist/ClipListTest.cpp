@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "cliplist/ClipList.h"
 #include "cliplist/ClipPreload.h"
 #include "core/Error.h"
+#include "core/Utf8.h"
 #include "store/ClipDatabase.h"
+#include "store/Statements.h"
 #include "support/TestDatabase.h"
 
 namespace norvessa::testing {
@@ -28,7 +31,7 @@ struct Recorder : ClipListObserver {
 
 std::vector<std::string> titlesByRow(const ClipList& list) {
     std::vector<std::string> out;
-    for (int r = 0; r < list.count(); ++r) out.push_back(list.entries()[list.positionForRow(r)].title);
+    for (int r = 0; r < list.count(); ++r) out.emplace_back(list.titleAt(list.positionForRow(r)));
     return out;
 }
 
@@ -80,7 +83,7 @@ TEST(ClipList, ARetitleIsCutAndToldAndNothingOutsideTheListIsTouched) {
     list.retitle(0, std::string(50, 'x'));
     list.retitle(2, "nowhere");
     list.removeAt(5);
-    EXPECT_EQ(list.entries()[0].title, std::string(40, 'x'));
+    EXPECT_EQ(list.titleAt(0), std::string(40, 'x'));
     EXPECT_EQ(recorder.told, std::vector<std::string>{"changed 0"});
 }
 
@@ -104,7 +107,7 @@ TEST(ClipList, LoadKeepsIdTitleAndKindAndFinishSeedsFromTheNewest) {
     list.loadFromDatabase(db);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.entries()[0].id, 3);
-    EXPECT_EQ(list.entries()[0].title, std::string(40, 't'));
+    EXPECT_EQ(list.titleAt(0), std::string(40, 't'));
     EXPECT_EQ(list.entries()[1].dataFormat, 1);
     EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
     list.finishLoading(db);
@@ -172,7 +175,7 @@ TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
     ASSERT_TRUE(db && db->isOpen());
     EXPECT_EQ(db->openStatements(), 0u);
     ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(list.entries()[0].title, std::string(40, 't'));
+    EXPECT_EQ(list.titleAt(0), std::string(40, 't'));
     EXPECT_EQ(list.entries()[1].id, 9);
     EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
     // The connection works on the taking thread.
@@ -218,6 +221,74 @@ TEST(ClipPreload, AFailedReadRaisesItsErrorAndListsWhatWasRead) {
     EXPECT_TRUE(db->isOpen());
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
+}
+
+// The titles live in one block that is written again as removed and changed
+// titles pile up: whatever the list went through, each entry still shows its
+// own title, cut to 40 characters, and the block holds little beyond them.
+TEST(ClipList, TitlesStayWithTheirEntriesThroughRemovalsRetitlesAndCompaction) {
+    static_assert(sizeof(ClipListEntry) == 24, "a clip of a long history costs 24 bytes and its title");
+    ClipList list;
+    std::vector<std::pair<std::int64_t, std::string>> expected;  // the same list, kept plainly
+    const auto titleOf = [](int i) {
+        switch (i % 5) {
+            case 0:
+                return std::string();
+            case 1:
+                return "clip " + std::to_string(i);
+            case 2:
+                return std::string(60, 'a' + i % 26);  // cut to 40
+            case 3:
+                return "\xC3\xA9t\xC3\xA9 " + std::to_string(i) + std::string(50, '\xE2');  // broken UTF-8
+            default:
+                return std::string(45, '\0') + "x";  // NULs are characters too
+        }
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(list.count(), static_cast<std::int32_t>(expected.size()));
+        for (std::int32_t p = 0; p < list.count(); ++p) {
+            ASSERT_EQ(list.entries()[p].id, expected[p].first) << p;
+            ASSERT_EQ(list.titleAt(p), firstChars(expected[p].second, kTitleChars)) << p;
+        }
+    };
+    for (int i = 0; i < 6000; ++i) {
+        list.append(titleOf(i), 1);
+        expected.emplace_back(list.lastClipId, titleOf(i));
+    }
+    check("appended");
+    // The oldest go, a few at a time, as the count bound deletes them.
+    for (int round = 0; round < 2000; ++round) {
+        list.removeEntries(0, 2);
+        expected.erase(expected.begin(), expected.begin() + 2);
+        list.append(titleOf(round), 1);
+        expected.emplace_back(list.lastClipId, titleOf(round));
+    }
+    check("the oldest removed");
+    for (std::int32_t p = 0; p < list.count(); p += 3) {
+        const std::string t = "retitled " + std::to_string(p) + std::string(p % 50, 'r');
+        list.retitle(p, t);
+        expected[static_cast<std::size_t>(p)].second = t;
+    }
+    check("retitled");
+    std::vector<std::int64_t> scattered;
+    for (std::size_t i = 1; i < expected.size(); i += 7) scattered.push_back(expected[i].first);
+    list.removeIds(scattered);
+    std::erase_if(expected, [&](const auto& e) {
+        return std::find(scattered.begin(), scattered.end(), e.first) != scattered.end();
+    });
+    check("scattered ones removed");
+    std::size_t live = 0;
+    for (std::int32_t p = 0; p < list.count(); ++p) live += 1 + list.titleAt(p).size();
+    EXPECT_LE(list.heldBytes(), list.entries().capacity() * sizeof(ClipListEntry) + 2 * live + 64 * 1024);
+
+    // Taken over by another list, the titles go with the entries.
+    ClipList other;
+    other.adoptEntries(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(other.titleAt(other.count() - 1), firstChars(expected.back().second, kTitleChars));
+    list.append("after", 1);
+    EXPECT_EQ(list.titleAt(0), "after");
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(ClipItemTest, AnEditedTitleIsWrittenOnceAndListedAtOnce) {
     window.onCloseCheck();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(qs(column(id, "Title")), title);
-    EXPECT_EQ(QString::fromStdString(clips.entries().back().title), title.left(40));
+    EXPECT_EQ(QString::fromStdString(std::string(clips.titleAt(clips.count() - 1))), title.left(40));
     EXPECT_EQ(repaintMainCalls(), 1);
     EXPECT_EQ(column(id, "Modified"), "<null>");  // a title is no content edit
 
@@ -304,7 +304,7 @@ TEST_F(ClipItemTest, ADeletionWhileOpenWritesIntoNoOtherClip) {
     EXPECT_EQ(column(a, "Title"), "A");
     EXPECT_EQ(query("select count(*) from ClipsData where Modified is not null;"), "0");
     EXPECT_EQ(clipboard.writes(), 0);
-    EXPECT_EQ(clips.entries().back().title, "B");
+    EXPECT_EQ(clips.titleAt(clips.count() - 1), "B");
 }
 
 TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
@@ -322,7 +322,7 @@ TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
     window.writeBackAndHide();
     EXPECT_EQ(column(reused, "Title"), "new two");
     EXPECT_EQ(column(reused, "Content"), "new text two");
-    EXPECT_EQ(clips.entries().back().title, "new two");
+    EXPECT_EQ(clips.titleAt(clips.count() - 1), "new two");
     EXPECT_EQ(clipboard.writes(), 0);
     EXPECT_EQ(repaintMainCalls(), 0);
 }

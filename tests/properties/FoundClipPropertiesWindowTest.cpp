@@ -64,9 +64,9 @@ TEST_F(ClipItemFindTest, AnEditedTitleReachesTheSearchEntryAndTheClipList) {
     window.writeBackAndHide();
 
     EXPECT_EQ(column(b, "Title"), "a title found and edited, longer than forty characters");
-    EXPECT_EQ(searchResults.entries()[0].title, "a title found and edited, longer than fo");
+    EXPECT_EQ(searchResults.titleAt(0), "a title found and edited, longer than fo");
     EXPECT_EQ(reloadCalls(), 1);
-    EXPECT_EQ(clips.entries()[1].title, "a title found and edited, longer than fo");
+    EXPECT_EQ(clips.titleAt(1), "a title found and edited, longer than fo");
     EXPECT_EQ(repaintSearchCalls(), 1);
     EXPECT_EQ(repaintMainCalls(), 0);
 
@@ -126,7 +126,7 @@ TEST_F(ClipItemFindTest, AResultDeletedThroughTheClipListTakesNoEdit) {
 
     EXPECT_EQ(query("select count(*) from ClipsData;"), "1");
     EXPECT_EQ(query("select Title from ClipsData;"), "A");
-    EXPECT_EQ(searchResults.entries()[0].title, "B");
+    EXPECT_EQ(searchResults.titleAt(0), "B");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ std::int64_t PropertiesFixture::addBrokenBitmap(const std::string& title) {
 void PropertiesFixture::findClips(std::initializer_list<std::int64_t> ids) {
     for (std::int64_t id : ids)
         for (const ClipListEntry& entry : clips.entries())
-            if (entry.id == id) searchResults.appendFound(entry);
+            if (entry.id == id) searchResults.appendFound(entry.id, clips.title(entry), entry.dataFormat);
     clearCounts();
 }
 

@@ -212,7 +212,7 @@ TEST_F(SearchFilter, LongTitleIsSearchedInFullAndListedByItsFirstFortyCharacters
     ASSERT_EQ(results.count(), 1);
     std::string first40;
     for (int i = 0; i < 40; ++i) first40 += "é";
-    EXPECT_EQ(results.entries()[0].title, first40);
+    EXPECT_EQ(results.titleAt(0), first40);
 }
 
 struct DayCase {

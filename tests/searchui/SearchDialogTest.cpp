@@ -24,7 +24,7 @@ class FindTest : public SearchFixture {
     }
 
     // What an earlier search left in the list.
-    void seedResults() { searchResults.appendFound(found(99, "left from before")); }
+    void seedResults() { found(searchResults, 99, "left from before"); }
 
     SearchDialog form;
 };
@@ -88,8 +88,8 @@ TEST_F(FindTest, TitleVoice2FillsTheResultsInFoundOrderWithCutTitles) {
     form.titleEdit->setText("voice 2");
     form.onOkClicked();
     ASSERT_EQ(ids(searchResults), (std::vector<std::int64_t>{1, 3, 4, 5}));
-    EXPECT_EQ(searchResults.entries()[0].title, "Invoice 2009");
-    EXPECT_EQ(searchResults.entries()[3].title, "A title of sixty characters with the wor");
+    EXPECT_EQ(searchResults.titleAt(0), "Invoice 2009");
+    EXPECT_EQ(searchResults.titleAt(3), "A title of sixty characters with the wor");
     for (const ClipListEntry& e : searchResults.entries()) EXPECT_EQ(e.dataFormat, 1);
 }
 

@@ -54,12 +54,8 @@ std::vector<std::int64_t> SearchFixture::ids(const ClipList& list) {
     return out;
 }
 
-ClipListEntry SearchFixture::found(std::int64_t id, const std::string& title) {
-    ClipListEntry e;
-    e.id = id;
-    e.title = title;
-    e.dataFormat = kTextClip;
-    return e;
+void SearchFixture::found(ClipList& list, std::int64_t id, const std::string& title) {
+    list.appendFound(id, title, kTextClip);
 }
 
 }  // namespace norvessa::test

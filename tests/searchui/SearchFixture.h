@@ -31,7 +31,7 @@ class SearchFixture : public ::testing::Test {
     std::vector<std::int64_t> tableIds();
     static std::vector<std::int64_t> ids(const ClipList& list);
     // A found entry as the filter makes it.
-    static ClipListEntry found(std::int64_t id, const std::string& title);
+    static void found(ClipList& list, std::int64_t id, const std::string& title);
 
     TempClips file;
     FakePlatform fake;

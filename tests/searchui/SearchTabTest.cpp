@@ -21,7 +21,7 @@ class SearchTabTest : public SearchFixture {
     }
 
     void find(std::initializer_list<std::int64_t> idsFound) {
-        for (std::int64_t id : idsFound) searchResults.appendFound(found(id, "clip " + std::to_string(id)));
+        for (std::int64_t id : idsFound) found(searchResults, id, "clip " + std::to_string(id));
         searchResets = searchRowChanges = 0;
     }
 
@@ -71,7 +71,7 @@ TEST_F(SearchTabTest, DeleteSelectedDoesNothingWithoutAListedRow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         searchResults.clearEntries();
-        for (std::int64_t id : c.results) searchResults.appendFound(found(id, "clip"));
+        for (std::int64_t id : c.results) found(searchResults, id, "clip");
         searchResets = searchRowChanges = 0;
         session.deleteFoundAtRow(c.row);
         EXPECT_EQ(tableIds().size(), 8u);
