@@ -42,12 +42,18 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
     } done{observer_, started};
     selectClipList(
         db,
-        [this, &started] {
+        [this, &started, &db] {
             if (observer_) observer_->aboutToReset();
             started = true;
             entries_.clear();
             titles_.clear();
             deadTitleBytes_ = 0;
+            // Room for the whole history at once: growing by doubling would
+            // copy it again and again. Room not used is never touched, so it
+            // costs no memory.
+            const std::size_t rows = clipRowsHint(db);
+            entries_.reserve(rows);
+            titles_.reserve(rows * (1 + kTitleChars + kTitleChars / 4));
         },
         [this](const ClipListRow& row) {
             ClipListEntry entry;
@@ -56,22 +62,20 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
             entry.titleAt = keepTitle(row.title);
             entries_.push_back(entry);
         });
-    // A long history stays for the whole run: keep no growth slack beside it.
-    entries_.shrink_to_fit();
-    titles_.shrink_to_fit();
+    // A long history stays for the whole run: a reservation far beyond it
+    // (rows deleted since, longer titles expected) is given back.
+    if (entries_.capacity() > entries_.size() + entries_.size() / 4 + 1024) entries_.shrink_to_fit();
+    if (titles_.capacity() > 2 * titles_.size() + 65536) titles_.shrink_to_fit();
 }
 
 std::uint32_t ClipList::keepTitle(std::string_view title) {
     // Forty bytes are at most forty characters: only a longer title is cut.
-    // (A title from the block itself is copied first: the block may move.)
-    std::string cut;
-    if (title.size() > kTitleChars) {
-        cut = firstChars(title, kTitleChars);
-        title = cut;
-    } else if (!title.empty() && title.data() >= titles_.data() &&
-               title.data() < titles_.data() + titles_.size()) {
-        cut = std::string(title);
-        title = cut;
+    if (title.size() > kTitleChars) title = title.substr(0, firstCharsBytes(title, kTitleChars));
+    // A title from the block itself is copied first: the block may move.
+    std::string copy;
+    if (!title.empty() && title.data() >= titles_.data() && title.data() < titles_.data() + titles_.size()) {
+        copy = std::string(title);
+        title = copy;
     }
     // (Forty characters of UTF-8 never come near a byte count of 256.)
     title = title.substr(0, 255);

@@ -123,6 +123,10 @@ inline bool lowSurrogate(char16_t u) {
 }  // namespace
 
 std::string firstChars(std::string_view utf8, std::size_t count) {
+    return std::string(utf8.substr(0, firstCharsBytes(utf8, count)));
+}
+
+std::size_t firstCharsBytes(std::string_view utf8, std::size_t count) {
     const auto* begin = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = begin + utf8.size();
     const auto* p = begin;
@@ -141,7 +145,7 @@ std::string firstChars(std::string_view utf8, std::size_t count) {
         }
         --count;
     }
-    return std::string(utf8.substr(0, static_cast<std::size_t>(p - begin)));
+    return static_cast<std::size_t>(p - begin);
 }
 
 std::size_t toUtf16(std::string_view utf8, char16_t* out) {

@@ -9,6 +9,8 @@ namespace norvessa {
 // The first `count` characters of a UTF-8 text, never splitting a sequence. Bytes
 // that are not valid UTF-8 count as one character each.
 std::string firstChars(std::string_view utf8, std::size_t count);
+// How many bytes of `utf8` those first `count` characters take.
+std::size_t firstCharsBytes(std::string_view utf8, std::size_t count);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing past U+10FFFF).

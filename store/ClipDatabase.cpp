@@ -304,7 +304,9 @@ void TClipDatabase::openFile(bool tune) {
         throw SqliteError(SQLITE_CANTOPEN, "Cannot open file " + fullPath(fileName_));
 
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) & 0xff;
+    int rc =
+        sqlite3_open_v2(fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) &
+        0xff;
     if (rc == SQLITE_OK) {
         // A file that was never ours (a restored backup from elsewhere) may carry
         // a schema made to do harm: triggers or views calling functions, or

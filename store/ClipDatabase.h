@@ -103,7 +103,9 @@ class TClipStatement {
 // The one connection to the clip database. Opened read-write, never created, in
 // SQLite's defensive mode and without trusting the schema: a file from
 // elsewhere cannot make its triggers or views call functions with side effects,
-// nor have its schema written through ordinary statements.
+// nor have its schema written through ordinary statements. A connection is used
+// by one thread at a time (handed from one to another at most), so SQLite takes
+// no lock at each call.
 class TClipDatabase {
   public:
     TClipDatabase() = default;

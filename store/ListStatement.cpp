@@ -1,5 +1,6 @@
 #include "store/ListStatement.h"
 
+#include <algorithm>
 #include <string>
 
 #include "store/ClipDatabase.h"
@@ -74,6 +75,20 @@ void deliver(TClipStatement& statement, int id, int title, int dataFormat,
 }
 
 }  // namespace
+
+std::size_t clipRowsHint(TClipDatabase& db) {
+    // More is not believed: a history of that size would not fit the list.
+    constexpr std::int64_t kMostRows = std::int64_t{1} << 27;
+    try {
+        // Each bound alone, so that each is one lookup at an end of the table.
+        auto span =
+            db.prepare("select (select max(rowid) from ClipsData) - (select min(rowid) from ClipsData) + 1;");
+        if (span->step() != StepResult::Row) return 0;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(span->columnInt64(0), 0, kMostRows));
+    } catch (const SqliteError&) {
+        return 0;  // no rowid (a view, another shape): the list grows as it is read
+    }
+}
 
 void selectClipList(TClipDatabase& db, const std::function<void()>& begin,
                     const std::function<void(const ClipListRow&)>& row) {

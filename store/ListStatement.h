@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -35,6 +36,10 @@ inline constexpr const char* kClipListIndex = "ClipsDataList";
 // delivered again, after another `begin`, from a scan of the table. A table of
 // any other shape is read with SelectAllClips itself, errors included: the
 // program behaves on it as it always did.
+// About how many rows ClipsData holds, from its first and last rowid (rows
+// deleted since count in); 0 when that cannot be told. Costs two index lookups.
+std::size_t clipRowsHint(TClipDatabase& db);
+
 void selectClipList(TClipDatabase& db, const std::function<void()>& begin,
                     const std::function<void(const ClipListRow&)>& row);
 
