@@ -25,39 +25,41 @@ W* madeOnFirstUse(W*& field, const AppWindows& windows, Make make) {
 }  // namespace
 
 AboutDialog* AppWindows::about() {
-    return madeOnFirstUse(aboutDialog, *this, [](MainWindow* f1) { return new AboutDialog(f1); });
+    return madeOnFirstUse(aboutDialog, *this, [](MainWindow* owner) { return new AboutDialog(owner); });
 }
 
 QuitDialog* AppWindows::quitConfirmation() {
-    return madeOnFirstUse(quitDialog, *this, [](MainWindow* f1) { return new QuitDialog(f1); });
+    return madeOnFirstUse(quitDialog, *this, [](MainWindow* owner) { return new QuitDialog(owner); });
 }
 
 OptionsDialog* AppWindows::options() {
     return madeOnFirstUse(optionsDialog, *this,
-                          [](MainWindow* f1) { return new OptionsDialog(f1, f1->session()); });
+                          [](MainWindow* owner) { return new OptionsDialog(owner, owner->session()); });
 }
 
 DeleteAllDialog* AppWindows::deleteAllConfirmation() {
-    return madeOnFirstUse(deleteAllDialog, *this, [](MainWindow* f1) { return new DeleteAllDialog(f1); });
+    return madeOnFirstUse(deleteAllDialog, *this,
+                          [](MainWindow* owner) { return new DeleteAllDialog(owner); });
 }
 
 ClipPropertiesWindow* AppWindows::clipPropertiesWindow() {
     return madeOnFirstUse(clipProperties, *this,
-                          [](MainWindow* f1) { return f1->makeClipPropertiesWindow(); });
+                          [](MainWindow* owner) { return owner->makeClipPropertiesWindow(); });
 }
 
 SearchDialog* AppWindows::search() {
     return madeOnFirstUse(searchDialog, *this,
-                          [](MainWindow* f1) { return new SearchDialog(f1, f1->session()); });
+                          [](MainWindow* owner) { return new SearchDialog(owner, owner->session()); });
 }
 
 DeleteFoundDialog* AppWindows::deleteFoundConfirmation() {
-    return madeOnFirstUse(deleteFoundDialog, *this, [](MainWindow* f1) { return new DeleteFoundDialog(f1); });
+    return madeOnFirstUse(deleteFoundDialog, *this,
+                          [](MainWindow* owner) { return new DeleteFoundDialog(owner); });
 }
 
 FoundClipPropertiesWindow* AppWindows::foundClipPropertiesWindow() {
     return madeOnFirstUse(foundClipProperties, *this,
-                          [](MainWindow* f1) { return f1->makeFoundClipPropertiesWindow(); });
+                          [](MainWindow* owner) { return owner->makeFoundClipPropertiesWindow(); });
 }
 
 }  // namespace norvessa

@@ -162,26 +162,26 @@ int runProgram(int argc, char** argv) {
             // and a quit already under way.
             QCoreApplication::exit(0);
         });
-        auto form1 = std::make_unique<MainWindow>(session, windows, preload.get());
+        auto window = std::make_unique<MainWindow>(session, windows, preload.get());
         preload.reset();
         if (!endAsked) {
-            windows.mainWindow = form1.get();
+            windows.mainWindow = window.get();
             windows.makeOnFirstUse = true;
-            form1->show();
+            window->show();
             // The properties windows open from a pointer resting on a row; made in
             // the middle of that pointer's handling, a window could miss the rest
             // that opens it. They are made as soon as the main window is up.
-            QTimer::singleShot(0, form1.get(), [&windows] {
+            QTimer::singleShot(0, window.get(), [&windows] {
                 windows.clipPropertiesWindow();
                 windows.foundClipPropertiesWindow();
             });
-            mainWindow = shown = form1.get();
+            mainWindow = shown = window.get();
             commandLine.serve();
             rc = app.exec();
             commandLine.close();
             mainWindow = shown = nullptr;
         }
-        form1.reset();
+        window.reset();
     }
     early.lock->release();
     shutdownDatabaseLibrary();
