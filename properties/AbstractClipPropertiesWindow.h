@@ -61,6 +61,13 @@ class AbstractClipPropertiesWindow : public SkinForm {
     std::string contentText() const;
     int contentPointSize() const { return contentPointSize_; }
 
+    std::unique_ptr<SkinSaveDialog> saveTextDialog;
+
+    bool pointerOver = true;
+
+  protected:
+    // The controls, for the two kinds of window; tests and accessibility tools
+    // find them by their object names.
     QLabel* titleLabel = nullptr;
     QLabel* sizeLabel = nullptr;
     QLabel* creatorLabel = nullptr;
@@ -78,11 +85,7 @@ class AbstractClipPropertiesWindow : public SkinForm {
     QToolButton* saveButton = nullptr;
     QTimer* closeTimer = nullptr;
     QTimer* pointerTimer = nullptr;
-    std::unique_ptr<SkinSaveDialog> saveTextDialog;
 
-    bool pointerOver = true;
-
-  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     // `grid` is the grid this window belongs to: its list, its hover and its

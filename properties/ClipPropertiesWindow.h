@@ -21,8 +21,6 @@ class ClipPropertiesWindow : public AbstractClipPropertiesWindow {
     void onPictureMousePress(QPoint position);
     void onPictureMouseRelease(QPoint position);
 
-    QScrollArea* pictureArea = nullptr;
-    QLabel* pictureLabel = nullptr;
     std::unique_ptr<SkinSaveDialog> savePictureDialog;
 
   protected:
@@ -34,6 +32,9 @@ class ClipPropertiesWindow : public AbstractClipPropertiesWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QScrollArea* pictureArea = nullptr;
+    QLabel* pictureLabel = nullptr;
+
     void showPicture(bool picture);
     void setPicture(const QImage& image);
     QImage loadShownBitmap();

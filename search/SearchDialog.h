@@ -23,21 +23,6 @@ class SearchDialog : public SkinForm {
     SearchDialog(QWidget* owner, Session& session);
     ~SearchDialog() override;
 
-    QTabWidget* pages = nullptr;
-    QWidget* criteriaPage = nullptr;
-    QCheckBox* titleBox = nullptr;
-    QCheckBox* creatorBox = nullptr;
-    QCheckBox* beforeBox = nullptr;
-    QCheckBox* afterBox = nullptr;
-    QCheckBox* contentBox = nullptr;
-    QLineEdit* titleEdit = nullptr;
-    QLineEdit* creatorEdit = nullptr;
-    QLineEdit* contentEdit = nullptr;
-    DateEdit* beforeEdit = nullptr;
-    DateEdit* afterEdit = nullptr;
-    QPushButton* okButton = nullptr;
-    QPushButton* cancelButton = nullptr;
-
     // The criteria as the controls hold them now; the date inputs are read
     // when the filter asks for them.
     SearchCriteria criteria() const;
@@ -53,6 +38,21 @@ class SearchDialog : public SkinForm {
 
   private:
     Session& session_;
+    // Tests and accessibility tools find these by their object names.
+    QTabWidget* pages = nullptr;
+    QWidget* criteriaPage = nullptr;
+    QCheckBox* titleBox = nullptr;
+    QCheckBox* creatorBox = nullptr;
+    QCheckBox* beforeBox = nullptr;
+    QCheckBox* afterBox = nullptr;
+    QCheckBox* contentBox = nullptr;
+    QLineEdit* titleEdit = nullptr;
+    QLineEdit* creatorEdit = nullptr;
+    QLineEdit* contentEdit = nullptr;
+    DateEdit* beforeEdit = nullptr;
+    DateEdit* afterEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 };
 
 }  // namespace norvessa

@@ -35,14 +35,16 @@ class SkinConfirmForm : public SkinForm {
     // What "OK" does before the window closes; an error it raises leaves it open.
     std::function<void()> onConfirmed;
 
-    QPushButton* okButton = nullptr;
-    QPushButton* cancelButton = nullptr;
-
     virtual void onOkClicked();
     virtual void onCancelClicked();
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    // Found by their object names: "bsSkinXFormButton1" and "bsSkinXFormButton2".
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 };
 
 }  // namespace norvessa

@@ -51,52 +51,54 @@ class ClipItemTest : public PropertiesFixture {
   protected:
     ClipItemTest() {
         // The tests run the checks themselves, so nothing closes behind their back.
-        window.closeTimer->blockSignals(true);
-        window.pointerTimer->stop();
+        ui.closeTimer->blockSignals(true);
+        ui.pointerTimer->stop();
     }
 
     void typeTitle(const QString& text) {
-        window.titleEdit->selectAll();
-        typeText(window.titleEdit, text);
+        ui.titleEdit->selectAll();
+        typeText(ui.titleEdit, text);
     }
     // Appends a line to the text box by the keyboard.
     void typeLine(const QString& text) {
-        QTest::keyClick(window.contentEdit, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(window.contentEdit, Qt::Key_Return);
-        typeText(window.contentEdit, text);
+        QTest::keyClick(ui.contentEdit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(ui.contentEdit, Qt::Key_Return);
+        typeText(ui.contentEdit, text);
     }
     // The pointer has left the window and the icon column: the close check closes.
     void pointerAway() {
         hover.active = false;
         window.pointerOver = false;
-        window.keepOpenBox->setChecked(false);
+        ui.keepOpenBox->setChecked(false);
     }
 
     ClipPropertiesWindow window{&owner, session, mainGrid};
+    PropertiesControls ui{window};
 };
 
 TEST_F(ClipItemTest, TheChecksRunOnlyWhileShown) {
     ClipPropertiesWindow fresh(&owner, session, mainGrid);
-    EXPECT_FALSE(fresh.closeTimer->isActive());
-    EXPECT_EQ(fresh.closeTimer->interval(), 1000);
-    EXPECT_FALSE(fresh.pointerTimer->isActive());
-    EXPECT_EQ(fresh.pointerTimer->interval(), 50);
+    PropertiesControls freshUi(fresh);
+    EXPECT_FALSE(freshUi.closeTimer->isActive());
+    EXPECT_EQ(freshUi.closeTimer->interval(), 1000);
+    EXPECT_FALSE(freshUi.pointerTimer->isActive());
+    EXPECT_EQ(freshUi.pointerTimer->interval(), 50);
     fresh.show();
-    EXPECT_TRUE(fresh.closeTimer->isActive());
-    EXPECT_TRUE(fresh.pointerTimer->isActive());
+    EXPECT_TRUE(freshUi.closeTimer->isActive());
+    EXPECT_TRUE(freshUi.pointerTimer->isActive());
     // Kept open, nothing is checked until it may close again.
-    fresh.keepOpenBox->setChecked(true);
-    EXPECT_FALSE(fresh.closeTimer->isActive());
-    EXPECT_FALSE(fresh.pointerTimer->isActive());
+    freshUi.keepOpenBox->setChecked(true);
+    EXPECT_FALSE(freshUi.closeTimer->isActive());
+    EXPECT_FALSE(freshUi.pointerTimer->isActive());
     fresh.hide();
     fresh.show();
-    EXPECT_FALSE(fresh.closeTimer->isActive());
-    fresh.keepOpenBox->setChecked(false);
-    EXPECT_TRUE(fresh.closeTimer->isActive());
-    EXPECT_TRUE(fresh.pointerTimer->isActive());
+    EXPECT_FALSE(freshUi.closeTimer->isActive());
+    freshUi.keepOpenBox->setChecked(false);
+    EXPECT_TRUE(freshUi.closeTimer->isActive());
+    EXPECT_TRUE(freshUi.pointerTimer->isActive());
     fresh.hide();
-    EXPECT_FALSE(fresh.closeTimer->isActive());
-    EXPECT_FALSE(fresh.pointerTimer->isActive());
+    EXPECT_FALSE(freshUi.closeTimer->isActive());
+    EXPECT_FALSE(freshUi.pointerTimer->isActive());
     EXPECT_FALSE(fresh.pointerOver);
     EXPECT_EQ(fresh.caption(), "Clip Properties");
     EXPECT_EQ(fresh.client()->size(), QSize(433, 410));
@@ -111,25 +113,25 @@ TEST_F(ClipItemTest, ShowsTheNewestOfSeventeenClips) {
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.caption(), "#17 Clip Properties");
     EXPECT_EQ(window.shownId(), newest);
-    EXPECT_EQ(window.titleEdit->text(), "Clip 17");
-    EXPECT_EQ(window.sizeEdit->text(), "15   Bytes");
-    EXPECT_EQ(window.creatorEdit->text(), "/usr/bin/xclip");
-    EXPECT_EQ(window.timestampEdit->text(), qs(column(newest, "TimeStamp")));
-    EXPECT_FALSE(window.timestampEdit->text().isEmpty());
-    EXPECT_EQ(window.modifiedEdit->text(), "NULL");
-    EXPECT_EQ(window.contentEdit->toPlainText(), "text of clip 17");
-    EXPECT_TRUE(window.contentEdit->isVisible());
-    EXPECT_FALSE(window.pictureArea->isVisible());
-    EXPECT_TRUE(window.enlargeButton->isEnabled());
-    EXPECT_FALSE(window.reduceButton->isEnabled());
-    EXPECT_TRUE(window.sizeEdit->isReadOnly() && window.creatorEdit->isReadOnly() &&
-                window.timestampEdit->isReadOnly() && window.modifiedEdit->isReadOnly());
-    EXPECT_FALSE(window.titleEdit->isReadOnly());
+    EXPECT_EQ(ui.titleEdit->text(), "Clip 17");
+    EXPECT_EQ(ui.sizeEdit->text(), "15   Bytes");
+    EXPECT_EQ(ui.creatorEdit->text(), "/usr/bin/xclip");
+    EXPECT_EQ(ui.timestampEdit->text(), qs(column(newest, "TimeStamp")));
+    EXPECT_FALSE(ui.timestampEdit->text().isEmpty());
+    EXPECT_EQ(ui.modifiedEdit->text(), "NULL");
+    EXPECT_EQ(ui.contentEdit->toPlainText(), "text of clip 17");
+    EXPECT_TRUE(ui.contentEdit->isVisible());
+    EXPECT_FALSE(ui.pictureArea->isVisible());
+    EXPECT_TRUE(ui.enlargeButton->isEnabled());
+    EXPECT_FALSE(ui.reduceButton->isEnabled());
+    EXPECT_TRUE(ui.sizeEdit->isReadOnly() && ui.creatorEdit->isReadOnly() && ui.timestampEdit->isReadOnly() &&
+                ui.modifiedEdit->isReadOnly());
+    EXPECT_FALSE(ui.titleEdit->isReadOnly());
 
     window.writeBackAndHide();
     window.showForRow(16);
     EXPECT_EQ(window.caption(), "#1 Clip Properties");
-    EXPECT_EQ(window.titleEdit->text(), "Clip 1");
+    EXPECT_EQ(ui.titleEdit->text(), "Clip 1");
 }
 
 TEST_F(ClipItemTest, AVisibleWindowIsOnlyRaised) {
@@ -137,7 +139,7 @@ TEST_F(ClipItemTest, AVisibleWindowIsOnlyRaised) {
     addText("newer", "newer text");
     window.showForRow(0);
     window.showForRow(1);
-    EXPECT_EQ(window.titleEdit->text(), "newer");
+    EXPECT_EQ(ui.titleEdit->text(), "newer");
     EXPECT_EQ(window.caption(), "#2 Clip Properties");
 }
 
@@ -203,7 +205,7 @@ TEST_F(ClipItemTest, TheCloseCheckWaitsUntilNothingHoldsTheWindow) {
     for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
         hover.active = c.hoverActive;
         window.pointerOver = c.pointerOver;
-        window.keepOpenBox->setChecked(c.dontClose);
+        ui.keepOpenBox->setChecked(c.dontClose);
         window.onCloseCheck();
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(column(id, "Title"), "clip");
@@ -233,7 +235,7 @@ TEST_F(ClipItemTest, TheEditedTextOfTheSelectedClipGoesToTheClipboard) {
 
     // Shown again, the clip has its modified time.
     window.showForRow(0);
-    EXPECT_EQ(window.modifiedEdit->text(), qs(dateTimeText(clock.now())));
+    EXPECT_EQ(ui.modifiedEdit->text(), qs(dateTimeText(clock.now())));
     EXPECT_EQ(window.contentText(), expected);
 }
 
@@ -330,61 +332,61 @@ TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
 TEST_F(ClipItemTest, APictureIsReducedAndEnlargedAgain) {
     const std::int64_t id = addBitmap("picture", picture(1000, 600));
     window.showForRow(0);
-    EXPECT_TRUE(window.pictureArea->isVisible());
-    EXPECT_FALSE(window.contentEdit->isVisible());
-    EXPECT_EQ(window.pictureLabel->size(), QSize(1000, 600));
-    EXPECT_EQ(window.modifiedEdit->text(), "NULL");
-    EXPECT_EQ(window.sizeEdit->text(), qs(column(id, "Size") + "   Bytes"));
-    EXPECT_FALSE(window.enlargeButton->isEnabled());
-    EXPECT_TRUE(window.reduceButton->isEnabled());
+    EXPECT_TRUE(ui.pictureArea->isVisible());
+    EXPECT_FALSE(ui.contentEdit->isVisible());
+    EXPECT_EQ(ui.pictureLabel->size(), QSize(1000, 600));
+    EXPECT_EQ(ui.modifiedEdit->text(), "NULL");
+    EXPECT_EQ(ui.sizeEdit->text(), qs(column(id, "Size") + "   Bytes"));
+    EXPECT_FALSE(ui.enlargeButton->isEnabled());
+    EXPECT_TRUE(ui.reduceButton->isEnabled());
 
-    QTest::mouseClick(window.reduceButton, Qt::LeftButton);
-    EXPECT_EQ(window.pictureLabel->size(), QSize(500, 300));
-    EXPECT_EQ(window.pictureLabel->pixmap().size(), QSize(500, 300));
-    EXPECT_TRUE(window.enlargeButton->isEnabled());
-    EXPECT_FALSE(window.reduceButton->isEnabled());
+    QTest::mouseClick(ui.reduceButton, Qt::LeftButton);
+    EXPECT_EQ(ui.pictureLabel->size(), QSize(500, 300));
+    EXPECT_EQ(ui.pictureLabel->pixmap().size(), QSize(500, 300));
+    EXPECT_TRUE(ui.enlargeButton->isEnabled());
+    EXPECT_FALSE(ui.reduceButton->isEnabled());
 
-    QTest::mouseClick(window.enlargeButton, Qt::LeftButton);
-    EXPECT_EQ(window.pictureLabel->size(), QSize(1000, 600));
-    EXPECT_EQ(window.pictureLabel->pixmap().size(), QSize(1000, 600));
-    EXPECT_FALSE(window.enlargeButton->isEnabled());
-    EXPECT_TRUE(window.reduceButton->isEnabled());
+    QTest::mouseClick(ui.enlargeButton, Qt::LeftButton);
+    EXPECT_EQ(ui.pictureLabel->size(), QSize(1000, 600));
+    EXPECT_EQ(ui.pictureLabel->pixmap().size(), QSize(1000, 600));
+    EXPECT_FALSE(ui.enlargeButton->isEnabled());
+    EXPECT_TRUE(ui.reduceButton->isEnabled());
 }
 
 TEST_F(ClipItemTest, TextSizesFollowTheButtons) {
     addText("t", "some text");
     window.showForRow(0);
-    window.contentEdit->ensurePolished();
-    EXPECT_EQ(window.contentEdit->font().pointSize(), 9);
-    QTest::mouseClick(window.enlargeButton, Qt::LeftButton);
-    window.contentEdit->ensurePolished();
-    EXPECT_EQ(window.contentEdit->font().pointSize(), 12);
-    EXPECT_FALSE(window.enlargeButton->isEnabled());
-    EXPECT_TRUE(window.reduceButton->isEnabled());
+    ui.contentEdit->ensurePolished();
+    EXPECT_EQ(ui.contentEdit->font().pointSize(), 9);
+    QTest::mouseClick(ui.enlargeButton, Qt::LeftButton);
+    ui.contentEdit->ensurePolished();
+    EXPECT_EQ(ui.contentEdit->font().pointSize(), 12);
+    EXPECT_FALSE(ui.enlargeButton->isEnabled());
+    EXPECT_TRUE(ui.reduceButton->isEnabled());
     // Every show starts small again.
     window.writeBackAndHide();
     window.showForRow(0);
-    window.contentEdit->ensurePolished();
-    EXPECT_EQ(window.contentEdit->font().pointSize(), 9);
+    ui.contentEdit->ensurePolished();
+    EXPECT_EQ(ui.contentEdit->font().pointSize(), 9);
 }
 
 TEST_F(ClipItemTest, DraggingThePictureScrollsAtTheRelease) {
     addBitmap("large", picture(2000, 1500));
     window.showForRow(0);
-    QScrollBar* h = window.pictureArea->horizontalScrollBar();
-    QScrollBar* v = window.pictureArea->verticalScrollBar();
+    QScrollBar* h = ui.pictureArea->horizontalScrollBar();
+    QScrollBar* v = ui.pictureArea->verticalScrollBar();
     ASSERT_GT(h->maximum(), 100);
     ASSERT_EQ(h->value(), 0);
 
-    QTest::mousePress(window.pictureLabel, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mousePress(ui.pictureLabel, Qt::LeftButton, {}, QPoint(300, 200));
     EXPECT_EQ(h->value(), 0);
-    QTest::mouseRelease(window.pictureLabel, Qt::LeftButton, {}, QPoint(250, 190));
+    QTest::mouseRelease(ui.pictureLabel, Qt::LeftButton, {}, QPoint(250, 190));
     EXPECT_EQ(h->value(), 50);
     EXPECT_EQ(v->value(), 10);
 
     // Pulled further than the range: it stops at the edge.
-    QTest::mousePress(window.pictureLabel, Qt::RightButton, {}, QPoint(100, 100));
-    QTest::mouseRelease(window.pictureLabel, Qt::RightButton, {}, QPoint(1900, 100));
+    QTest::mousePress(ui.pictureLabel, Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(ui.pictureLabel, Qt::RightButton, {}, QPoint(1900, 100));
     EXPECT_EQ(h->value(), 0);
 }
 
@@ -402,8 +404,8 @@ TEST_F(ClipItemTest, APictureThatDoesNotLoadShowsNoOtherPicture) {
         EXPECT_STREQ(e.what(), "Bitmap image is not valid");
     }
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.titleEdit->text(), "broken");
-    EXPECT_TRUE(window.pictureLabel->pixmap().isNull());
+    EXPECT_EQ(ui.titleEdit->text(), "broken");
+    EXPECT_TRUE(ui.pictureLabel->pixmap().isNull());
     EXPECT_EQ(window.pos(), QPoint(700 - window.width(), 120));
 }
 
@@ -412,7 +414,7 @@ TEST_F(ClipItemTest, SaveClipToWritesTheTextAsItStandsInTheBox) {
     window.showForRow(0);
     typeLine("second line");
     answerSaveDialog(dir.filePath("saved"));
-    QTest::mouseClick(window.saveButton, Qt::LeftButton);
+    QTest::mouseClick(ui.saveButton, Qt::LeftButton);
 
     QFile file(dir.filePath("saved.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -423,9 +425,9 @@ TEST_F(ClipItemTest, SaveClipToWritesTheTextAsItStandsInTheBox) {
 TEST_F(ClipItemTest, SaveClipToWritesThePictureInItsShownSize) {
     addBitmap("picture", picture(1000, 600));
     window.showForRow(0);
-    QTest::mouseClick(window.reduceButton, Qt::LeftButton);
+    QTest::mouseClick(ui.reduceButton, Qt::LeftButton);
     answerSaveDialog(dir.filePath("shrunk"));
-    QTest::mouseClick(window.saveButton, Qt::LeftButton);
+    QTest::mouseClick(ui.saveButton, Qt::LeftButton);
 
     QFile file(dir.filePath("shrunk.bmp"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -444,15 +446,15 @@ TEST_F(ClipItemTest, ATwoColourPictureIsReducedInFullColour) {
         for (int x = 0; x < stripes.width(); ++x) stripes.setPixel(x, y, x % 2);
     addBitmap("two colours", stripes);
     window.showForRow(0);
-    QTest::mouseClick(window.reduceButton, Qt::LeftButton);
+    QTest::mouseClick(ui.reduceButton, Qt::LeftButton);
     answerSaveDialog(dir.filePath("reduced"));
-    QTest::mouseClick(window.saveButton, Qt::LeftButton);
+    QTest::mouseClick(ui.saveButton, Qt::LeftButton);
 
     QFile file(dir.filePath("reduced.bmp"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const QImage saved = bmpToBitmap(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    for (const QImage& image : {window.pictureLabel->pixmap().toImage(), saved}) {
+    for (const QImage& image : {ui.pictureLabel->pixmap().toImage(), saved}) {
         ASSERT_EQ(image.size(), QSize(500, 300));
         int notGrey = 0;
         for (int y = 0; y < image.height(); ++y)

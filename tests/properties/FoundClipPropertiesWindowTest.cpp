@@ -17,11 +17,12 @@ namespace {
 class ClipItemFindTest : public PropertiesFixture {
   protected:
     ClipItemFindTest() {
-        window.closeTimer->blockSignals(true);
-        window.pointerTimer->stop();
+        ui.closeTimer->blockSignals(true);
+        ui.pointerTimer->stop();
     }
 
     FoundClipPropertiesWindow window{&owner, session, searchGrid};
+    PropertiesControls ui{window};
 };
 
 TEST_F(ClipItemFindTest, ShowsTheSearchEntryBesideTheSearchGrid) {
@@ -37,14 +38,14 @@ TEST_F(ClipItemFindTest, ShowsTheSearchEntryBesideTheSearchGrid) {
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.caption(), "Clip Properties");
     EXPECT_EQ(window.shownId(), b);
-    EXPECT_EQ(window.titleEdit->text(), "B");
-    EXPECT_EQ(window.contentEdit->toPlainText(), "beta");
+    EXPECT_EQ(ui.titleEdit->text(), "B");
+    EXPECT_EQ(ui.contentEdit->toPlainText(), "beta");
     EXPECT_EQ(window.pos(), QPoint(700 - window.width(), 160));
-    EXPECT_EQ(window.reduceButton->y(), 376);
-    EXPECT_EQ(window.enlargeButton->y(), 376);
-    EXPECT_EQ(window.saveButton->y(), 376);
-    EXPECT_TRUE(window.enlargeButton->isEnabled());
-    EXPECT_FALSE(window.reduceButton->isEnabled());
+    EXPECT_EQ(ui.reduceButton->y(), 376);
+    EXPECT_EQ(ui.enlargeButton->y(), 376);
+    EXPECT_EQ(ui.saveButton->y(), 376);
+    EXPECT_TRUE(ui.enlargeButton->isEnabled());
+    EXPECT_FALSE(ui.reduceButton->isEnabled());
 
     // Its own close check reads the search grid's hover.
     hover.active = true;
@@ -59,8 +60,8 @@ TEST_F(ClipItemFindTest, AnEditedTitleReachesTheSearchEntryAndTheClipList) {
     const std::int64_t b = addText("B", "beta");
     findClips({b});
     window.showForRow(0);
-    window.titleEdit->selectAll();
-    QTest::keyClicks(window.titleEdit, "a title found and edited, longer than forty characters");
+    ui.titleEdit->selectAll();
+    QTest::keyClicks(ui.titleEdit, "a title found and edited, longer than forty characters");
     window.writeBackAndHide();
 
     EXPECT_EQ(column(b, "Title"), "a title found and edited, longer than forty characters");
@@ -99,8 +100,8 @@ TEST_F(ClipItemFindTest, TheEditedTextGoesToTheClipboardOnlyForTheSelectedResult
         const int writes = clipboard.writes();
 
         window.showForRow(0);
-        QTest::keyClick(window.contentEdit, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(window.contentEdit, " edited");
+        QTest::keyClick(ui.contentEdit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(ui.contentEdit, " edited");
         window.writeBackAndHide();
 
         EXPECT_EQ(column(shown, "Content"), "shown text edited");
@@ -118,8 +119,8 @@ TEST_F(ClipItemFindTest, AResultDeletedThroughTheClipListTakesNoEdit) {
     const std::int64_t b = addText("B", "beta");
     findClips({b});
     window.showForRow(0);
-    window.titleEdit->selectAll();
-    QTest::keyClicks(window.titleEdit, "edited");
+    ui.titleEdit->selectAll();
+    QTest::keyClicks(ui.titleEdit, "edited");
     deleteClip(db, b);
     clips.loadFromDatabase(db);
     window.writeBackAndHide();

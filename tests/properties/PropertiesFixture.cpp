@@ -4,11 +4,19 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
 
 #include "core/Bmp.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
+#include "support/Parts.h"
 
 namespace norvessa::test {
 
@@ -26,6 +34,22 @@ sqlite3* openRaw(const std::string& path) {
 }
 
 }  // namespace
+
+PropertiesControls::PropertiesControls(QWidget& window)
+    : titleEdit(testing::part<QLineEdit>(&window, "bsSkinEdit1")),
+      creatorEdit(testing::part<QLineEdit>(&window, "bsSkinEdit2")),
+      sizeEdit(testing::part<QLineEdit>(&window, "bsSkinEdit3")),
+      timestampEdit(testing::part<QLineEdit>(&window, "bsSkinEdit4")),
+      modifiedEdit(testing::part<QLineEdit>(&window, "bsSkinEdit5")),
+      contentEdit(testing::part<QPlainTextEdit>(&window, "bsSkinMemo21")),
+      keepOpenBox(testing::part<QCheckBox>(&window, "bsSkinCheckRadioBox1")),
+      reduceButton(testing::part<QToolButton>(&window, "bsSkinXFormButton1")),
+      enlargeButton(testing::part<QToolButton>(&window, "bsSkinXFormButton2")),
+      saveButton(testing::part<QToolButton>(&window, "bsSkinXFormButton3")),
+      closeTimer(testing::part<QTimer>(&window, "Timer1")),
+      pointerTimer(testing::part<QTimer>(&window, "Timer2")),
+      pictureArea(window.findChild<QScrollArea*>("ScrollBox1")),
+      pictureLabel(window.findChild<QLabel*>("Image1")) {}
 
 void typeText(QWidget* widget, const QString& text) {
     for (const QChar ch : text) {

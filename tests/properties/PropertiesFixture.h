@@ -7,6 +7,14 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QScrollArea;
+class QTimer;
+class QToolButton;
+
 #include <cstdint>
 #include <string>
 
@@ -23,6 +31,27 @@ namespace norvessa::test {
 // Types text into a widget as key presses carrying the characters, any
 // character (QTest's key clicks take ASCII only).
 void typeText(QWidget* widget, const QString& text);
+
+// A properties window's controls, found by their object names as accessibility
+// tools and the whole-program tests find them. The picture's area and label are
+// null in the search results' window, which has none.
+struct PropertiesControls {
+    explicit PropertiesControls(QWidget& window);
+    QLineEdit* titleEdit;
+    QLineEdit* creatorEdit;
+    QLineEdit* sizeEdit;
+    QLineEdit* timestampEdit;
+    QLineEdit* modifiedEdit;
+    QPlainTextEdit* contentEdit;
+    QCheckBox* keepOpenBox;
+    QToolButton* reduceButton;
+    QToolButton* enlargeButton;
+    QToolButton* saveButton;
+    QTimer* closeTimer;
+    QTimer* pointerTimer;
+    QScrollArea* pictureArea;
+    QLabel* pictureLabel;
+};
 
 // The fake platform with its program folder in a temporary directory.
 struct PropertiesPlatform : FakePlatform {

@@ -5,6 +5,7 @@
 
 #include "core/Error.h"
 #include "search/DeleteFoundDialog.h"
+#include "support/Parts.h"
 
 namespace norvessa {
 namespace {
@@ -16,11 +17,13 @@ class DeleteAllFindTest : public ::testing::Test {
         form.show();
     }
     DeleteFoundDialog form;
+    QPushButton* okButton = testing::part<QPushButton>(&form, "bsSkinXFormButton1");
+    QPushButton* cancelButton = testing::part<QPushButton>(&form, "bsSkinXFormButton2");
     int confirmed = 0;
 };
 
 TEST_F(DeleteAllFindTest, EnterAnswersCancelWhereverTheFocusIs) {
-    for (QWidget* focus : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(form.okButton)}) {
+    for (QWidget* focus : {static_cast<QWidget*>(nullptr), static_cast<QWidget*>(okButton)}) {
         form.show();
         if (focus) focus->setFocus();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Return);
@@ -30,13 +33,13 @@ TEST_F(DeleteAllFindTest, EnterAnswersCancelWhereverTheFocusIs) {
 }
 
 TEST_F(DeleteAllFindTest, OkConfirmsThenCloses) {
-    QTest::mouseClick(form.okButton, Qt::LeftButton);
+    QTest::mouseClick(okButton, Qt::LeftButton);
     EXPECT_EQ(confirmed, 1);
     EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(DeleteAllFindTest, CancelOnlyCloses) {
-    QTest::mouseClick(form.cancelButton, Qt::LeftButton);
+    QTest::mouseClick(cancelButton, Qt::LeftButton);
     EXPECT_EQ(confirmed, 0);
     EXPECT_FALSE(form.isVisible());
 }

@@ -8,10 +8,43 @@
 #include "core/Error.h"
 #include "search/DateEdit.h"
 #include "search/SearchDialog.h"
+#include "support/Parts.h"
 #include "tests/searchui/SearchFixture.h"
 
 namespace norvessa::test {
 namespace {
+
+using norvessa::testing::part;
+
+// The window's controls, found by their object names as accessibility tools
+// and the whole-program tests find them.
+struct SearchControls {
+    explicit SearchControls(QWidget& w)
+        : titleBox(part<QCheckBox>(&w, "bsSkinCheckRadioBox1")),
+          creatorBox(part<QCheckBox>(&w, "bsSkinCheckRadioBox2")),
+          beforeBox(part<QCheckBox>(&w, "bsSkinCheckRadioBox3")),
+          afterBox(part<QCheckBox>(&w, "bsSkinCheckRadioBox4")),
+          contentBox(part<QCheckBox>(&w, "bsSkinCheckRadioBox5")),
+          titleEdit(part<QLineEdit>(&w, "bsSkinEdit1")),
+          creatorEdit(part<QLineEdit>(&w, "bsSkinEdit2")),
+          contentEdit(part<QLineEdit>(&w, "bsSkinEdit3")),
+          beforeEdit(part<DateEdit>(&w, "bsSkinDateEdit1")),
+          afterEdit(part<DateEdit>(&w, "bsSkinDateEdit2")),
+          okButton(part<QPushButton>(&w, "bsSkinXFormButton1")),
+          cancelButton(part<QPushButton>(&w, "bsSkinXFormButton2")) {}
+    QCheckBox* titleBox;
+    QCheckBox* creatorBox;
+    QCheckBox* beforeBox;
+    QCheckBox* afterBox;
+    QCheckBox* contentBox;
+    QLineEdit* titleEdit;
+    QLineEdit* creatorEdit;
+    QLineEdit* contentEdit;
+    DateEdit* beforeEdit;
+    DateEdit* afterEdit;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+};
 
 class FindTest : public SearchFixture {
   protected:
@@ -27,20 +60,21 @@ class FindTest : public SearchFixture {
     void seedResults() { found(searchResults, 99, "left from before"); }
 
     SearchDialog form;
+    SearchControls ui{form};
 };
 
 TEST_F(FindTest, StartsWithNothingTickedAndTheStartDates) {
-    for (QCheckBox* box : {form.titleBox, form.creatorBox, form.beforeBox, form.afterBox, form.contentBox})
+    for (QCheckBox* box : {ui.titleBox, ui.creatorBox, ui.beforeBox, ui.afterBox, ui.contentBox})
         EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
-    EXPECT_EQ(form.beforeEdit->text().toStdString(), "2009-10- 1");
-    EXPECT_EQ(form.afterEdit->text().toStdString(), "2009-10- 1");
-    EXPECT_TRUE(form.titleEdit->text().isEmpty());
+    EXPECT_EQ(ui.beforeEdit->text().toStdString(), "2009-10- 1");
+    EXPECT_EQ(ui.afterEdit->text().toStdString(), "2009-10- 1");
+    EXPECT_TRUE(ui.titleEdit->text().isEmpty());
 }
 
 TEST_F(FindTest, OkWithNothingTickedEmptiesTheResultsAndClosesWithoutTouchingThePanel) {
     seedResults();
-    form.titleEdit->setText("Invoice");  // an input alone is no criterion
-    QTest::mouseClick(form.okButton, Qt::LeftButton);
+    ui.titleEdit->setText("Invoice");  // an input alone is no criterion
+    QTest::mouseClick(ui.okButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(searchResults.empty());
     EXPECT_TRUE(searchedShown.empty());
@@ -51,16 +85,16 @@ TEST_F(FindTest, OkWithNothingTickedEmptiesTheResultsAndClosesWithoutTouchingThe
 TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
     const struct {
         const char* name;
-        QCheckBox* SearchDialog::*box;
-        QLineEdit* SearchDialog::*input;
+        QCheckBox* SearchControls::*box;
+        QLineEdit* SearchControls::*input;
         const char* text;
         std::vector<std::int64_t> expected;
     } cases[] = {
-        {"title run, case kept", &SearchDialog::titleBox, &SearchDialog::titleEdit, "voice 2", {1, 3, 4}},
-        {"title capital", &SearchDialog::titleBox, &SearchDialog::titleEdit, "Invoice 2009", {1}},
-        {"creator", &SearchDialog::creatorBox, &SearchDialog::creatorEdit, "kate", {3}},
-        {"content", &SearchDialog::contentBox, &SearchDialog::contentEdit, "pay by", {1, 4}},
-        {"empty input", &SearchDialog::titleBox, &SearchDialog::titleEdit, "", {}},
+        {"title run, case kept", &SearchControls::titleBox, &SearchControls::titleEdit, "voice 2", {1, 3, 4}},
+        {"title capital", &SearchControls::titleBox, &SearchControls::titleEdit, "Invoice 2009", {1}},
+        {"creator", &SearchControls::creatorBox, &SearchControls::creatorEdit, "kate", {3}},
+        {"content", &SearchControls::contentBox, &SearchControls::contentEdit, "pay by", {1, 4}},
+        {"empty input", &SearchControls::titleBox, &SearchControls::titleEdit, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,24 +102,24 @@ TEST_F(FindTest, OkRunsTheTickedCriteriaOfEachBoxAndItsOwnInput) {
         seedResults();
         searchedShown.clear();
         searchResets = 0;
-        (form.*c.box)->setChecked(true);
-        (form.*c.input)->setText(c.text);
+        (ui.*c.box)->setChecked(true);
+        (ui.*c.input)->setText(c.text);
 
-        QTest::mouseClick(form.okButton, Qt::LeftButton);
+        QTest::mouseClick(ui.okButton, Qt::LeftButton);
 
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(ids(searchResults), c.expected);
         ASSERT_FALSE(searchedShown.empty());
         EXPECT_EQ(searchedShown.back(), static_cast<std::int32_t>(c.expected.size()));
         EXPECT_EQ(searchResets, 1);
-        (form.*c.box)->setChecked(false);
+        (ui.*c.box)->setChecked(false);
     }
 }
 
 TEST_F(FindTest, TitleVoice2FillsTheResultsInFoundOrderWithCutTitles) {
     addText(5, "A title of sixty characters with the words voice 2 after 40!", "2024-03-06 09:00:00");
-    form.titleBox->setChecked(true);
-    form.titleEdit->setText("voice 2");
+    ui.titleBox->setChecked(true);
+    ui.titleEdit->setText("voice 2");
     form.onOkClicked();
     ASSERT_EQ(ids(searchResults), (std::vector<std::int64_t>{1, 3, 4, 5}));
     EXPECT_EQ(searchResults.titleAt(0), "Invoice 2009");
@@ -110,10 +144,10 @@ TEST_F(FindTest, BeforeAndAfterReadTheirOwnDateInputsInclusively) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         form.show();
-        form.beforeBox->setChecked(c.before);
-        form.afterBox->setChecked(c.after);
-        form.beforeEdit->setText(c.beforeText);
-        form.afterEdit->setText(c.afterText);
+        ui.beforeBox->setChecked(c.before);
+        ui.afterBox->setChecked(c.after);
+        ui.beforeEdit->setText(c.beforeText);
+        ui.afterEdit->setText(c.afterText);
         form.onOkClicked();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(ids(searchResults), c.expected);
@@ -133,8 +167,8 @@ TEST_F(FindTest, UnreadableDateInputRaisesItsTextAndTheWindowStaysOpen) {
         form.show();
         searchedShown.clear();
         searchResets = 0;
-        form.afterBox->setChecked(true);
-        QLineEdit* input = form.afterEdit->lineEdit();
+        ui.afterBox->setChecked(true);
+        QLineEdit* input = ui.afterEdit->lineEdit();
         input->clear();
         input->setFocus();
         input->setCursorPosition(0);
@@ -156,10 +190,10 @@ TEST_F(FindTest, UnreadableDateInputRaisesItsTextAndTheWindowStaysOpen) {
 }
 
 TEST_F(FindTest, UnreadableDateInputIsNotReportedWhenNoClipReachesTheDateTest) {
-    form.titleBox->setChecked(true);
-    form.titleEdit->setText("no such title");
-    form.beforeBox->setChecked(true);
-    form.beforeEdit->setText("2009-13-01");
+    ui.titleBox->setChecked(true);
+    ui.titleEdit->setText("no such title");
+    ui.beforeBox->setChecked(true);
+    ui.beforeEdit->setText("2009-13-01");
     EXPECT_NO_THROW(form.onOkClicked());
     EXPECT_FALSE(form.isVisible());
     ASSERT_FALSE(searchedShown.empty());
@@ -168,24 +202,24 @@ TEST_F(FindTest, UnreadableDateInputIsNotReportedWhenNoClipReachesTheDateTest) {
 
 TEST_F(FindTest, CancelChangesNothingAndTheInputsKeepTheirValues) {
     seedResults();
-    form.creatorBox->setChecked(true);
-    form.creatorEdit->setText("xclip");
-    form.beforeEdit->setText("2024-03-05");
-    QTest::mouseClick(form.cancelButton, Qt::LeftButton);
+    ui.creatorBox->setChecked(true);
+    ui.creatorEdit->setText("xclip");
+    ui.beforeEdit->setText("2024-03-05");
+    QTest::mouseClick(ui.cancelButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(ids(searchResults), (std::vector<std::int64_t>{99}));
     EXPECT_TRUE(searchedShown.empty());
 
     form.show();
-    EXPECT_TRUE(form.creatorBox->isChecked());
-    EXPECT_EQ(form.creatorEdit->text().toStdString(), "xclip");
-    EXPECT_EQ(form.beforeEdit->text().toStdString(), "2024-03-05");
+    EXPECT_TRUE(ui.creatorBox->isChecked());
+    EXPECT_EQ(ui.creatorEdit->text().toStdString(), "xclip");
+    EXPECT_EQ(ui.beforeEdit->text().toStdString(), "2024-03-05");
 }
 
 // Escape closes the window as Cancel does: nothing is searched.
 TEST_F(FindTest, EscapeClosesTheWindowAsCancelDoes) {
-    form.titleBox->setChecked(true);
-    form.titleEdit->setText("anything");
+    ui.titleBox->setChecked(true);
+    ui.titleEdit->setText("anything");
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(searchedShown.empty());
