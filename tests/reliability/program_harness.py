@@ -1,35 +1,46 @@
-"""Runs the built program as a user would, for the whole-program fault tests.
+"""Steps the whole-program fault tests share on top of the whole-program harness
+(tests/support/harness.py).
 
 The program folder of the build is copied once to a private AppDir; the program
-is started from there with a private runtime directory (so its single-instance
-lock never meets another test's) and a private home. Tests drive the clipboard
-with real X clients and read the database with SQLite themselves.
+is started from there, again and again, with a private runtime directory (so
+its single-instance lock never meets another test's) and a private home. Tests
+drive the clipboard with real X clients and read the database with SQLite
+themselves.
 
-The display is the one the test runs under (tests/run-under-xvfb.sh).
+The X server is the harness's session, started with the first AppDir; its
+display is this process's DISPLAY from then on, so the X clients a test starts
+itself find it.
 """
 
+import atexit
 import os
 import shutil
 import signal
 import sqlite3
 import subprocess
-import tempfile
+import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
+
 PROGRAM_DIR = os.environ.get("NORVESSA_PROGRAM_DIR", "")
-WINDOW_NAME = "^Norvessa$"
 
 
-def wait_for(condition, timeout, interval=0.02, what="condition"):
+def session():
+    """The process's one desktop: Xvfb without a window manager or buses."""
+    if harness._session is None:
+        harness.start_session(accessibility=False)
+        atexit.register(harness.stop_session)
+        # A terminated run still tears its desktop down.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+        os.environ["DISPLAY"] = harness._session.display
+    return harness._session
+
+
+def wait_for(condition, timeout, interval=None, what="condition"):
     """Polls until condition() is truthy and returns its value; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
+    return harness.wait_for(condition, what, timeout)
 
 
 def integrity(db_path):
@@ -50,9 +61,11 @@ class AppDir:
     def __init__(self):
         if not PROGRAM_DIR or not os.path.isfile(os.path.join(PROGRAM_DIR, "norvessa")):
             raise RuntimeError("NORVESSA_PROGRAM_DIR does not name the built program folder")
-        self.root = tempfile.mkdtemp(prefix="norvessa-reliability-")
-        self.path = os.path.join(self.root, "app")
-        shutil.copytree(PROGRAM_DIR, self.path, symlinks=True, ignore=shutil.ignore_patterns('.*.new'))
+        harness._program_dir = os.path.abspath(PROGRAM_DIR)
+        self.session = session()
+        self.root = self.session.unique_dir("reliability")
+        # The copy harness.Program makes, without an option.ini.
+        self.path = harness.Program(self.session).appdir
         option_ini = os.path.join(self.path, "option.ini")
         if os.path.exists(option_ini):
             os.remove(option_ini)
@@ -61,16 +74,16 @@ class AppDir:
         self.home = os.path.join(self.root, "home")
         os.mkdir(self.home, 0o700)
         self.db = os.path.join(self.path, "ClipsData.db")
-        self.option_ini = os.path.join(self.path, "option.ini")
+        self.option_ini = option_ini
 
     def environment(self):
-        env = dict(os.environ)
-        env.pop("QT_QPA_PLATFORM", None)
-        env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.home,
-                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
-        return env
+        """What a start of the program from this AppDir has on top of the session's."""
+        return {"XDG_RUNTIME_DIR": self.runtime, "HOME": self.home,
+                "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
 
     def remove(self):
+        self.session.programs = [p for p in self.session.programs if p.appdir != self.path]
+        shutil.rmtree(os.path.dirname(self.path), ignore_errors=True)
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -79,39 +92,30 @@ class Program:
 
     def __init__(self, app_dir, preexec_fn=None):
         self.app_dir = app_dir
-        self.log_path = os.path.join(app_dir.root, "program.log")
-        with open(self.log_path, "ab") as log:
-            self.process = subprocess.Popen([os.path.join(app_dir.path, "norvessa")], cwd=app_dir.path,
-                                            env=app_dir.environment(), stdout=log, stderr=log,
-                                            preexec_fn=preexec_fn)
+        self.run = app_dir.session.program(appdir=app_dir.path).start(env=app_dir.environment(),
+                                                                     preexec_fn=preexec_fn)
+        self.process = self.run.proc
         self.pid = self.process.pid
 
     def log_tail(self, size=2000):
-        try:
-            with open(self.log_path, "rb") as f:
-                return f.read()[-size:].decode(errors="replace")
-        except OSError:
-            return ""
+        return self.run.log()[-size:]
 
     def alive(self):
-        return self.process.poll() is None
+        return self.run.alive()
 
     def windows(self):
         """The program's shown top-level windows named Norvessa: the main window, and a
         message box for every error on screen (it carries the application's name)."""
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
-                              "--name", WINDOW_NAME], capture_output=True, text=True, timeout=30)
-        return out.stdout.split()
+        return self.app_dir.session.visible_windows("Norvessa", self.pid)
 
     def window_kinds(self):
         """(window, is the main window) for each shown window; the main window is the
         dock window. Windows that vanish meanwhile are left out."""
         kinds = []
         for window in self.windows():
-            out = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True,
-                                 text=True, timeout=30)
-            if out.returncode == 0:
-                kinds.append((window, "_NET_WM_WINDOW_TYPE_DOCK" in out.stdout))
+            kind = self.app_dir.session.window_type(window)
+            if kind:
+                kinds.append((window, "_NET_WM_WINDOW_TYPE_DOCK" in kind))
         return kinds
 
     def main_window(self):
@@ -125,8 +129,8 @@ class Program:
         watch and the capture that joining brings) is over."""
         def ready():
             if not self.alive():
-                raise AssertionError("the program ended while starting (rc %s); its output:\n%s"
-                                     % (self.process.returncode, self.log_tail()))
+                raise harness.WaitTimeout("the program ended while starting (rc %s); its output:\n%s"
+                                          % (self.process.returncode, self.log_tail()))
             return self.main_window() is not None
         wait_for(ready, timeout, what="the main window (windows shown: %s)" % self.windows())
 
