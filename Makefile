@@ -64,7 +64,9 @@ portable: configure-run
 # The unit and widget tests once more, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build folder of their own; any finding fails
 # the test that made it. Leaks inside Qt and fontconfig are suppressed
-# (tests/sanitizers/lsan.supp), ours are not.
+# (tests/sanitizers/lsan.supp), ours are not. The fault tests that race a lock
+# or a full disk against the clock (label reliability) run in `make test` only:
+# under the sanitizers' slowdown their time windows no longer hold.
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) $(CMAKE_FLAGS) -DNORVESSA_SANITIZE=ON -DNORVESSA_TESTS=ON -DNORVESSA_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -72,7 +74,7 @@ sanitize: deps
 	  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600 -L 'unit|widget'
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 -L 'unit|widget' -LE reliability
 
 # The program's files only: a user's history and settings live in their home
 # folder and are never installed, replaced or removed.
