@@ -536,29 +536,29 @@ class Bench:
 
     @staticmethod
     def woken(before, after):
-        """Wake-ups between two readings: a thread that came meanwhile counts in
-        full, one that ended is not seen."""
+        """What grew between two readings by thread (wake-ups, CPU time): a thread
+        that came meanwhile counts in full, one that ended is not seen."""
         return sum(n - before.get(tid, 0) for tid, n in after.items())
 
     @staticmethod
     def cpu_ns(pid):
-        """CPU time of all the threads of pid in nanoseconds (schedstat: finer than
-        the clock ticks of /proc/PID/stat, which cannot show 0.01 % in a minute)."""
-        total = 0
+        """CPU time of each thread of pid in nanoseconds, by thread (schedstat: finer
+        than the clock ticks of /proc/PID/stat, which cannot show 0.01 % in a minute)."""
+        times = {}
         for tid in os.listdir("/proc/%d/task" % pid):
             try:
                 with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
-                    total += int(f.read().split()[0])
+                    times[tid] = int(f.read().split()[0])
             except FileNotFoundError:
                 pass
-        return total
+        return times
 
     def idle_figures(self, pid):
         """(wake-ups a second, CPU % of one core) over IDLE_SECONDS."""
         w0, c0, t0 = self.wakeups(pid), self.cpu_ns(pid), time.monotonic()
         time.sleep(IDLE_SECONDS)
         w1, c1, t1 = self.wakeups(pid), self.cpu_ns(pid), time.monotonic()
-        return self.woken(w0, w1) / (t1 - t0), 100.0 * (c1 - c0) / 1e9 / (t1 - t0)
+        return self.woken(w0, w1) / (t1 - t0), 100.0 * self.woken(c0, c1) / 1e9 / (t1 - t0)
 
     def idle(self, empty_db):
         log("idle wake-ups and CPU, %g s a case" % IDLE_SECONDS)
