@@ -14,9 +14,10 @@ QT_OWNER = os.environ.get("NORVESSA_QT_OWNER")
 # A Qt program waits about this long for a clipboard manager that does not answer
 # (3 s measured with Qt 6.4).
 QT_MANAGER_TIMEOUT = 3.0
-# A wait for an answer that never comes lasts the whole time-out; anything well
-# under it was answered. Half of it was too tight for a loaded machine.
-ANSWERED = QT_MANAGER_TIMEOUT * 0.8
+# A wait for an answer that never comes lasts the whole time-out, and the rest of
+# the step comes on top; anything under it was answered. Tighter marks (half of
+# it, then 80 %) were broken by a loaded machine with the answer given.
+ANSWERED = QT_MANAGER_TIMEOUT
 
 
 def setUpModule():
