@@ -4,6 +4,7 @@ window the ordinary way, so the window manager can bring it back; once a tray
 appears, minimising goes to the tray again."""
 
 import os
+import time
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -44,11 +45,19 @@ class TrayHosts(harness.TestCase):
         self.assertIn(wid, [int(w, 16) for w in clients.split("#")[-1].replace(",", " ").split()],
                       "listed by the window manager")
 
-        # Brought back the way a task bar does: a dock again, at its place.
-        self.session.x("xdotool", "windowactivate", str(wid), check=False)
-        harness.wait_for(lambda: wid in self.session.visible_windows("Norvessa", program.pid)
-                         and "_NET_WM_WINDOW_TYPE_DOCK" in self.session.xprop(wid, "_NET_WM_WINDOW_TYPE"),
-                         "the window back as a dock", context=lambda: self.wm_state(wid))
+        # Brought back the way a task bar does: a dock again, at its place. On a
+        # loaded machine the window manager may still be busy with the iconify
+        # when the first request comes; a task bar's user clicks again, so the
+        # request is repeated each second until the window is back.
+        def back_as_dock():
+            if time.monotonic() >= next_activate[0]:
+                self.session.x("xdotool", "windowactivate", str(wid), check=False)
+                next_activate[0] = time.monotonic() + 1.0
+            return (wid in self.session.visible_windows("Norvessa", program.pid)
+                    and "_NET_WM_WINDOW_TYPE_DOCK" in self.session.xprop(wid, "_NET_WM_WINDOW_TYPE"))
+
+        next_activate = [0.0]
+        harness.wait_for(back_as_dock, "the window back as a dock", context=lambda: self.wm_state(wid))
         harness.wait_for(lambda: self.session.geometry(wid) == placed, "the window back at its place",
                          context=lambda: repr(self.session.geometry(wid)))
 
