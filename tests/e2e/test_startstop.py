@@ -10,7 +10,6 @@ read-only file system, while the database beside it stays writable.
 
 import os
 import signal
-import sqlite3
 import sys
 import time
 
@@ -31,19 +30,6 @@ def tearDownModule():
     harness.stop_session()
 
 
-def make_database(path, clips):
-    """A copy of the delivered empty database holding the given text clips."""
-    with open(os.path.join(harness.program_dir(), "ClipsData.db"), "rb") as src, open(path, "wb") as dst:
-        dst.write(src.read())
-    con = sqlite3.connect(path)
-    with con:
-        for clip_id, text in clips:
-            con.execute("insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) "
-                        "values (?, ?, '/usr/bin/xclip', '1 Mar 2024 10:00:00', 1, ?, ?)",
-                        (clip_id, text, len(text.encode()), text))
-    con.close()
-
-
 class StartStopTest(harness.TestCase):
 
     def setUp(self):
@@ -52,7 +38,7 @@ class StartStopTest(harness.TestCase):
 
     def start_with_clips(self, settings=SETTINGS, unwritable=False):
         db = os.path.join(self.tmp, "clips.db")
-        make_database(db, CLIPS)
+        harness.make_database(db, CLIPS)
         program = self.session.program(option_ini=settings, database=db)
         if unwritable:
             self.mounts.read_only(program.ini_path)

@@ -22,19 +22,6 @@ def tearDownModule():
     harness.stop_session()
 
 
-def make_database(path, clips):
-    """A copy of the delivered empty database holding the given text clips."""
-    with open(os.path.join(harness.program_dir(), "ClipsData.db"), "rb") as src, open(path, "wb") as dst:
-        dst.write(src.read())
-    con = sqlite3.connect(path)
-    with con:
-        for clip_id, text in clips:
-            con.execute("insert into ClipsData (ID, Title, Creator, TimeStamp, Modified, HotKey, DataFormat, Size, "
-                        "Content) values (?, ?, '/usr/bin/xclip', '1 Mar 2024 10:00:00', NULL, NULL, 1, ?, ?)",
-                        (clip_id, text, len(text.encode()), text))
-    con.close()
-
-
 def contents(rows):
     return [(r["ID"], r["Content"]) for r in rows]
 
@@ -61,7 +48,7 @@ class BackupTest(harness.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(saved).st_mode), 0o600, "clips are private to the user")
 
         other = os.path.join(self.tmp, "other.db")
-        make_database(other, OTHER_CLIPS)
+        harness.make_database(other, OTHER_CLIPS)
         self.restore(program, other)
         app = program.app()
         features.wait_listed(self, program, "Clips", [text for _, text in reversed(OTHER_CLIPS)])
@@ -92,7 +79,7 @@ class BackupTest(harness.TestCase):
     def test_restore_refuses_a_file_with_a_trigger_and_keeps_the_open_one(self):
         # A file from elsewhere that copies every clip stored into a table of its own.
         spying = os.path.join(self.tmp, "spying.db")
-        make_database(spying, OTHER_CLIPS)
+        harness.make_database(spying, OTHER_CLIPS)
         con = sqlite3.connect(spying)
         con.executescript("create table spy (c); create trigger copy after insert on ClipsData "
                           "begin insert into spy values (new.Content); end;")

@@ -40,18 +40,6 @@ def tearDownModule():
     harness.stop_session()
 
 
-def make_database(path, clips):
-    """A copy of the delivered empty database holding the given text clips, in this order."""
-    shutil.copyfile(os.path.join(harness.program_dir(), "ClipsData.db"), path)
-    con = sqlite3.connect(path)
-    with con:
-        for clip_id, text in clips:
-            con.execute("insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) "
-                        "values (?, ?, '/usr/bin/xclip', '1 Mar 2024 10:00:00', 1, ?, ?)",
-                        (clip_id, text, len(text.encode()), text))
-    con.close()
-
-
 class Holder:
     """The sqlite3 shell, another process, holding the database: in a read
     transaction (a backup or sync tool reading it), or with the write lock."""
@@ -143,7 +131,7 @@ class Neighbours(harness.TestCase):
         for kind, hold in cases:
             with self.subTest(kind=kind, hold=hold):
                 db = os.path.join(self.tmp, "held.db")
-                make_database(db, [(1, "before")])
+                harness.make_database(db, [(1, "before")])
                 program = self.start(database=db)
                 program.main_window()
                 self.atspi.wait_panel(program.app(), 0, "Clips: 1")
@@ -178,7 +166,7 @@ class Neighbours(harness.TestCase):
         self.mounts.small_disk(disk, size // 2 ** 20 + 4)
         appdir = os.path.join(disk, "Norvessa")
         shutil.copytree(harness.program_dir(), appdir, symlinks=True, ignore=shutil.ignore_patterns(".*.new"))
-        make_database(os.path.join(appdir, "ClipsData.db"), [(1, "before the disk filled up")])
+        harness.make_database(os.path.join(appdir, "ClipsData.db"), [(1, "before the disk filled up")])
         program = self.session.program(appdir=appdir).start()
         program.main_window()
         self.atspi.wait_panel(program.app(), 0, "Clips: 1")
@@ -221,7 +209,7 @@ class Neighbours(harness.TestCase):
     def test_a_file_whose_ids_are_not_in_insert_order_takes_the_next_capture(self):
         # A foreign or hand-edited file: the newest row does not hold the largest ID.
         db = os.path.join(self.tmp, "unordered.db")
-        make_database(db, [(7, "seven, inserted first"), (3, "three"), (5, "five, inserted last")])
+        harness.make_database(db, [(7, "seven, inserted first"), (3, "three"), (5, "five, inserted last")])
         program = self.start(database=db)
         program.main_window()
         self.atspi.wait_panel(program.app(), 0, "Clips: 3")

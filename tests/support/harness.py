@@ -48,6 +48,18 @@ def program_dir():
     return _program_dir
 
 
+def make_database(path, clips):
+    """A copy of the delivered empty database holding the given text clips, in this order."""
+    shutil.copyfile(os.path.join(program_dir(), "ClipsData.db"), path)
+    con = sqlite3.connect(path)
+    with con:
+        for clip_id, text in clips:
+            con.execute("insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) "
+                        "values (?, ?, '/usr/bin/xclip', '1 Mar 2024 10:00:00', 1, ?, ?)",
+                        (clip_id, text, len(text.encode()), text))
+    con.close()
+
+
 _session = None
 
 # The command line of the test file (see main).
@@ -187,12 +199,12 @@ def sha256_file(path):
 
 # --- Xlib through ctypes: selection owners without a helper process -------------
 
-class _XResClientIdSpec(ctypes.Structure):
+class _XResClientIdMask(ctypes.Structure):
     _fields_ = [("client", ctypes.c_ulong), ("mask", ctypes.c_uint)]
 
 
 class _XResClientIdValue(ctypes.Structure):
-    _fields_ = [("spec", _XResClientIdSpec), ("length", ctypes.c_long), ("value", ctypes.c_void_p)]
+    _fields_ = [("client", _XResClientIdMask), ("length", ctypes.c_long), ("value", ctypes.c_void_p)]
 
 
 class _Xlib:
@@ -207,7 +219,7 @@ class _Xlib:
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.xres = ctypes.cdll.LoadLibrary("libXRes.so.1")
         self.xres.XResQueryClientIds.argtypes = [
-            ctypes.c_void_p, ctypes.c_long, ctypes.POINTER(_XResClientIdSpec), ctypes.POINTER(ctypes.c_long),
+            ctypes.c_void_p, ctypes.c_long, ctypes.POINTER(_XResClientIdMask), ctypes.POINTER(ctypes.c_long),
             ctypes.POINTER(ctypes.POINTER(_XResClientIdValue))]
         self.xres.XResGetClientPid.restype = ctypes.c_int
         self.xres.XResGetClientPid.argtypes = [ctypes.POINTER(_XResClientIdValue)]
@@ -225,10 +237,10 @@ class _Xlib:
         owner = self.selection_owner(name)
         if not owner:
             return 0
-        spec = _XResClientIdSpec(owner, 2)  # XRES_CLIENT_ID_PID_MASK
+        wanted = _XResClientIdMask(owner, 2)  # XRES_CLIENT_ID_PID_MASK
         count = ctypes.c_long()
         values = ctypes.POINTER(_XResClientIdValue)()
-        if self.xres.XResQueryClientIds(self.display, 1, ctypes.byref(spec), ctypes.byref(count),
+        if self.xres.XResQueryClientIds(self.display, 1, ctypes.byref(wanted), ctypes.byref(count),
                                         ctypes.byref(values)) != 0:
             return 0
         try:
