@@ -71,12 +71,13 @@ bool pixelRowsComplete(const char* data, std::size_t size, std::uint32_t pixelOf
     return rowsBytes <= std::int64_t(size) - std::int64_t(pixelOffset);
 }
 
-// The kind of file the program itself stores (every picture it captures):
-// uncompressed 24-bit rows, blue-green-red, without a colour table. Its rows
-// are the rows of a QImage in Format_BGR888 as they are; copying them is many
-// times faster than the general decoder, which converts every pixel. Other
-// kinds, and such files beyond the decoder's memory limit, go to the decoder.
-std::optional<QImage> plainBgrRows(const char* data, std::size_t size, std::uint32_t pixelOffset) {
+}  // namespace
+
+std::optional<BgrRows> plainBgrRowsOf(const char* data, std::size_t size) {
+    if (data == nullptr || size < kMinBmpSize || data[0] != 'B' || data[1] != 'M') return std::nullopt;
+    const std::uint32_t pixelOffset = readLe32(data + 10);
+    if (pixelOffset < kMinBmpSize || pixelOffset > size) return std::nullopt;
+    if (!pixelRowsComplete(data, size, pixelOffset)) return std::nullopt;
     // The Windows info headers (version 1, 4 and 5), with the rows after them.
     const std::uint32_t infoSize = readLe32(data + 14);
     if (infoSize != 40 && infoSize != 108 && infoSize != 124) return std::nullopt;
@@ -91,16 +92,30 @@ std::optional<QImage> plainBgrRows(const char* data, std::size_t size, std::uint
     const std::int64_t limitBytes = std::int64_t{QImageReader::allocationLimit()} * 1024 * 1024;
     const std::int64_t lineBytes = std::int64_t{width} * 3;
     if (limitBytes > 0 && lineBytes * rows > limitBytes) return std::nullopt;
-    QImage image(width, static_cast<int>(rows), QImage::Format_BGR888);
-    if (image.isNull()) return std::nullopt;
     const std::int64_t stride = (lineBytes + 3) / 4 * 4;
-    const char* pixels = data + pixelOffset;
-    for (std::int64_t y = 0; y < rows; ++y) {
-        // Bottom-up unless the height is negative.
-        const std::int64_t fileRow = height > 0 ? rows - 1 - y : y;
-        std::memcpy(image.scanLine(static_cast<int>(y)), pixels + fileRow * stride,
-                    static_cast<std::size_t>(lineBytes));
-    }
+    const auto* pixels = reinterpret_cast<const unsigned char*>(data + pixelOffset);
+    BgrRows out;
+    out.width = width;
+    out.height = static_cast<int>(rows);
+    // Bottom-up unless the height is negative.
+    out.top = height > 0 ? pixels + (rows - 1) * stride : pixels;
+    out.step = height > 0 ? -stride : stride;
+    return out;
+}
+
+namespace {
+
+// The kind of file the program itself stores (every picture it captures):
+// its rows are the rows of a QImage in Format_BGR888 as they are; copying them
+// is many times faster than the general decoder, which converts every pixel.
+// Other kinds, and such files beyond the decoder's memory limit, go to the decoder.
+std::optional<QImage> plainBgrRows(const char* data, std::size_t size) {
+    const std::optional<BgrRows> rows = plainBgrRowsOf(data, size);
+    if (!rows) return std::nullopt;
+    QImage image(rows->width, rows->height, QImage::Format_BGR888);
+    if (image.isNull()) return std::nullopt;
+    const auto lineBytes = static_cast<std::size_t>(rows->width) * 3;
+    for (int y = 0; y < rows->height; ++y) std::memcpy(image.scanLine(y), rows->row(y), lineBytes);
     // The resolution the decoder would have read from the header.
     const auto xPerMetre = static_cast<std::int32_t>(readLe32(data + 38));
     const auto yPerMetre = static_cast<std::int32_t>(readLe32(data + 42));
@@ -246,7 +261,7 @@ QImage bmpToBitmap(const char* data, std::size_t size) {
     const std::uint32_t pixelOffset = readLe32(data + 10);
     if (pixelOffset < kMinBmpSize || pixelOffset > size) throw AppError(kInvalidBitmap);
     if (!pixelRowsComplete(data, size, pixelOffset)) throw AppError(kInvalidBitmap);
-    if (std::optional<QImage> image = plainBgrRows(data, size, pixelOffset)) return std::move(*image);
+    if (std::optional<QImage> image = plainBgrRows(data, size)) return std::move(*image);
 
     QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 
 #include "store/ClipDatabase.h"
 
@@ -75,6 +76,37 @@ std::optional<ContentHead> selectClipContentHead(TClipDatabase& db, std::int64_t
     const bool read = sqlite3_blob_read(blob, out.head.data(), static_cast<int>(wanted), 0) == SQLITE_OK;
     sqlite3_blob_close(blob);
     if (!read) return std::nullopt;
+    return out;
+}
+
+QByteArray readClipFile(const std::string& path, std::int64_t id) {
+    TClipDatabase db;
+    db.setFileName(path);
+    db.openWithoutTuning();
+    // Mapped, the file's pages are copied once from the page cache; the
+    // connection ends with this call, and with it the mapping.
+    db.prepare("PRAGMA mmap_size = 2147418112;")->step();
+    std::int64_t rowid = 0;
+    {
+        auto statement = db.prepare("select rowid, typeof(Content) = 'blob' from ClipsData where ID = ?;");
+        statement->bindInt64(1, id);
+        if (statement->step() != StepResult::Row || statement->columnInt(1) != 1) return QByteArray();
+        rowid = statement->columnInt64(0);
+    }
+    sqlite3_blob* blob = nullptr;
+    // Within the blob handle's own read transaction: the row read is the row found.
+    const int opened = sqlite3_blob_open(db.handle(), "main", "ClipsData", "Content", rowid, 0, &blob);
+    if (opened != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        if (opened == SQLITE_ERROR) return QByteArray();  // the row went away meanwhile
+        throw SqliteError(opened, "SQLite Error " + std::to_string(opened) + " - " + sqlite3_errstr(opened));
+    }
+    const int size = sqlite3_blob_bytes(blob);
+    QByteArray out(size, Qt::Uninitialized);
+    const int read = size > 0 ? sqlite3_blob_read(blob, out.data(), size, 0) : SQLITE_OK;
+    sqlite3_blob_close(blob);
+    if (read != SQLITE_OK)
+        throw SqliteError(read, "SQLite Error " + std::to_string(read) + " - " + sqlite3_errstr(read));
     return out;
 }
 

@@ -54,6 +54,12 @@ struct ContentHead {
     std::int64_t size = 0;
 };
 std::optional<ContentHead> selectClipContentHead(TClipDatabase& db, std::int64_t id, std::size_t bytes);
+// A picture clip's whole stored file, read on a connection of its own to the
+// database at `path` (any thread may call it) straight into the buffer it
+// returns: a screenshot of tens of megabytes is neither copied twice nor read
+// one page per system call. Empty when no row matches or the content is not a
+// blob; errors raise SqliteError.
+QByteArray readClipFile(const std::string& path, std::int64_t id);
 // `busyAttempts` as for TClipStatement::step: a caller that waits out a lock in
 // its own way asks for a single try.
 void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts = 8);

@@ -72,7 +72,8 @@ std::string toSafeUtf8(const QByteArray& bytes) {
 // A stored picture on the clipboard: the toolkit lists the picture's formats as
 // for any image (the image itself stands for all of them), and asks for the
 // data only when a program requests one. BMP is the stored file as it is; PNG,
-// what most programs ask for, is written at the fastest deflate level; every
+// what most programs ask for, is written from the stored rows at the fastest
+// deflate level; every
 // other format comes from the decoded picture through the toolkit's writers.
 class StoredPicture : public QMimeData {
   public:
@@ -85,7 +86,13 @@ class StoredPicture : public QMimeData {
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
         if (mimeType == kBmp) return file();
         if (mimeType == kPng) {
-            if (!png_) png_ = fastPng(image());
+            if (!png_) {
+                // From the stored rows as they are; a picture already decoded for
+                // another format is not decoded again.
+                const QByteArray& bytes = file();
+                png_ = image_ ? fastPng(*image_)
+                              : fastPngOfBmp(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            }
             return *png_;
         }
         if (mimeType == kQtImage && type.id() == QMetaType::QImage) return image();

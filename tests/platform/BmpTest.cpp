@@ -4,8 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "core/Bmp.h"
 #include "core/Error.h"
@@ -28,6 +30,10 @@ void putLe32(QByteArray& b, int at, std::uint32_t v) {
 
 QImage decode(const QByteArray& b) {
     return bmpToBitmap(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QByteArray pngOf(const QByteArray& b) {
+    return fastPngOfBmp(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
 }  // namespace
@@ -66,6 +72,8 @@ TEST(Bmp, RoundTripKeepsEveryPixel) {
         // A complete file image: the header's size field is the byte count.
         EXPECT_EQ(le32(bytes, 2), static_cast<std::uint32_t>(bytes.size()));
         EXPECT_EQ(pixelDifference(c.expected, decode(bytes)), "");
+        // The PNG handed out for it (palette kinds go through the decoder).
+        EXPECT_EQ(pixelDifference(c.expected, QImage::fromData(pngOf(bytes), "PNG")), "");
     }
 }
 
@@ -113,7 +121,60 @@ TEST(Bmp, PlainRowsReadAsTheDecoderReadsThem) {
         EXPECT_EQ(ours.dotsPerMeterY(), general.dotsPerMeterY());
         // Written again, it is the same file as the general decoder's picture gives.
         EXPECT_TRUE(bitmapToBmp(ours) == bitmapToBmp(general));
+        // The PNG written from the file's rows where they lie, and from the decoded picture.
+        EXPECT_EQ(pixelDifference(general, QImage::fromData(pngOf(b), "PNG")), "");
+        EXPECT_EQ(pixelDifference(general, QImage::fromData(fastPng(ours), "PNG")), "");
     }
+}
+
+// A screenshot's PNG is deflated in bands on several threads and joined into
+// one stream: every chunk's CRC, the stream's own checksum and every pixel
+// must come out as from a single encoder.
+TEST(Bmp, LargePicturesPngIsOneCheckedStreamAcrossItsBands) {
+    QImage picture(1500, 1000, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            // Flat areas, gradients and noise, as a screenshot has.
+            const QRgb c = y < 300 ? qRgb(40, 90, 200)
+                           : y < 600 ? qRgb(x % 256, y % 256, (x + y) % 256)
+                                     : qRgb(seed >> 24, (seed >> 16) & 0xFF, (seed >> 8) & 0xFF);
+            picture.setPixel(x, y, c);
+        }
+    const QByteArray png = pngOf(bitmapToBmp(picture));
+    ASSERT_EQ(png.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    QByteArray stream;
+    int idats = 0;
+    bool ended = false;
+    for (qsizetype at = 8; at + 12 <= png.size() && !ended;) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.constData() + at);
+        const std::uint32_t length = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+                                     std::uint32_t(p[2]) << 8 | p[3];
+        ASSERT_LE(at + 12 + qsizetype(length), png.size());
+        const QByteArray type = png.mid(at + 4, 4);
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, p + 4, 4 + length));
+        const unsigned char* c = p + 8 + length;
+        EXPECT_EQ(crc, std::uint32_t(c[0]) << 24 | std::uint32_t(c[1]) << 16 | std::uint32_t(c[2]) << 8 | c[3])
+            << type.constData();
+        if (type == "IDAT") {
+            stream.append(png.mid(at + 8, length));
+            ++idats;
+        }
+        ended = type == "IEND";
+        at += 12 + length;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GE(idats, 1);
+    // zlib checks the stream's Adler-32 at its end.
+    const std::size_t filtered = std::size_t{1000} * (1500 * 3 + 1);
+    std::vector<unsigned char> rows(filtered + 16);
+    uLongf rowsSize = static_cast<uLongf>(rows.size());
+    ASSERT_EQ(uncompress(rows.data(), &rowsSize, reinterpret_cast<const Bytef*>(stream.constData()),
+                         static_cast<uLong>(stream.size())),
+              Z_OK);
+    EXPECT_EQ(rowsSize, filtered);
+    EXPECT_EQ(pixelDifference(picture, QImage::fromData(png, "PNG")), "");
 }
 
 TEST(Bmp, BytesThatAreNoBitmapRaiseInsteadOfCrashing) {
@@ -147,6 +208,7 @@ TEST(Bmp, BytesThatAreNoBitmapRaiseInsteadOfCrashing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(decode(c.bytes), AppError);
+        EXPECT_TRUE(pngOf(c.bytes).isEmpty());
     }
     EXPECT_THROW(bmpToBitmap(nullptr, 0), AppError);
     EXPECT_THROW(bitmapToBmp(QImage()), AppError);
