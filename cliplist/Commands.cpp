@@ -50,9 +50,9 @@ void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& 
                 bmpToBitmap(head->head.constData(),
                             static_cast<std::size_t>(head->head.size()));  // raises its error
             auto file = std::make_shared<std::shared_future<QByteArray>>(
-                std::async(std::launch::async,
-                           [path = db.fileName(), id = entry.id] { return readClipFile(path, id); })
-                    .share());
+                std::async(std::launch::async, [path = db.fileName(), id = entry.id] {
+                    return readClipFile(path, id);
+                }).share());
             writeOwn([&] { clipboard.setBitmapFile([file] { return file->get(); }); });
             return;
         }

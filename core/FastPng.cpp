@@ -121,9 +121,9 @@ QByteArray writePng(int width, int height, bool bgr, const RowOf& rowOf) {
     const std::size_t lineBytes = static_cast<std::size_t>(width) * 3 + 1;
     const std::size_t total = lineBytes * static_cast<std::size_t>(height);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto bands = static_cast<int>(std::clamp<std::size_t>(
-        std::min<std::size_t>(total / kMinBandBytes, std::min(cores, kMaxBands)), 1,
-        static_cast<std::size_t>(height)));
+    const auto bands = static_cast<int>(
+        std::clamp<std::size_t>(std::min<std::size_t>(total / kMinBandBytes, std::min(cores, kMaxBands)), 1,
+                                static_cast<std::size_t>(height)));
     std::vector<Band> parts(static_cast<std::size_t>(bands));
     {
         std::vector<std::thread> threads;
@@ -131,7 +131,8 @@ QByteArray writePng(int width, int height, bool bgr, const RowOf& rowOf) {
             const int first = static_cast<int>(std::int64_t{height} * i / bands);
             const int end = static_cast<int>(std::int64_t{height} * (i + 1) / bands);
             auto work = [&, i, first, end] {
-                deflateBand(parts[static_cast<std::size_t>(i)], width, first, end, i + 1 == bands, bgr, rowOf);
+                deflateBand(parts[static_cast<std::size_t>(i)], width, first, end, i + 1 == bands, bgr,
+                            rowOf);
             };
             if (i + 1 == bands)
                 work();  // the last band on the calling thread

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "core/Utf8.h"
+#include "store/Checkpointer.h"
 
 namespace norvessa {
 
@@ -47,16 +50,24 @@ std::string fullPath(const std::string& path) {
 // statement reports what is wrong with it. Both settings are settings, not
 // failures of the open: a file that keeps its rollback journal (busy, read-only,
 // no shared memory for the log's index) still works, each commit only costs more.
-void useWriteAheadLog(sqlite3* db) {
+// True when the file is now in write-ahead-log mode.
+bool useWriteAheadLog(sqlite3* db) {
     sqlite3_stmt* probe = nullptr;
     bool clipFile = false;
     if (sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = 'ClipsData';", -1,
                            &probe, nullptr) == SQLITE_OK)
         clipFile = sqlite3_step(probe) == SQLITE_ROW;
     sqlite3_finalize(probe);
-    if (!clipFile) return;
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+    if (!clipFile) return false;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL;", -1, &probe, nullptr) == SQLITE_OK &&
+        sqlite3_step(probe) == SQLITE_ROW) {
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(probe, 0));
+        wal = mode != nullptr && std::string_view(mode) == "wal";
+    }
+    sqlite3_finalize(probe);
     sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+    return wal;
 }
 
 constexpr std::chrono::milliseconds kBusyPause{10};
@@ -267,6 +278,8 @@ std::string TClipStatement::columnName(int column) {
 
 // ----------------------------------------------------------------- TClipDatabase
 
+TClipDatabase::TClipDatabase() = default;
+
 TClipDatabase::~TClipDatabase() {
     try {
         close();
@@ -316,7 +329,10 @@ void TClipDatabase::openFile(bool tune) {
             rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) & 0xff;
         if (rc == SQLITE_OK) {
             db_ = handle;
-            if (tune) useWriteAheadLog(db_);
+            if (tune && useWriteAheadLog(db_)) {
+                checkpointer_ = std::make_unique<WalCheckpointer>(fileName_);
+                checkpointer_->watch(db_);
+            }
             return;
         }
     }
@@ -360,6 +376,8 @@ bool isFullError(const SqliteError& error) {
 
 bool TClipDatabase::checkpoint() {
     if (db_ == nullptr) return false;
+    std::unique_lock<std::mutex> background;
+    if (checkpointer_) background = std::unique_lock(checkpointer_->running());
     for (int attempts = TClipStatement::kBusyAttempts;;) {
         const int rc =
             sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) & 0xff;
@@ -376,6 +394,8 @@ bool isConstraintError(const SqliteError& error) {
 void TClipDatabase::close() {
     while (!statements_.empty()) (*statements_.begin())->finalizeNow();
     if (db_ == nullptr) return;
+    // Its connection goes first: the last one to close removes the log.
+    checkpointer_.reset();
     const int rc = sqlite3_close(db_) & 0xff;
     if (rc != SQLITE_OK) fail(rc);
     db_ = nullptr;

@@ -14,6 +14,8 @@ struct sqlite3_stmt;
 
 namespace norvessa {
 
+class WalCheckpointer;
+
 // A failing SQLite call: "SQLite Error %d - %s", or "SQLite Error %d" when there
 // is no connection handle. Also "Cannot open file %s" and "Database name missing"
 // (code 14 and 0).
@@ -108,7 +110,7 @@ class TClipStatement {
 // no lock at each call.
 class TClipDatabase {
   public:
-    TClipDatabase() = default;
+    TClipDatabase();
     ~TClipDatabase();
     TClipDatabase(const TClipDatabase&) = delete;
     TClipDatabase& operator=(const TClipDatabase&) = delete;
@@ -122,7 +124,8 @@ class TClipDatabase {
     // then costs one sync of the log instead of the rollback journal's several and
     // its delete. A file that cannot be switched (another connection holds it,
     // read-only, no shared memory) stays as it is. A plain probe leaves the file
-    // untouched: openWithoutTuning.
+    // untouched: openWithoutTuning. The log is folded back into the file from a
+    // thread of its own (WalCheckpointer), never inside a commit.
     void open();
     void openWithoutTuning();
     bool isOpen() const { return db_ != nullptr; }
@@ -155,6 +158,7 @@ class TClipDatabase {
     std::string fileName_;
     sqlite3* db_ = nullptr;
     std::set<TClipStatement*> statements_;
+    std::unique_ptr<WalCheckpointer> checkpointer_;  // with the log, on a tuned connection
 };
 
 // Result codes a caller may wait out: another connection holds the file

@@ -137,7 +137,7 @@ TEST(Bmp, LargePicturesPngIsOneCheckedStreamAcrossItsBands) {
         for (int x = 0; x < picture.width(); ++x) {
             seed = seed * 1103515245u + 12345u;
             // Flat areas, gradients and noise, as a screenshot has.
-            const QRgb c = y < 300 ? qRgb(40, 90, 200)
+            const QRgb c = y < 300   ? qRgb(40, 90, 200)
                            : y < 600 ? qRgb(x % 256, y % 256, (x + y) % 256)
                                      : qRgb(seed >> 24, (seed >> 16) & 0xFF, (seed >> 8) & 0xFF);
             picture.setPixel(x, y, c);
@@ -149,13 +149,14 @@ TEST(Bmp, LargePicturesPngIsOneCheckedStreamAcrossItsBands) {
     bool ended = false;
     for (qsizetype at = 8; at + 12 <= png.size() && !ended;) {
         const auto* p = reinterpret_cast<const unsigned char*>(png.constData() + at);
-        const std::uint32_t length = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
-                                     std::uint32_t(p[2]) << 8 | p[3];
+        const std::uint32_t length =
+            std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
         ASSERT_LE(at + 12 + qsizetype(length), png.size());
         const QByteArray type = png.mid(at + 4, 4);
         const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, p + 4, 4 + length));
         const unsigned char* c = p + 8 + length;
-        EXPECT_EQ(crc, std::uint32_t(c[0]) << 24 | std::uint32_t(c[1]) << 16 | std::uint32_t(c[2]) << 8 | c[3])
+        EXPECT_EQ(crc,
+                  std::uint32_t(c[0]) << 24 | std::uint32_t(c[1]) << 16 | std::uint32_t(c[2]) << 8 | c[3])
             << type.constData();
         if (type == "IDAT") {
             stream.append(png.mid(at + 8, length));

@@ -7,8 +7,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -182,6 +184,57 @@ TEST(WriteAheadLog, ABackupAfterACaptureHoldsItAndAClosedFileLeavesNothingBeside
     fs::remove(backup);
     EXPECT_EQ(besides(), std::vector<std::string>{fs::path(tmp.file()).filename().string()});
     EXPECT_EQ(RawConnection(tmp.file()).scalar("select count(*) from ClipsData"), "3");
+}
+
+// A log past a thousand pages is folded back into the file while the program
+// keeps the file open and goes on committing, on the checkpointer's own
+// connection: the file grows with the clips before any close, the log starts
+// afresh at a later commit, every clip stays, and the close still leaves
+// nothing beside the file.
+TEST(WriteAheadLog, ALongLogIsFoldedIntoTheFileBesideTheCommits) {
+    TempClips tmp;
+    const std::uintmax_t empty = fs::file_size(tmp.file());
+    const std::string text(3000, 'x');
+    int id = 0;
+    {
+        TClipDatabase db;
+        db.setFileName(tmp.file());
+        const std::string wal = tmp.file() + "-wal";
+        // Until the log is well past the mark (whatever the page size).
+        const std::uintmax_t page = std::stoull(RawConnection(tmp.file()).scalar("PRAGMA page_size"));
+        while (!fs::exists(wal) || fs::file_size(wal) < 1200 * (page + 24)) {
+            ++id;
+            insertClip(db, test::textClip(id, std::to_string(id) + text));
+        }
+        const std::uintmax_t rows = static_cast<std::uintmax_t>(id) * text.size();
+        bool folded = false;
+        for (int i = 0; i < 1000 && !folded; ++i) {
+            folded = fs::file_size(tmp.file()) > empty + rows / 2;
+            if (!folded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(folded) << "the file has " << fs::file_size(tmp.file()) << " bytes for " << rows;
+        // With all of it in the file, the next commit writes the log from its start.
+        int logFrames = -1;
+        for (int i = 0; i < 20; ++i) {
+            ++id;
+            insertClip(db, test::textClip(id, "after the fold"));
+            RawConnection look(tmp.file());
+            look.scalar("select count(*) from ClipsData");
+            // (Busy while the checkpointer is at work: then the next round looks.)
+            int checkpointed = 0;
+            if (sqlite3_wal_checkpoint_v2(look.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                          &checkpointed) == SQLITE_OK &&
+                logFrames < 100)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_LT(logFrames, 100) << "the log was never started afresh";
+    }
+    EXPECT_FALSE(fs::exists(tmp.file() + "-wal"));
+    EXPECT_EQ(RawConnection(tmp.file()).scalar("select count(*) from ClipsData"), std::to_string(id));
+    EXPECT_EQ(
+        RawConnection(tmp.file()).scalar("select Content from ClipsData where ID = " + std::to_string(id)),
+        "after the fold");
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct sqlite3;
+
+namespace norvessa {
+
+// Folds the write-ahead log back into the database file on a thread and a
+// connection of its own, once the log has grown past a thousand pages. SQLite
+// would do it inside the commit that crossed the mark, copying megabytes and
+// syncing the file while the capture that committed waits, and the clipboard
+// changes arriving meanwhile with it. A checkpoint of another connection runs
+// beside the writer's commits; the writer starts the log afresh once all of it
+// is in the file.
+class WalCheckpointer {
+  public:
+    explicit WalCheckpointer(std::string path);
+    ~WalCheckpointer();  // waits for a checkpoint on its way, then closes its connection
+    WalCheckpointer(const WalCheckpointer&) = delete;
+    WalCheckpointer& operator=(const WalCheckpointer&) = delete;
+
+    // Installed on the writer's connection in place of SQLite's own automatic
+    // checkpoints: each commit reports the log's length here.
+    void watch(sqlite3* writer);
+    // Held while a checkpoint runs: the writer's own checkpoints take it first,
+    // so the two never meet.
+    std::mutex& running() { return running_; }
+
+  private:
+    static constexpr int kPages = 1000;  // SQLite's own mark
+    void request();
+    void run();
+
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool stop_ = false;
+    std::mutex running_;
+    std::thread thread_;  // started at the first request
+};
+
+}  // namespace norvessa
