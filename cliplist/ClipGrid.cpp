@@ -18,14 +18,6 @@ namespace {
 
 constexpr int kRowHeight = 28;
 
-QString displayTitle(std::string_view title) {
-    QString s = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
-    // Line breaks and tabs are part of a title; on one grid line they show as blanks.
-    for (QChar& c : s)
-        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0)) c = u' ';
-    return s;
-}
-
 }  // namespace
 
 ClipGridDelegate::ClipGridDelegate(ClipListModel& model, QObject* parent)
@@ -65,7 +57,7 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setFont(option.font);
         const QRect textRect(r.left() + 4, r.top() + 7, r.width() - 4, r.height() - 7);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          displayTitle(list.title(entry)));
+                          ClipListModel::displayTitle(list.title(entry)));
         painter->restore();
     }
 }

@@ -4,17 +4,13 @@
 
 namespace norvessa {
 
-namespace {
-
-QString displayTitle(std::string_view title) {
+QString ClipListModel::displayTitle(std::string_view title) {
     QString s = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
     // Line breaks and tabs are part of a title; on one grid line they show as blanks.
     for (QChar& c : s)
         if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0)) c = u' ';
     return s;
 }
-
-}  // namespace
 
 ClipListModel::ClipListModel(ClipList& list, bool textOnly, QObject* parent)
     : QAbstractTableModel(parent), list_(list), textOnly_(textOnly) {

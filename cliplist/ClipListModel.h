@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QString>
+
+#include <string_view>
 
 #include "cliplist/ClipList.h"
 
@@ -27,6 +30,8 @@ class ClipListModel : public QAbstractTableModel, private ClipListObserver {
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     ClipList& list() const { return list_; }
+    // A stored title as one grid line shows it.
+    static QString displayTitle(std::string_view title);
     bool textOnly() const { return textOnly_; }
 
   private:
