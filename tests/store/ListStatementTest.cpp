@@ -194,14 +194,14 @@ TEST(WriteAheadLog, ABackupAfterACaptureHoldsItAndAClosedFileLeavesNothingBeside
 TEST(WriteAheadLog, ALongLogIsFoldedIntoTheFileBesideTheCommits) {
     TempClips tmp;
     const std::uintmax_t empty = fs::file_size(tmp.file());
-    const std::string text(3000, 'x');
+    // Whatever the page size: clips of 15 pages each, until the log is well past the mark.
+    const std::uintmax_t page = std::stoull(RawConnection(tmp.file()).scalar("PRAGMA page_size"));
+    const std::string text(15 * page, 'x');
     int id = 0;
     {
         TClipDatabase db;
         db.setFileName(tmp.file());
         const std::string wal = tmp.file() + "-wal";
-        // Until the log is well past the mark (whatever the page size).
-        const std::uintmax_t page = std::stoull(RawConnection(tmp.file()).scalar("PRAGMA page_size"));
         while (!fs::exists(wal) || fs::file_size(wal) < 1200 * (page + 24)) {
             ++id;
             insertClip(db, test::textClip(id, std::to_string(id) + text));
