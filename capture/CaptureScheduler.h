@@ -52,6 +52,10 @@ class CaptureScheduler : public QObject {
     // errors are raised.
     std::int64_t addText(std::string text, std::string creator);
     bool waiting() const { return reading_ || readPending_ || !queue_.empty(); }
+    // The program has just written the clipboard itself (a retrieval): a change
+    // that came before it and is not read yet is gone from the clipboard, and
+    // reading now would find the program's own content and store it again.
+    void ownWriteDone() { readPending_ = false; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

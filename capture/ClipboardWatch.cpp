@@ -37,6 +37,7 @@ void ClipboardWatch::writeOwn(const std::function<void()>& write) {
     ownChangePending_ = true;
     try {
         write();
+        if (scheduler_) scheduler_->ownWriteDone();
     } catch (...) {
         // No change will come to consume the skip, so the user's next copy
         // would be lost to it.

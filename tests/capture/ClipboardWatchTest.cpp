@@ -74,6 +74,25 @@ TEST_F(Watch, TheProgramsOwnWriteIsSkippedOnceAndTheNextCopyIsKept) {
     EXPECT_EQ(rig.contents(), "theirs");
 }
 
+// The user puts a clip back while changes of another program are still being
+// read: the one whose read is on its way is kept, the one after it is gone
+// with its owner, and the program's own content is not stored a second time.
+TEST_F(Watch, ARetrievalWhileReadsAreOnTheirWayIsNotCapturedAgain) {
+    watch.setCapturing(true);
+    copy("kept before");
+    rig.clipboard.holdReads(true);
+    rig.clipboard.otherAppWritesText("being read");
+    CaptureRig::settle();
+    rig.clipboard.otherAppWritesText("replaced before its read");
+    CaptureRig::settle();
+    writeOwnText("kept before");
+    rig.clipboard.holdReads(false);
+    CaptureRig::settle();
+    EXPECT_EQ(rig.contents(), "kept before|being read");
+    copy("theirs");
+    EXPECT_EQ(rig.contents(), "kept before|being read|theirs");
+}
+
 TEST_F(Watch, AWriteThatFailsLeavesNoSkipBehind) {
     watch.setCapturing(true);
     rig.clipboard.setWritesFail(true);

@@ -195,7 +195,22 @@ void FakeClipboard::read(const ClipboardRequest& request, std::function<void(Cli
         done(std::move(content));
         return;
     }
+    if (readsHeld_) {
+        Clipboard::read(request, [this, done = std::move(done)](ClipboardContent content) mutable {
+            heldReads_.emplace_back(std::move(content), std::move(done));
+        });
+        return;
+    }
     Clipboard::read(request, std::move(done));
+}
+
+void FakeClipboard::holdReads(bool hold) {
+    readsHeld_ = hold;
+    if (hold) return;
+    // A delivery may start the next read, which is not held any more.
+    auto held = std::move(heldReads_);
+    heldReads_.clear();
+    for (auto& [content, done] : held) done(std::move(content));
 }
 
 void FakeClipboard::setChangeHandler(std::function<void()> handler) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ProgramFolders.h"
@@ -78,6 +79,10 @@ class FakeClipboard : public Clipboard {
     // While held, the notification of another application's write stays on its
     // way (the change is pending); letting go delivers it.
     void holdNotifications(bool hold);
+    // While held, a read for a capture takes what the owner gives at once but
+    // hands it over only when let go (as the real read does from its thread);
+    // letting go delivers the reads held, in order.
+    void holdReads(bool hold);
 
     // Inspection.
     const Content& content() const { return content_; }
@@ -126,6 +131,8 @@ class FakeClipboard : public Clipboard {
     bool writesFail_ = false;
     bool holding_ = false;
     bool notificationHeld_ = false;
+    bool readsHeld_ = false;
+    std::vector<std::pair<ClipboardContent, std::function<void(ClipboardContent)>>> heldReads_;
     std::string ownExecutable_;
     std::function<void()> handler_;
     std::function<bool(std::uint64_t)> handover_;
