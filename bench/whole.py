@@ -17,6 +17,7 @@ The peers (CopyQ, ClipIt) run with a home of their own under --work.
 import argparse
 import ctypes
 import json
+import mmap
 import os
 import select
 import shutil
@@ -708,6 +709,15 @@ class CommitWatch:
     inotify; only then is the file read, through a second, read-only connection."""
 
     IN_MODIFY, IN_CLOSE_WRITE, IN_DELETE = 0x2, 0x8, 0x200
+    # How long the log's index is watched closely after a write of the log:
+    # longer than a commit's sync takes on a quiet disk.
+    COMMIT_SPIN_S = 0.005
+    # The pause between two looks: a loop without one takes a core from the
+    # program it watches (its commit took milliseconds longer).
+    COMMIT_LOOK_S = 0.00005
+    # The index's header (its frame count, salts and checksums), which every
+    # commit rewrites.
+    INDEX_HEADER_BYTES = 48
 
     def __init__(self, app):
         libc = ctypes.CDLL(None, use_errno=True)
@@ -719,6 +729,7 @@ class CommitWatch:
         self.journal = path + "-journal"
         self.wal = path + "-wal"
         self.db = sqlite3.connect("file:%s?mode=ro" % path, uri=True, isolation_level=None, timeout=30)
+        self.shm = None
 
     def query(self, sql, args=()):
         return self.db.execute(sql, args).fetchall()
@@ -759,16 +770,50 @@ class CommitWatch:
 
         With a write-ahead log the commit point is an update of the log's index in
         shared memory, which inotify does not see: the last write of the log comes
-        just before it. So while a log is there, the file is looked at every half
-        millisecond (readers never hold up the writer there)."""
+        just before the log's sync and that update. So after a write of the log the
+        index's header is looked at every 50 microseconds for a few milliseconds
+        (read from the mapped -shm file: no lock and nothing else the writer could
+        meet; queries in a loop would), and the file is queried once it changes.
+        That sees the commit about as promptly as inotify sees a peer's closed
+        history file (a half-millisecond poll was up to 0.5 ms late, 0.3 ms on
+        average). Otherwise, while a log is there, the file is looked at every
+        half millisecond."""
         deadline = time.monotonic() + timeout
         while True:
-            ended = self.events(0.0005 if os.path.exists(self.wal) else 0.2)
+            wal = os.path.exists(self.wal)
+            ended = self.events(0.0005 if wal else 0.2)
+            if ended and wal and self.index_header() is not None:
+                # The header first: a commit between it and the query is seen by both.
+                header = self.index_header()
+                seen = time.monotonic_ns()
+                if self.max_id() >= expected:
+                    return seen
+                spin_until = time.monotonic() + self.COMMIT_SPIN_S
+                while True:
+                    now = self.index_header()
+                    if now != header:
+                        header = now
+                        seen = time.monotonic_ns()
+                        if self.max_id() >= expected:
+                            return seen
+                    if time.monotonic() > spin_until:
+                        break
+                    time.sleep(self.COMMIT_LOOK_S)
             seen = time.monotonic_ns()
             if (ended or self.journal_idle()) and self.max_id() >= expected:
                 return seen
             if time.monotonic() > deadline:
                 raise RuntimeError("row %d not committed within %g s" % (expected, timeout))
+
+    def index_header(self):
+        """The log index's header as the last commit left it (None without one)."""
+        if self.shm is None:
+            try:
+                with open(self.wal[:-4] + "-shm", "rb") as f:
+                    self.shm = mmap.mmap(f.fileno(), self.INDEX_HEADER_BYTES, prot=mmap.PROT_READ)
+            except (OSError, ValueError):
+                return None
+        return self.shm[:self.INDEX_HEADER_BYTES]
 
     def wait_quiet(self, quiet, timeout):
         """Until no transaction has ended for `quiet` seconds."""
