@@ -45,7 +45,7 @@ CaptureScheduler::CaptureScheduler(Clipboard& clipboard, WithContext withContext
       showError_(std::move(showError)),
       self_(std::make_shared<CaptureScheduler*>(this)) {
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { storeSome(); });
+    connect(&timer_, &QTimer::timeout, this, [this] { storeSome(true); });
 }
 
 CaptureScheduler::~CaptureScheduler() {
@@ -78,14 +78,17 @@ void CaptureScheduler::startRead() {
     reading_ = true;
     readBeforeShow_ = beforeShow;
     std::weak_ptr<CaptureScheduler*> alive = self_;
+    startingRead_ = true;
     clipboard_.read(asked, [alive, asked, beforeShow](ClipboardContent content) {
         if (const auto self = alive.lock()) (*self)->readDone(std::move(content), asked, beforeShow);
     });
+    startingRead_ = false;
 }
 
 void CaptureScheduler::readDone(ClipboardContent content, const ClipboardRequest& asked,
                                 bool startedBeforeShow) {
     reading_ = false;
+    const bool changedSince = content.changedSince;
     withContext_([&](CaptureContext& c) {
         c.reportError = showError_;
         // A read that began before the window was first shown is judged as of
@@ -116,6 +119,11 @@ void CaptureScheduler::readDone(ClipboardContent content, const ClipboardRequest
         }
     });
     if (readPending_ && !reading_) startRead();
+    // A read that arrived by itself, from the event loop, with no change after
+    // it that the reader or this thread heard of: this turn is the one the store
+    // would wait for. One answered at once, inside the change's notification, is
+    // stored from the event loop.
+    if (!startingRead_ && !reading_ && !readPending_ && !changedSince) return storeSome(false);
     scheduled();
 }
 
@@ -135,11 +143,11 @@ void CaptureScheduler::storeAll() {
     scheduled();
 }
 
-void CaptureScheduler::storeSome() {
-    if (queue_.empty()) return;
+void CaptureScheduler::storeSome(bool askPending) {
+    if (queue_.empty()) return scheduled();
     const auto now = std::chrono::steady_clock::now();
     if (queue_.blocked() && now < queue_.retryAt()) return scheduled();
-    if (!queue_.blocked() && clipboard_.changePending() && !queue_.overdue(now)) {
+    if (!queue_.blocked() && askPending && clipboard_.changePending() && !queue_.overdue(now)) {
         timer_.start(kRecheckMs);
         return;
     }

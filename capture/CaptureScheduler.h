@@ -63,7 +63,9 @@ class CaptureScheduler : public QObject {
   private:
     void startRead();
     void readDone(ClipboardContent content, const ClipboardRequest& asked, bool startedBeforeShow);
-    void storeSome();
+    // Completes the oldest waiting capture unless it waits for a lock, or (with
+    // `askPending`) a change is on its way.
+    void storeSome(bool askPending);
     void scheduled();
 
     Clipboard& clipboard_;
@@ -75,6 +77,7 @@ class CaptureScheduler : public QObject {
     bool reading_ = false;
     bool readBeforeShow_ = false;  // the read on its way began before the first show
     bool readPending_ = false;
+    bool startingRead_ = false;  // inside the clipboard's read call
     // Held by the reads on their way: a result that arrives after this object is
     // gone finds it expired.
     std::shared_ptr<CaptureScheduler*> self_;

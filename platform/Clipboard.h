@@ -35,6 +35,9 @@ struct ClipboardContent {
     QByteArray bmp;           // hasBitmap and asked for: the BMP file
     std::string creator;      // the owner's executable, once text or a picture was read
     std::uint64_t owner = 0;  // the owner read from, as owner() tells it
+    // The clipboard had changed again by the end of the read, as far as the
+    // reader was told (a hint, like changePending(); false where not known).
+    bool changedSince = false;
     // Not empty: the read failed, and this is the message naming what failed.
     std::string error;
 };

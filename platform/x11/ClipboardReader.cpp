@@ -95,6 +95,10 @@ void ClipboardReader::run() {
             jobs_.pop_front();
         }
         ClipboardContent content = readNow(connection, probe, job.request);
+        if (content.owner != 0) {
+            const std::optional<unsigned long> now = probe.ownerByEvents();
+            content.changedSince = now && *now != content.owner;
+        }
         {
             std::lock_guard lock(mutex_);
             if (stop_) return;
@@ -110,11 +114,21 @@ ClipboardContent ClipboardReader::readNow(OwnerPath& connection, SelectionProbe&
         content.error = kCannotOpenClipboard;
         return content;
     }
-    const unsigned long owner = connection.ownerWindow();
+    // The change that asked for this read has most likely arrived here too, and
+    // names the owner: no round trip for it (the owner is asked for again before
+    // a request goes out). An empty clipboard is made sure of.
+    const std::optional<unsigned long> told = probe.ownerByEvents();
+    const unsigned long owner = told && *told != 0 ? *told : connection.ownerWindow();
     if (owner == 0) return content;  // nothing on the clipboard
     content.owner = owner;
 
-    const SelectionProbe::Answer targets = probe.convert("TARGETS", timing_.answerMs, owner);
+    // The owner's process is asked of the X server while the owner answers; it
+    // is found while the owner is surely there, and its executable looked up
+    // only once content is read.
+    long pid = 0;
+    const SelectionProbe::Answer targets = probe.convert("TARGETS", timing_.answerMs, owner, [&] {
+        if (request.text || request.image) pid = connection.pidOfWindow(owner);
+    });
     if (targets.outcome == Outcome::OwnerGone) {
         content.ownerLeft = true;
         return content;
@@ -126,8 +140,7 @@ ClipboardContent ClipboardReader::readNow(OwnerPath& connection, SelectionProbe&
         return content;
     }
     const QStringList offered = offeredTargets(targets.atoms);
-    // Found while the owner is surely there; only asked for once content is read.
-    auto creator = [&] { return executableOfPid(connection.pidOfWindow(owner)); };
+    auto creator = [pid] { return executableOfPid(pid); };
 
     if (offered.contains(kPasswordHint)) {
         const SelectionProbe::Answer hint =

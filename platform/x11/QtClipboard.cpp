@@ -142,9 +142,11 @@ QtClipboard::QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager)
         if (mode != QClipboard::Clipboard) return;
         unreadable_ = false;
         formats_.reset();
-        // One request on our own connection, answered by the X server alone.
-        if (ownerPath_ != nullptr) ownerAtChange_ = ownerPath_->ownerWindow();
+        // The owner is asked for once the capture's read is on its way (which
+        // that question would only hold up), unless the handler wants it first.
+        ownerAtChange_.reset();
         if (handler_) handler_();
+        ownerAtChange();
     });
 }
 
@@ -227,8 +229,14 @@ void QtClipboard::setHandoverHandler(std::function<bool(std::uint64_t owner)> ha
         [handler = std::move(handler)](unsigned long owner) { return handler(owner); });
 }
 
+unsigned long QtClipboard::ownerAtChange() {
+    // One request on our own connection, answered by the X server alone.
+    if (!ownerAtChange_) ownerAtChange_ = ownerPath_ != nullptr ? ownerPath_->ownerWindow() : 0;
+    return *ownerAtChange_;
+}
+
 bool QtClipboard::changePending() {
-    return ownerPath_ != nullptr && ownerPath_->ownerWindow() != ownerAtChange_;
+    return ownerPath_ != nullptr && ownerPath_->ownerWindow() != ownerAtChange();
 }
 
 bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {

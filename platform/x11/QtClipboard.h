@@ -61,7 +61,7 @@ class QtClipboard : public Clipboard {
     // The owner window is no longer the one the last change notification found.
     bool changePending() override;
     // The owner window the last change notification found.
-    std::uint64_t owner() override { return ownerAtChange_; }
+    std::uint64_t owner() override { return ownerAtChange(); }
     std::uint64_t vanishedOwner() override;
     void setHandoverHandler(std::function<bool(std::uint64_t owner)> handler) override;
     // Another program's content is read by a ClipboardReader, off the
@@ -99,8 +99,10 @@ class QtClipboard : public Clipboard {
     // The read on its way to the user-interface thread.
     struct PendingRead;
     std::shared_ptr<PendingRead> pending_;
-    // The CLIPBOARD owner when the last change was notified (0: none, or unknown).
-    unsigned long ownerAtChange_ = 0;
+    // The CLIPBOARD owner when the last change was notified (0: none, or unknown);
+    // asked for on first use after the notification.
+    unsigned long ownerAtChange();
+    std::optional<unsigned long> ownerAtChange_ = 0UL;
 };
 
 }  // namespace norvessa

@@ -33,6 +33,8 @@ constexpr long kReadPartBytes = 4 << 20;
 constexpr std::size_t kMaxReserve = std::size_t{512} << 20;
 // A window a request was abandoned on stays this long for the owner's late answer.
 constexpr long long kLateAnswerMs = 30000;
+// Atom names remembered at most; an owner can list any number of atoms.
+constexpr std::size_t kMaxKnownAtoms = 4096;
 
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
@@ -95,6 +97,17 @@ class AnswerWait {
     // or the wait was woken.
     bool wait() {
         if (gone_ || woken_) return false;
+        // Events read from the connection meanwhile (while a reply was awaited)
+        // are in Xlib's queue, where the poll below does not see them: news of
+        // the owner is taken from there, and anything else that came is for the
+        // caller to look at first. What was queued when the caller looked last
+        // is not.
+        if (owner_ != None) {
+            const int queued = XQLength(d_);
+            const int taken = ownerEvents(false);
+            if (gone_) return false;
+            if (XQLength(d_) > queued - taken) return true;
+        }
         const int left = msLeft(deadline_);
         if (left == 0) {
             timedOut_ = whole_ && Clock::now() >= *whole_;
@@ -103,24 +116,7 @@ class AnswerWait {
         const bool poll = owner_ != None && !ownerChanged_ && selectionEventType_ < 0;
         const bool arrived = waitForEvents(poll ? std::min(left, kOwnerCheckMs) : left);
         if (woken_) return false;
-        if (owner_ != None) {
-            bool ask = poll && !arrived;
-            bool tookOver = false;
-            XEvent event;
-            while (selectionEventType_ >= 0 && XCheckTypedEvent(d_, selectionEventType_, &event)) {
-                ask = true;
-                // Another window took the clipboard meanwhile and may have been
-                // sent the request, also when the owner asked has it back by the
-                // time we look (two windows of one program taking turns): that
-                // owner never got the request.
-                const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-                if (notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner != owner_)
-                    tookOver = true;
-            }
-            while (XCheckTypedWindowEvent(d_, owner_, DestroyNotify, &event)) gone_ = true;
-            if (tookOver && !gone_) changed();
-            if (ask && !gone_) ownerNow(XGetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False)));
-        }
+        if (owner_ != None) ownerEvents(poll && !arrived);
         return !gone_;
     }
 
@@ -130,6 +126,31 @@ class AnswerWait {
     bool woken() const { return woken_; }
 
   private:
+    // Takes the queued news about the owner, and tells how many events that
+    // was; `ask`: ask the server in any case.
+    int ownerEvents(bool ask) {
+        int taken = 0;
+        bool tookOver = false;
+        XEvent event;
+        while (selectionEventType_ >= 0 && XCheckTypedEvent(d_, selectionEventType_, &event)) {
+            ++taken;
+            ask = true;
+            // Another window took the clipboard meanwhile and may have been
+            // sent the request, also when the owner asked has it back by the
+            // time we look (two windows of one program taking turns): that
+            // owner never got the request.
+            const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+            if (notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner != owner_) tookOver = true;
+        }
+        while (XCheckTypedWindowEvent(d_, owner_, DestroyNotify, &event)) {
+            ++taken;
+            gone_ = true;
+        }
+        if (tookOver && !gone_) changed();
+        if (ask && !gone_) ownerNow(XGetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False)));
+        return taken;
+    }
+
     void ownerNow(Window now) {
         if (now == owner_) return;
         if (now == None) {
@@ -206,9 +227,38 @@ PropertyPart appendPart(Display* d, Window w, Atom property, long offsetUnits, b
 SelectionProbe::SelectionProbe(OwnerPath& connection) : connection_(connection) {}
 
 const std::string& SelectionProbe::nameOf(Display* d, unsigned long atom) {
+    if (atomNames_.size() >= kMaxKnownAtoms) atomNames_.clear();
     auto [at, added] = atomNames_.try_emplace(atom);
     if (added) at->second = atomName(d, atom);
     return at->second;
+}
+
+std::vector<std::string> SelectionProbe::namesOf(Display* d, const unsigned long* atoms, std::size_t count) {
+    // An atom's name never changes while the server runs: the names of a
+    // target list are asked for once, the ones not known yet in one round trip.
+    if (atomNames_.size() + count > kMaxKnownAtoms) atomNames_.clear();
+    std::vector<Atom> unknown;
+    for (std::size_t i = 0; i < count; ++i)
+        if (atoms[i] != None && !atomNames_.contains(atoms[i])) unknown.push_back(atoms[i]);
+    std::sort(unknown.begin(), unknown.end());
+    unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+    if (!unknown.empty()) {
+        // An atom the server does not know gets no name, and is not kept.
+        std::vector<char*> names(unknown.size(), nullptr);
+        XGetAtomNames(d, unknown.data(), static_cast<int>(unknown.size()), names.data());
+        for (std::size_t i = 0; i < unknown.size(); ++i) {
+            if (names[i] == nullptr) continue;
+            atomNames_[unknown[i]] = names[i];
+            XFree(names[i]);
+        }
+    }
+    std::vector<std::string> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto known = atomNames_.find(atoms[i]);
+        out.push_back(known != atomNames_.end() ? known->second : std::string());
+    }
+    return out;
 }
 
 SelectionProbe::~SelectionProbe() {
@@ -217,6 +267,20 @@ SelectionProbe::~SelectionProbe() {
     if (window_ != 0) XDestroyWindow(d, window_);
     for (const Dropped& old : dropped_) XDestroyWindow(d, old.window);
     XFlush(d);
+}
+
+std::optional<unsigned long> SelectionProbe::ownerByEvents() {
+    std::optional<unsigned long> owner;
+    Display* d = connection_.display();
+    if (d == nullptr || selectionEventType_ < 0) return owner;
+    XEventsQueued(d, QueuedAfterReading);
+    XEvent event;
+    while (XCheckTypedEvent(d, selectionEventType_, &event)) {
+        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        // A window destroyed or a client gone while it owned the clipboard leaves it to nobody.
+        owner = notify.subtype == XFixesSetSelectionOwnerNotify ? notify.owner : None;
+    }
+    return owner;
 }
 
 unsigned long SelectionProbe::window(Display* d) {
@@ -267,11 +331,12 @@ void SelectionProbe::sweepDroppedWindows(Display* d) {
 }
 
 bool SelectionProbe::request(Display* d, unsigned long target, unsigned long property, AnswerWait& wait,
-                             unsigned long& answeredProperty) {
+                             unsigned long& answeredProperty, const std::function<void()>& meanwhile) {
     const Window w = window_;
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
     XConvertSelection(d, clipboard, target, property, w, CurrentTime);
     XFlush(d);
+    if (meanwhile) meanwhile();
     XEvent event;
     do {
         while (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
@@ -313,8 +378,8 @@ void unwatchOwner(Display* d, Window owner) {
 
 }  // namespace
 
-SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int timeoutMs,
-                                               unsigned long owner) {
+SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int timeoutMs, unsigned long owner,
+                                               const std::function<void()>& meanwhile) {
     Answer answer;
     Display* d = connection_.display();
     if (d == nullptr) return answer;
@@ -332,7 +397,7 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     }
     AnswerWait wait(d, owner, selectionEventType_, wakeFd_, timeoutMs, 0);
     unsigned long answered = 0;
-    const bool got = request(d, targetAtom, property, wait, answered);
+    const bool got = request(d, targetAtom, property, wait, answered, meanwhile);
     unwatchOwner(d, owner);
     if (!got) {
         // The owner may still answer later; a fresh window keeps that late answer
@@ -362,20 +427,8 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     const std::size_t wireUnit = format == 32 ? 4 : format == 16 ? 2 : 1;
     answer.size = items * wireUnit + after;
     if (format == 8 && data != nullptr) answer.bytes.assign(reinterpret_cast<const char*>(data), items);
-    if (type == XA_ATOM && format == 32 && data != nullptr && items > 0) {
-        // All the names in one round trip.
-        std::vector<Atom> atoms(reinterpret_cast<const Atom*>(data),
-                                reinterpret_cast<const Atom*>(data) + items);
-        std::vector<char*> names(items, nullptr);
-        if (XGetAtomNames(d, atoms.data(), static_cast<int>(items), names.data()) != 0) {
-            for (char* name : names) {
-                answer.atoms.push_back(name != nullptr ? std::string(name) : std::string());
-                if (name != nullptr) XFree(name);
-            }
-        } else {
-            for (const Atom atom : atoms) answer.atoms.push_back(atomName(d, atom));
-        }
-    }
+    if (type == XA_ATOM && format == 32 && data != nullptr && items > 0)
+        answer.atoms = namesOf(d, reinterpret_cast<const Atom*>(data), items);
     if (data != nullptr) XFree(data);
     if (type == incr) {
         // We never take part in the transfer: a new window next time tells the
@@ -424,7 +477,7 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
     };
 
     unsigned long answered = 0;
-    if (!request(d, targetAtom, property, wait, answered)) {
+    if (!request(d, targetAtom, property, wait, answered, {})) {
         dropWindow(d);
         result.outcome = givenUp();
         if (result.outcome == TransferOutcome::NoAnswer && XGetSelectionOwner(d, clipboard) != owner)

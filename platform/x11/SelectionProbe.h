@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,11 @@ class SelectionProbe {
     // Every wait also ends, as given up, when this descriptor becomes readable.
     void setWakeFd(int fd) { wakeFd_ = fd; }
 
+    // The CLIPBOARD owner as the selection events that have arrived since the
+    // last wait tell it (0: none), without a round trip; nullopt when no such
+    // event has arrived (or the events are not watched). Takes those events.
+    std::optional<unsigned long> ownerByEvents();
+
     struct Limits {
         int answerMs = 5000;  // the owner's time to answer, and to send each further part
         int wholeMs = 0;      // the time for the whole transfer; 0: no limit
@@ -60,7 +66,10 @@ class SelectionProbe {
 
     // Converts CLIPBOARD to `target` and waits at most timeoutMs for the answer.
     // Given the owner window asked (`owner`), its going ends the wait.
-    Answer convert(const std::string& target, int timeoutMs, unsigned long owner = 0);
+    // `meanwhile` runs once the request is sent, while the owner works on it: a
+    // question to the X server there costs no round trip of its own.
+    Answer convert(const std::string& target, int timeoutMs, unsigned long owner = 0,
+                   const std::function<void()>& meanwhile = {});
 
     enum class TransferOutcome {
         NoOwner,   // nobody owns the clipboard
@@ -94,7 +103,7 @@ class SelectionProbe {
     // came in time or the owner went (`wait` tells which). `property` is where
     // the answer is stored.
     bool request(_XDisplay* d, unsigned long target, unsigned long property, class AnswerWait& wait,
-                 unsigned long& answeredProperty);
+                 unsigned long& answeredProperty, const std::function<void()>& meanwhile);
     // Forgets the window: a late answer, or a transfer the owner is still
     // feeding, goes to a window nobody reads. The window lives on a while, so an
     // owner that answers late is not hit by an error for a window that is gone
@@ -105,6 +114,8 @@ class SelectionProbe {
 
     // An answer's type by name, asked of the server once.
     const std::string& nameOf(_XDisplay* d, unsigned long atom);
+    // The names of a list of atoms ("" for one the server does not know).
+    std::vector<std::string> namesOf(_XDisplay* d, const unsigned long* atoms, std::size_t count);
 
     OwnerPath& connection_;
     std::unordered_map<unsigned long, std::string> atomNames_;
