@@ -331,12 +331,12 @@ void SelectionProbe::sweepDroppedWindows(Display* d) {
 }
 
 bool SelectionProbe::request(Display* d, unsigned long target, unsigned long property, AnswerWait& wait,
-                             unsigned long& answeredProperty, const std::function<void()>& meanwhile) {
+                             unsigned long& answeredProperty, const std::function<bool()>& meanwhile) {
     const Window w = window_;
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
     XConvertSelection(d, clipboard, target, property, w, CurrentTime);
     XFlush(d);
-    if (meanwhile) meanwhile();
+    if (meanwhile && !meanwhile()) return false;
     XEvent event;
     do {
         while (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
@@ -390,20 +390,26 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
 
     const Window w = window(d);
     clearWindow(d, w, property);
-    if (!watchOwner(d, owner)) {
-        unwatchOwner(d, owner);
-        answer.outcome = Outcome::OwnerGone;
-        return answer;
-    }
+    // The request goes out at once, and whether the owner asked still has the
+    // clipboard is asked right after it, while the owner works on it: when it
+    // does, the request reached it (a window that went before it was watched
+    // sends no event, and is caught there too). When it does not, the request
+    // went to another owner, or to none, and is given up.
+    if (owner != None) XSelectInput(d, owner, StructureNotifyMask);
     AnswerWait wait(d, owner, selectionEventType_, wakeFd_, timeoutMs, 0);
     unsigned long answered = 0;
-    const bool got = request(d, targetAtom, property, wait, answered, meanwhile);
+    bool reachedOwner = true;
+    const bool got = request(d, targetAtom, property, wait, answered, [&] {
+        reachedOwner = owner == None || XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)) == owner;
+        if (reachedOwner && meanwhile) meanwhile();
+        return reachedOwner;
+    });
     unwatchOwner(d, owner);
     if (!got) {
         // The owner may still answer later; a fresh window keeps that late answer
         // (or a half-started INCR transfer) away from the next probe.
         dropWindow(d);
-        if (wait.ownerChanged()) answer.outcome = Outcome::OwnerGone;
+        if (!reachedOwner || wait.ownerChanged()) answer.outcome = Outcome::OwnerGone;
         return answer;
     }
     if (answered == 0) {

@@ -103,7 +103,7 @@ class SelectionProbe {
     // came in time or the owner went (`wait` tells which). `property` is where
     // the answer is stored.
     bool request(_XDisplay* d, unsigned long target, unsigned long property, class AnswerWait& wait,
-                 unsigned long& answeredProperty, const std::function<void()>& meanwhile);
+                 unsigned long& answeredProperty, const std::function<bool()>& meanwhile);
     // Forgets the window: a late answer, or a transfer the owner is still
     // feeding, goes to a window nobody reads. The window lives on a while, so an
     // owner that answers late is not hit by an error for a window that is gone
