@@ -114,11 +114,10 @@ ClipboardContent ClipboardReader::readNow(OwnerPath& connection, SelectionProbe&
         content.error = kCannotOpenClipboard;
         return content;
     }
-    // The change that asked for this read has most likely arrived here too, and
-    // names the owner: no round trip for it (the owner is asked for again before
-    // a request goes out). An empty clipboard is made sure of.
-    const std::optional<unsigned long> told = probe.ownerByEvents();
-    const unsigned long owner = told && *told != 0 ? *told : connection.ownerWindow();
+    // Asked of the server: the selection events that came may lag far behind
+    // after a storm of changes (a connection not read meanwhile), and a read of
+    // an owner that is long gone would lose the change it was made for.
+    const unsigned long owner = connection.ownerWindow();
     if (owner == 0) return content;  // nothing on the clipboard
     content.owner = owner;
 
