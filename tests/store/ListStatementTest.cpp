@@ -237,5 +237,34 @@ TEST(WriteAheadLog, ALongLogIsFoldedIntoTheFileBesideTheCommits) {
         "after the fold");
 }
 
+// A backup taken while the log is past the mark, its background fold due or on
+// its way, still holds every committed clip: the copy pauses the fold, so the
+// copy's own fold is not refused and no page changes under the copy.
+TEST(WriteAheadLog, ABackupWhileTheLogIsBeingFoldedHoldsEveryClip) {
+    TempClips tmp;
+    const std::uintmax_t page = std::stoull(RawConnection(tmp.file()).scalar("PRAGMA page_size"));
+    const std::string text(15 * page, 'y');
+    const std::string wal = tmp.file() + "-wal";
+    TClipDatabase db;
+    db.setFileName(tmp.file());
+    int id = 0;
+    for (int round = 0; round < 5; ++round) {
+        // Past the mark again: each commit from here on asks for a fold.
+        const std::uintmax_t from = fs::exists(wal) ? fs::file_size(wal) : 0;
+        while (!fs::exists(wal) || fs::file_size(wal) < from + 1100 * (page + 24)) {
+            ++id;
+            insertClip(db, test::textClip(id, std::to_string(id) + text));
+        }
+        const std::string backup = tmp.path("backup" + std::to_string(round) + ".db");
+        {
+            const auto paused = db.pauseCheckpoints();
+            ASSERT_TRUE(copyDatabaseFile(tmp.file(), backup));
+        }
+        EXPECT_EQ(RawConnection(backup).scalar("select count(*) from ClipsData"), std::to_string(id))
+            << "round " << round;
+        EXPECT_EQ(RawConnection(backup).scalar("PRAGMA integrity_check"), "ok") << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace norvessa
