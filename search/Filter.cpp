@@ -157,9 +157,9 @@ qint64 readDay(const std::string& text, const QLocale& locale) {
 
 // The clip's capture day: its TimeStamp read as a date and time, written as
 // "yyyy-mm-dd" and read back, which drops the time of day.
-qint64 clipDay(std::u16string_view timeStamp, const QLocale& locale, StampDays& days) {
+qint64 clipDay(std::string_view timeStamp, const QLocale& locale, StampDays& days) {
     if (const auto day = days.ownDay(timeStamp)) return *day;
-    const std::string text = toUtf8(timeStamp);
+    const std::string text(timeStamp);
     const auto parts = readDateTimeParts(text, locale);
     if (!parts) notADateTime(text);
     const qint64 day = readDay(isoDateText(parts->date()), locale);
@@ -212,12 +212,8 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
     StampDays days(locale);
     // In a UTF-8 file a text comes out as it is stored; in a UTF-16 one it is
     // searched as SQLite holds it.
-    bool utf8File = false;
-    {
-        auto encoding = db.prepare("PRAGMA encoding;");
-        std::string scratch;
-        utf8File = encoding->step() == StepResult::Row && encoding->columnTextView(0, scratch) == "UTF-8";
-    }
+    const bool utf8File = db.storesUtf8();
+    std::string stampScratch;
     BoundReader before(criteria.beforeText, locale);
     BoundReader after(criteria.afterText, locale);
 
@@ -236,7 +232,8 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
         if (criteria.title) passes = title.foundIn(statement->columnText16(kTitle));
         if (passes && criteria.creator) passes = creator.foundIn(statement->columnText16(kCreator));
         if (passes && (criteria.before || criteria.after)) {
-            const qint64 day = clipDay(statement->columnText16(kTimeStamp), locale, days);
+            const qint64 day =
+                clipDay(stampText(*statement, kTimeStamp, utf8File, stampScratch), locale, days);
             if (criteria.before) passes = day <= before.day();
             if (passes && criteria.after) passes = day >= after.day();
         }
@@ -252,10 +249,15 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
             // A title stored as valid UTF-8 is cut as it is; one SQLite has to
             // read for us goes the way it always went.
             const std::string_view stored = statement->columnUtf8Bytes(kTitle);
-            const std::string title = utf8File && isValidUtf8(stored)
-                                          ? firstChars(stored, kTitleChars)
-                                          : firstTitleChars(statement->columnText16(kTitle));
-            searchResults.appendFound(statement->columnInt64(kId), title, kTextClip);
+            if (utf8File && isValidUtf8(stored))
+                searchResults.appendFound(statement->columnInt64(kId),
+                                          stored.size() <= kTitleChars
+                                              ? stored  // no more bytes than characters to keep
+                                              : stored.substr(0, firstCharsBytes(stored, kTitleChars)),
+                                          kTextClip);
+            else
+                searchResults.appendFound(statement->columnInt64(kId),
+                                          firstTitleChars(statement->columnText16(kTitle)), kTextClip);
         }
         show();
     }

@@ -361,6 +361,12 @@ std::unique_ptr<TClipStatement> TClipDatabase::prepare(std::string_view sql) {
     return statement;
 }
 
+bool TClipDatabase::storesUtf8() {
+    auto encoding = prepare("PRAGMA encoding;");
+    std::string scratch;
+    return encoding->step() == StepResult::Row && encoding->columnTextView(0, scratch) == "UTF-8";
+}
+
 std::size_t TClipDatabase::lengthLimit() {
     open();
     return static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1));

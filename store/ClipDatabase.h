@@ -151,6 +151,9 @@ class TClipDatabase {
     // The most bytes a text or blob of one row may have on this connection
     // (SQLite's length limit); opens first when closed.
     std::size_t lengthLimit();
+    // Whether the file keeps its texts as UTF-8 (SQLite hands them out as
+    // stored) rather than UTF-16; opens first when closed.
+    bool storesUtf8();
 
     // The raw handle, for tests that check sqlite3_next_stmt.
     sqlite3* handle() const { return db_; }

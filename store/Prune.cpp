@@ -35,9 +35,12 @@ std::vector<std::int64_t> clipsCapturedBefore(TClipDatabase& db, std::int64_t fi
                                               const QLocale& locale) {
     StampDays days(locale);
     std::vector<std::int64_t> ids;
+    const bool utf8File = db.storesUtf8();
+    std::string scratch;
     auto statement = db.prepare("select ID, TimeStamp from ClipsData;");
     while (statement->step() == StepResult::Row) {
-        const std::optional<std::int64_t> day = stampDay(statement->columnText16(1), locale, days);
+        const std::optional<std::int64_t> day =
+            stampDay(stampText(*statement, 1, utf8File, scratch), locale, days);
         if (day && *day < firstKeptDay) ids.push_back(statement->columnInt64(0));
     }
     return ids;

@@ -307,6 +307,102 @@ TEST_F(SearchFilter, UnreadableTimeStampStopsTheFilterKeepingTheEntriesSoFar) {
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{4}));
 }
 
+// A UTF-8 file's stamps are read as stored, a UTF-16 file's through SQLite's
+// conversion: both find the same days, and a stamp of broken UTF-8 is named in
+// the error as SQLite reads it.
+TEST(SearchFilterStamps, DaysAreTheSameInEitherEncodingAndBrokenBytesAreNamedAsRead) {
+    for (const std::string encoding : {"UTF-8", "UTF-16le"}) {
+        SCOPED_TRACE(encoding);
+        test::TempClips clips(encoding);
+        TClipDatabase db;
+        db.setFileName(clips.file());
+        db.open();
+        const std::string stamps[] = {stamp(2009, 10, 1, 23, 59, 59), stamp(2009, 10, 2),
+                                      stamp(2009, 10, 2, 7), stamp(2009, 10, 3, 0, 0, 1)};
+        for (std::int64_t id = 1; id <= 4; ++id) {
+            NewClip clip = test::textClip(id, "text " + std::to_string(id));
+            clip.timeStamp = stamps[id - 1];
+            insertClip(db, clip);
+        }
+        ClipList results;
+        auto found = [&](bool after, const std::string& day) {
+            SearchCriteria c;
+            (after ? c.after : c.before) = true;
+            (after ? c.afterText : c.beforeText) = [day] { return day; };
+            runSearchFilter(db, c, results, nullptr);
+            std::vector<std::int64_t> ids;
+            for (const ClipListEntry& e : results.entries()) ids.push_back(e.id);
+            return ids;
+        };
+        EXPECT_EQ(found(true, "2009-10-02"), (std::vector<std::int64_t>{2, 3, 4}));
+        EXPECT_EQ(found(false, "2009-10-02"), (std::vector<std::int64_t>{1, 2, 3}));
+        EXPECT_EQ(found(true, "2009-10-03"), (std::vector<std::int64_t>{4}));
+
+        if (encoding != "UTF-8") continue;
+        test::RawConnection(clips.file())
+            .exec("update ClipsData set TimeStamp = cast(x'ff32303039' as text) where ID = 3;");
+        try {
+            found(true, "2009-10-02");
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& e) {
+            EXPECT_STREQ(e.what(),
+                         "'\xEF\xBF\xBD"
+                         "2009' is not a valid date and time");
+        }
+    }
+}
+
+// A history with thousands of distinct times of day (the search keeps each
+// one it has read): every clip's day is the one its stamp was written for.
+TEST(SearchFilterStamps, ThousandsOfDistinctTimesGiveTheDaysTheyWereWrittenFor) {
+    test::TempClips clips;
+    const QDateTime first(QDate(2024, 2, 27), QTime(0, 0, 7));
+    constexpr int kClips = 9000;
+    constexpr int kStepSeconds = 97;  // wanders through the times of day, crosses midnight often
+    {
+        test::RawConnection raw(clips.file());
+        std::string sql = "begin;";
+        for (int i = 0; i < kClips; ++i)
+            sql += "insert into ClipsData (ID, Title, TimeStamp, DataFormat, Content) values (" +
+                   std::to_string(i + 1) + ", 't', '" +
+                   dateTimeText(first.addSecs(qint64{i} * kStepSeconds)) + "', 1, 'x');";
+        raw.exec(sql + "commit;");
+    }
+    TClipDatabase db;
+    db.setFileName(clips.file());
+    db.open();
+    for (const QDate day : {QDate(2024, 2, 29), QDate(2024, 3, 1), QDate(2024, 3, 7)}) {
+        SCOPED_TRACE(isoDateText(day).c_str());
+        for (const bool after : {true, false}) {
+            SearchCriteria c;
+            (after ? c.after : c.before) = true;
+            const std::string text = isoDateText(day);
+            (after ? c.afterText : c.beforeText) = [text] { return text; };
+            ClipList results;
+            runSearchFilter(db, c, results, nullptr);
+            std::vector<std::int64_t> expected;
+            for (int i = 0; i < kClips; ++i) {
+                const QDate d = first.addSecs(qint64{i} * kStepSeconds).date();
+                if (after ? d >= day : d <= day) expected.push_back(i + 1);
+            }
+            std::vector<std::int64_t> ids;
+            for (const ClipListEntry& e : results.entries()) ids.push_back(e.id);
+            EXPECT_EQ(ids, expected);
+        }
+    }
+    // A time no clock shows, after a day whose times were all read, is still
+    // read in full and reported.
+    const std::string last = dateTimeText(first.addSecs(qint64{kClips - 1} * kStepSeconds));
+    const std::string bad = last.substr(0, last.rfind(' ') + 1) + "29:61:00";
+    test::RawConnection(clips.file())
+        .exec("update ClipsData set TimeStamp = '" + bad + "' where ID = " + std::to_string(kClips) + ";");
+    SearchCriteria c;
+    c.after = true;
+    c.afterText = [] { return std::string("2024-02-01"); };
+    ClipList results;
+    EXPECT_THROW(runSearchFilter(db, c, results, nullptr), AppError) << bad;
+}
+
 // The substring search against a plain reference, on texts over an alphabet that
 // makes the search's shortcuts matter: characters sharing a UTF-16 low byte
 // ("A", "Ł", "Ɂ" are U+0041, U+0141, U+0241), a high byte equal to a low byte
