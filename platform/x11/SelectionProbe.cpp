@@ -363,15 +363,6 @@ void clearWindow(Display* d, Window w, Atom property) {
     XDeleteProperty(d, w, property);
 }
 
-// Events about the owner window from now on: its destruction ends a wait at once.
-// False when it no longer owns the clipboard (a request now would reach another
-// owner, or none): a window that went before it was watched sends no event.
-bool watchOwner(Display* d, Window owner) {
-    if (owner == None) return true;
-    XSelectInput(d, owner, StructureNotifyMask);
-    return XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)) == owner;
-}
-
 void unwatchOwner(Display* d, Window owner) {
     if (owner != None) XSelectInput(d, owner, NoEventMask);
 }
@@ -465,16 +456,15 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
         return result;
     }
     clearWindow(d, w, property);
-    const bool stillOwner = watchOwner(d, owner);
+    // As for a question: the owner is watched from before the request, and
+    // whether it still has the clipboard is asked right after the request went
+    // out, while the owner works on it (one round trip fewer before the content).
+    XSelectInput(d, owner, StructureNotifyMask);
     struct Unwatch {
         Display* d;
         Window owner;
         ~Unwatch() { unwatchOwner(d, owner); }
     } unwatch{d, owner};
-    if (!stillOwner) {
-        result.outcome = TransferOutcome::Broken;
-        return result;
-    }
     AnswerWait wait(d, owner, selectionEventType_, wakeFd_, limits.answerMs, limits.wholeMs);
     // What a wait that ended without the content means.
     auto givenUp = [&] {
@@ -483,9 +473,15 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
     };
 
     unsigned long answered = 0;
-    if (!request(d, targetAtom, property, wait, answered, {})) {
+    bool reachedOwner = true;
+    if (!request(d, targetAtom, property, wait, answered, [&] {
+            // A window that went before it was watched sends no event: it is
+            // caught here too. The request then went to another owner, or none.
+            reachedOwner = XGetSelectionOwner(d, clipboard) == owner;
+            return reachedOwner;
+        })) {
         dropWindow(d);
-        result.outcome = givenUp();
+        result.outcome = reachedOwner ? givenUp() : TransferOutcome::Broken;
         if (result.outcome == TransferOutcome::NoAnswer && XGetSelectionOwner(d, clipboard) != owner)
             result.outcome = TransferOutcome::Broken;
         return result;
