@@ -30,6 +30,9 @@ class LockHolder {
                 RawConnection other(path);
                 // Our side has no busy handler; this one waits for its own commit.
                 sqlite3_busy_timeout(other.handle(), 5000);
+                // The lock is held for `hold` and not for a disk sync on top,
+                // which a busy machine can stretch past our side's retry window.
+                other.exec("PRAGMA synchronous = OFF");
                 other.exec(begin);
                 other.exec("insert into ClipsData (ID, Title) values (1000, 'other process')");
                 locked.set_value();
