@@ -29,6 +29,8 @@ import sys
 import time
 
 RUNS = int(os.environ.get("NORVESSA_BENCH_RUNS", "5"))
+# Clicks a retrieval figure is the median of.
+CLICKS = max(5 * RUNS, 15)
 IDLE_SECONDS = float(os.environ.get("NORVESSA_BENCH_IDLE_SECONDS", "20"))
 WINDOW = "Norvessa"
 # The peers of the table's columns (bench/install-peers.sh installs them).
@@ -486,7 +488,9 @@ class Bench:
                                           str(POS_Y), kind, source], FLOOR_WINDOW, self.work)
                 time.sleep(1.0)
                 clicks = []
-                for run in range(RUNS + 1):
+                # A click is a millisecond or two: a handful of them is decided
+                # by whatever else the machine does in that second.
+                for run in range(CLICKS + 1):
                     out = subprocess.run([self.tool("norvessa-bench-x11"), "click", str(x), str(y), target, "800"],
                                          stdout=subprocess.PIPE, text=True, env=self.env).stdout
                     r = json.loads(out)
