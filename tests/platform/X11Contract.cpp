@@ -212,12 +212,29 @@ class X11ClipboardDriver : public ClipboardDriver {
     }
 
   private:
+    // Runs the event loop until no notification has come for 100 ms (at most 1 s).
+    void settleNotifications() {
+        QElapsedTimer whole, quiet;
+        whole.start();
+        quiet.start();
+        int last = notifications();
+        while (quiet.elapsed() < 100 && whole.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (notifications() != last) {
+                last = notifications();
+                quiet.restart();
+            }
+        }
+    }
+
     QProcess* startOwner(const QString& program, const QStringList& args,
                          const QByteArray& input = QByteArray(), bool readAtNotification = true,
                          bool keepInputOpen = false) {
         readOnNotify = readAtNotification;
-        // Our own writes notify from the event loop: let any of them arrive first.
-        QCoreApplication::processEvents();
+        // Our own writes, and the changes of earlier steps on a busy machine,
+        // notify from the event loop: let them all arrive first, so that only
+        // this owner's change is counted below.
+        settleNotifications();
         const int before = notifications();
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::SeparateChannels);
