@@ -330,13 +330,16 @@ void SelectionProbe::sweepDroppedWindows(Display* d) {
     }
 }
 
-bool SelectionProbe::request(Display* d, unsigned long target, unsigned long property, AnswerWait& wait,
-                             unsigned long& answeredProperty, const std::function<bool()>& meanwhile) {
+bool SelectionProbe::request(Display* d, unsigned long owner, unsigned long target, unsigned long property,
+                             AnswerWait& wait, unsigned long& answeredProperty, bool& reachedOwner,
+                             const std::function<void()>& meanwhile) {
     const Window w = window_;
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
     XConvertSelection(d, clipboard, target, property, w, CurrentTime);
     XFlush(d);
-    if (meanwhile && !meanwhile()) return false;
+    reachedOwner = owner == None || XGetSelectionOwner(d, clipboard) == owner;
+    if (!reachedOwner) return false;
+    if (meanwhile) meanwhile();
     XEvent event;
     do {
         while (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
@@ -381,20 +384,12 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
 
     const Window w = window(d);
     clearWindow(d, w, property);
-    // The request goes out at once, and whether the owner asked still has the
-    // clipboard is asked right after it, while the owner works on it: when it
-    // does, the request reached it (a window that went before it was watched
-    // sends no event, and is caught there too). When it does not, the request
-    // went to another owner, or to none, and is given up.
+    // Its destruction from now on ends the wait at once.
     if (owner != None) XSelectInput(d, owner, StructureNotifyMask);
     AnswerWait wait(d, owner, selectionEventType_, wakeFd_, timeoutMs, 0);
     unsigned long answered = 0;
     bool reachedOwner = true;
-    const bool got = request(d, targetAtom, property, wait, answered, [&] {
-        reachedOwner = owner == None || XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)) == owner;
-        if (reachedOwner && meanwhile) meanwhile();
-        return reachedOwner;
-    });
+    const bool got = request(d, owner, targetAtom, property, wait, answered, reachedOwner, meanwhile);
     unwatchOwner(d, owner);
     if (!got) {
         // The owner may still answer later; a fresh window keeps that late answer
@@ -456,9 +451,7 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
         return result;
     }
     clearWindow(d, w, property);
-    // As for a question: the owner is watched from before the request, and
-    // whether it still has the clipboard is asked right after the request went
-    // out, while the owner works on it (one round trip fewer before the content).
+    // As for a question: the owner is watched from before the request.
     XSelectInput(d, owner, StructureNotifyMask);
     struct Unwatch {
         Display* d;
@@ -474,12 +467,7 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
 
     unsigned long answered = 0;
     bool reachedOwner = true;
-    if (!request(d, targetAtom, property, wait, answered, [&] {
-            // A window that went before it was watched sends no event: it is
-            // caught here too. The request then went to another owner, or none.
-            reachedOwner = XGetSelectionOwner(d, clipboard) == owner;
-            return reachedOwner;
-        })) {
+    if (!request(d, owner, targetAtom, property, wait, answered, reachedOwner)) {
         dropWindow(d);
         result.outcome = reachedOwner ? givenUp() : TransferOutcome::Broken;
         if (result.outcome == TransferOutcome::NoAnswer && XGetSelectionOwner(d, clipboard) != owner)

@@ -101,9 +101,15 @@ class SelectionProbe {
     unsigned long window(_XDisplay* d);
     // Sends the request and waits for the owner's SelectionNotify; false when none
     // came in time or the owner went (`wait` tells which). `property` is where
-    // the answer is stored.
-    bool request(_XDisplay* d, unsigned long target, unsigned long property, class AnswerWait& wait,
-                 unsigned long& answeredProperty, const std::function<bool()>& meanwhile);
+    // the answer is stored. Right after the request went out, while the owner
+    // works on it, the server is asked whether `owner` (unless None) still has
+    // the clipboard: a window that went before it was watched sends no event.
+    // When it does not, the request went to another owner, or to none:
+    // `reachedOwner` turns false and the request is given up. `meanwhile` runs
+    // after that question, when the owner was reached.
+    bool request(_XDisplay* d, unsigned long owner, unsigned long target, unsigned long property,
+                 class AnswerWait& wait, unsigned long& answeredProperty, bool& reachedOwner,
+                 const std::function<void()>& meanwhile = {});
     // Forgets the window: a late answer, or a transfer the owner is still
     // feeding, goes to a window nobody reads. The window lives on a while, so an
     // owner that answers late is not hit by an error for a window that is gone
