@@ -127,6 +127,8 @@ std::string firstChars(std::string_view utf8, std::size_t count) {
 }
 
 std::size_t firstCharsBytes(std::string_view utf8, std::size_t count) {
+    // A character is at least one byte: a text no longer than `count` bytes is whole.
+    if (utf8.size() <= count) return utf8.size();
     const auto* begin = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = begin + utf8.size();
     const auto* p = begin;

@@ -251,10 +251,7 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
             const std::string_view stored = statement->columnUtf8Bytes(kTitle);
             if (utf8File && isValidUtf8(stored))
                 searchResults.appendFound(statement->columnInt64(kId),
-                                          stored.size() <= kTitleChars
-                                              ? stored  // no more bytes than characters to keep
-                                              : stored.substr(0, firstCharsBytes(stored, kTitleChars)),
-                                          kTextClip);
+                                          stored.substr(0, firstCharsBytes(stored, kTitleChars)), kTextClip);
             else
                 searchResults.appendFound(statement->columnInt64(kId),
                                           firstTitleChars(statement->columnText16(kTitle)), kTextClip);

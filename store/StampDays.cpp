@@ -22,19 +22,6 @@ bool writesAs(const QString& written, std::string_view bytes) {
 
 }  // namespace
 
-std::size_t StampDays::Hash::operator()(std::string_view s) const {
-    if (s.size() > 16) return std::hash<std::string_view>()(s);
-    std::uint64_t head = 0, tail = 0;
-    if (s.size() >= 8) {
-        std::memcpy(&head, s.data(), 8);
-        std::memcpy(&tail, s.data() + s.size() - 8, 8);
-    } else if (!s.empty()) {
-        std::memcpy(&head, s.data(), s.size());
-    }
-    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ s.size()) * 0xFF51AFD7ED558CCDull;
-    return static_cast<std::size_t>(h ^ (h >> 32));
-}
-
 StampDays::StampDays(const QLocale& locale)
     : locale_(locale), dateFormat_(shortDateFormat4(locale)), timeFormat_(longTimeFormatNoZone(locale)) {
     // The day's text may have blanks of its own ("1 Mar 2024"); the blank

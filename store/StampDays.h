@@ -36,12 +36,9 @@ class StampDays {
     void learn(std::string_view stamp, const DateTimeParts& parts);
 
   private:
-    // Dates and times are short texts looked up once a row: their first and
-    // last eight bytes mixed do, where a general string hash costs more than
-    // the rest of the lookup.
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     static constexpr std::size_t kMaxTimes = 86400 * 2;
 
