@@ -78,8 +78,13 @@ class ContentOutlivesItsOwner(harness.TestCase):
         return rows
 
     def wait_clipboard(self, data, target=None):
+        def context():
+            xlib = self.session.xlib
+            return "clipboard owner: %#x (pid %s; the program is pid %d), clipboard manager: %#x\n%s" % (
+                xlib.selection_owner("CLIPBOARD"), xlib.selection_owner_pid("CLIPBOARD"), self.program.pid,
+                xlib.selection_owner("CLIPBOARD_MANAGER"), self.program.log())
         harness.wait_for(lambda: self.session.read_clipboard(target) == data,
-                         "the clipboard to hold %r" % (data[:40],), context=self.program.log)
+                         "the clipboard to hold %r" % (data[:40],), context=context)
 
     def targets(self):
         return sorted((self.session.read_clipboard("TARGETS") or b"").split())

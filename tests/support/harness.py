@@ -717,8 +717,10 @@ class Program:
     def log(self):
         if not self.log_path:
             return ""
+        # A program that died says nothing of its own: its end is told here.
+        state = "running" if self.alive() else "ended with %s" % self.proc.returncode
         with open(self.log_path, "rb") as f:
-            return "program output:\n" + f.read()[-4000:].decode(errors="replace")
+            return "program (%s) output:\n%s" % (state, f.read()[-4000:].decode(errors="replace"))
 
     # windows -----------------------------------------------------------------------
 
