@@ -306,58 +306,67 @@ class Bench:
         for pid in self.copyq_processes(home):
             os.kill(pid, signal.SIGKILL)
 
-    def capture_latency(self, empty_db, count=200):
+    def capture_latency(self, empty_db, count=200, blocks=5):
         log("capture latency")
+        # This machine's speed drifts between minutes: the program and ClipIt take
+        # turns in blocks, so both meet the same drift instead of one getting the
+        # first minute and the other the second.
         app = self.app_dir(empty_db)
-        proc, _ = self.start_program(app)
-        time.sleep(1.0)
-        commits = CommitWatch(app)
-        ours, floor, texts = [], [], []
-        warm = 5
-        for i in range(count + warm):
-            text = ("capture sample %d: " % i + "the quick brown fox jumps over the lazy dog " * 3).encode()
-            expected = commits.max_id() + 1
-            t0 = time.monotonic_ns()
-            self.xclip_in(text)
-            t1 = commits.wait_id(expected, timeout=10)
-            t2 = time.monotonic_ns()
-            back = self.xclip_out()
-            t3 = time.monotonic_ns()
-            if back != text:
-                raise RuntimeError("xclip -o returned other text")
-            if i >= warm:
-                ours.append(ms(t1 - t0))
-                floor.append(ms(t3 - t2))
-                texts.append(text)
-            time.sleep(0.02)
-        kept = commits.contents()
-        missing = sum(1 for t in texts if t.decode() not in kept)
-        self.stop(proc)
-        if missing:
-            raise RuntimeError("%d captured texts missing from the database" % missing)
-        peers = {}
-        clipit = self.start_peer("ClipIt")
-        if clipit is not None:
+        clipit_home = os.path.join(self.peer_env("ClipIt")["XDG_DATA_HOME"], "clipit")
+        have_clipit = shutil.which(PEERS["ClipIt"][0]) is not None
+        ours, floor, texts, clipit = [], [], [], []
+        per_block = count // blocks
+        warm = 3
+        for block in range(blocks):
+            proc, _ = self.start_program(app)
+            time.sleep(1.0)
+            commits = CommitWatch(app)
+            for i in range(per_block + warm):
+                text = ("capture sample %d.%d: " % (block, i) + "the quick brown fox jumps over the lazy dog " * 3).encode()
+                expected = commits.max_id() + 1
+                t0 = time.monotonic_ns()
+                self.xclip_in(text)
+                t1 = commits.wait_id(expected, timeout=10)
+                t2 = time.monotonic_ns()
+                back = self.xclip_out()
+                t3 = time.monotonic_ns()
+                if back != text:
+                    raise RuntimeError("xclip -o returned other text")
+                if i >= warm:
+                    ours.append(ms(t1 - t0))
+                    floor.append(ms(t3 - t2))
+                    texts.append(text)
+                time.sleep(0.02)
+            kept = commits.contents()
+            commits.close()
+            self.stop(proc)
+            missing = sum(1 for t in texts if t.decode() not in kept)
+            if missing:
+                raise RuntimeError("%d captured texts missing from the database" % missing)
+            if not have_clipit:
+                continue
+            peer = self.start_peer("ClipIt")
             # ClipIt writes its whole history file after each new clip (and never syncs it).
             time.sleep(2.0)
-            history = HistoryWatch(os.path.join(self.peer_env("ClipIt")["XDG_DATA_HOME"], "clipit"), "history")
-            lat = []
-            for i in range(count + warm):
-                text = ("clipit sample %d: " % i + "the quick brown fox jumps over the lazy dog " * 3).encode()
+            history = HistoryWatch(clipit_home, "history")
+            for i in range(per_block + warm):
+                text = ("clipit sample %d.%d: " % (block, i) + "the quick brown fox jumps over the lazy dog " * 3).encode()
                 t0 = time.monotonic_ns()
                 self.xclip_in(text)
                 t1 = history.wait_for(text, timeout=10)
                 if i >= warm:
-                    lat.append(ms(t1 - t0))
+                    clipit.append(ms(t1 - t0))
                 time.sleep(0.02)
-            self.stop(clipit)
-            peers["ClipIt"] = lat
-        self.emit(id="capture", figure="capture latency: xclip write to committed row (median of %d)" % count,
+            history.close()
+            self.stop(peer)
+        peers = {"ClipIt": clipit} if clipit else {}
+        self.emit(id="capture", figure="capture latency: xclip write to committed row (median of %d)" % len(ours),
                   unit="ms", ours=ours, floor=floor, floor_what="xclip -o of the same text", check={"ratio_max": 3},
                   peers=peers, peer_what="ClipIt: to its history file written")
-        if peers.get("ClipIt"):
-            self.emit(id="capture_vs_clipit", figure="capture latency against ClipIt's (same run, same texts)",
-                      unit="ms", ours=ours, floor=peers["ClipIt"], floor_what="ClipIt", check={"ratio_max": 1.0})
+        if clipit:
+            self.emit(id="capture_vs_clipit",
+                      figure="capture latency against ClipIt's (same run, same texts, %d blocks taken in turn)"
+                      % blocks, unit="ms", ours=ours, floor=clipit, floor_what="ClipIt", check={"ratio_max": 1.0})
 
     def burst(self, empty_db, count=500, runs=3):
         log("bursts")
@@ -684,6 +693,9 @@ class HistoryWatch:
             raise OSError(ctypes.get_errno(), "inotify")
         self.path = os.path.join(folder, name)
 
+    def close(self):
+        os.close(self.fd)
+
     def wait_for(self, text, timeout):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -737,6 +749,12 @@ class CommitWatch:
 
     def query(self, sql, args=()):
         return self.db.execute(sql, args).fetchall()
+
+    def close(self):
+        os.close(self.fd)
+        self.db.close()
+        if self.shm is not None:
+            self.shm.close()
 
     def max_id(self):
         return self.query("select coalesce(max(ID), 0) from ClipsData")[0][0]
