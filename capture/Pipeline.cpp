@@ -230,18 +230,23 @@ void CaptureQueue::referenceAfterFailure(CaptureContext& c, const Waiting& w) {
     }
 }
 
+// The capture state and the sound of a clip, once: after its first try to be
+// stored, so that neither holds up the row.
+void CaptureQueue::announce(CaptureContext& c, Waiting& w) {
+    if (w.announced) return;
+    w.announced = true;
+    if (c.setCaptureState) c.setCaptureState(w.duplicate ? "Duplicate Clip" : "Capturing");
+    if (!w.sound.empty()) c.sound.play(w.sound);
+}
+
 CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
     if (waiting_.empty()) return Store::Nothing;
     Waiting& w = waiting_.front();
     const auto now = SteadyClock::now();
-    if (!w.announced) {
-        w.announced = true;
-        if (c.setCaptureState) c.setCaptureState(w.duplicate ? "Duplicate Clip" : "Capturing");
-        if (!w.sound.empty()) c.sound.play(w.sound);
-        if (w.duplicate) {
-            pop();
-            return Store::Done;
-        }
+    if (w.duplicate) {
+        announce(c, w);
+        pop();
+        return Store::Done;
     }
     // A clip that failed for good leaves the lock it met in place: the next one
     // tries at once, and the time waited counts on.
@@ -252,6 +257,7 @@ CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
     } catch (const std::exception&) {
         // Taken out first: the error box shown for it may run the event loop, and
         // whatever completes waiting captures there goes on with the next one.
+        announce(c, w);
         referenceAfterFailure(c, pop());
         throw;
     }
@@ -305,6 +311,7 @@ CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
                 const auto tryCost = SteadyClock::now() - now;
                 w.nextTry = SteadyClock::now() + std::max<SteadyClock::duration>(
                                                      locked ? kLockPauses[pause] : kFullPause, 4 * tryCost);
+                announce(c, w);
                 // A full disk is told once; the clip waits for room.
                 if (!locked && !blockedShown_) {
                     blockedShown_ = true;
@@ -318,13 +325,16 @@ CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
             }
         }
         const std::string message = notStored(e);
+        announce(c, w);
         referenceAfterFailure(c, pop());
         throw AppError(message);
     } catch (const std::exception& e) {
         const std::string message = notStored(e);
+        announce(c, w);
         referenceAfterFailure(c, pop());
         throw AppError(message);
     }
+    announce(c, w);
     Waiting done = pop();
     blocked_ = false;
     blockedShown_ = false;

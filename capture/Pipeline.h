@@ -133,6 +133,7 @@ class CaptureQueue {
     std::size_t bytesOf(const Waiting& w) const;
     // The reference after a text that is not stored: the newest stored clip's.
     void referenceAfterFailure(CaptureContext& c, const Waiting& w);
+    static void announce(CaptureContext& c, Waiting& w);
 
     std::deque<Waiting> waiting_;
     // Reads taken so far.

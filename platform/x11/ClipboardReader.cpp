@@ -114,20 +114,20 @@ ClipboardContent ClipboardReader::readNow(OwnerPath& connection, SelectionProbe&
         content.error = kCannotOpenClipboard;
         return content;
     }
-    // Asked of the server: the selection events that came may lag far behind
-    // after a storm of changes (a connection not read meanwhile), and a read of
-    // an owner that is long gone would lose the change it was made for.
-    const unsigned long owner = connection.ownerWindow();
-    if (owner == 0) return content;  // nothing on the clipboard
-    content.owner = owner;
-
+    // The owner is asked of the server (the selection events that came may lag
+    // far behind after a storm of changes, and a read of an owner that is long
+    // gone would lose the change it was made for), together with the request
+    // for its targets.
     // The owner's process is asked of the X server while the owner answers; it
     // is found while the owner is surely there, and its executable looked up
     // only once content is read.
+    unsigned long owner = 0;
     long pid = 0;
-    const SelectionProbe::Answer targets = probe.convert("TARGETS", timing_.answerMs, owner, [&] {
+    const SelectionProbe::Answer targets = probe.convertPresent("TARGETS", timing_.answerMs, owner, [&] {
         if (request.text || request.image) pid = connection.pidOfWindow(owner);
     });
+    if (owner == 0) return content;  // nothing on the clipboard
+    content.owner = owner;
     if (targets.outcome == Outcome::OwnerGone) {
         content.ownerLeft = true;
         return content;

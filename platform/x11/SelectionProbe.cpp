@@ -333,13 +333,18 @@ void SelectionProbe::sweepDroppedWindows(Display* d) {
 bool SelectionProbe::request(Display* d, unsigned long owner, unsigned long target, unsigned long property,
                              AnswerWait& wait, unsigned long& answeredProperty, bool& reachedOwner,
                              const std::function<void()>& meanwhile) {
-    const Window w = window_;
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    XConvertSelection(d, clipboard, target, property, w, CurrentTime);
+    XConvertSelection(d, clipboard, target, property, window_, CurrentTime);
     XFlush(d);
     reachedOwner = owner == None || XGetSelectionOwner(d, clipboard) == owner;
     if (!reachedOwner) return false;
     if (meanwhile) meanwhile();
+    return awaitAnswer(d, target, wait, answeredProperty);
+}
+
+bool SelectionProbe::awaitAnswer(Display* d, unsigned long target, AnswerWait& wait,
+                                 unsigned long& answeredProperty) {
+    const Window w = window_;
     XEvent event;
     do {
         while (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
@@ -350,6 +355,13 @@ bool SelectionProbe::request(Display* d, unsigned long owner, unsigned long targ
         }
     } while (wait.wait());
     return false;
+}
+
+bool SelectionProbe::takeSelectionEvents(Display* d) {
+    bool any = false;
+    XEvent event;
+    while (XCheckTypedEvent(d, selectionEventType_, &event)) any = true;
+    return any;
 }
 
 namespace {
@@ -380,7 +392,6 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     ScopedXErrorIgnore ignoreErrors(d);
     const Atom targetAtom = XInternAtom(d, target.c_str(), False);
     const Atom property = XInternAtom(d, "NORVESSA_PROBE", False);
-    const Atom incr = XInternAtom(d, "INCR", False);
 
     const Window w = window(d);
     clearWindow(d, w, property);
@@ -391,11 +402,71 @@ SelectionProbe::Answer SelectionProbe::convert(const std::string& target, int ti
     bool reachedOwner = true;
     const bool got = request(d, owner, targetAtom, property, wait, answered, reachedOwner, meanwhile);
     unwatchOwner(d, owner);
+    return finishConvert(d, property, got && reachedOwner, answered, !reachedOwner || wait.ownerChanged());
+}
+
+SelectionProbe::Answer SelectionProbe::convertPresent(const std::string& target, int timeoutMs,
+                                                      unsigned long& owner,
+                                                      const std::function<void()>& meanwhile) {
+    owner = None;
+    Display* d = connection_.display();
+    if (d == nullptr) return Answer{};
+    const Window w = window(d);
+    if (selectionEventType_ < 0) {
+        // Without selection events nothing tells whether the owner changed
+        // between the request and the question: the owner is asked first.
+        owner = connection_.ownerWindow();
+        return owner != None ? convert(target, timeoutMs, owner, meanwhile) : Answer{};
+    }
+    unsigned long answered = 0;
+    bool got = false;
+    bool gone = false;
+    const Atom property = XInternAtom(d, "NORVESSA_PROBE", False);
+    {
+        ScopedXErrorIgnore ignoreErrors(d);
+        const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+        const Atom targetAtom = XInternAtom(d, target.c_str(), False);
+        clearWindow(d, w, property);
+        // What the events told before the request is old news: the owner comes
+        // with the request, asked in the same round trip.
+        XEventsQueued(d, QueuedAfterReading);
+        takeSelectionEvents(d);
+        XConvertSelection(d, clipboard, targetAtom, property, w, CurrentTime);
+        const Window present = XGetSelectionOwner(d, clipboard);
+        if (present == None) return Answer{};  // the server itself refuses the request
+        // A change of owner before the answer to the question came would have
+        // come first: without one, the request went to the owner named.
+        if (takeSelectionEvents(d)) {
+            dropWindow(d);
+        } else {
+            owner = present;
+            XSelectInput(d, owner, StructureNotifyMask);
+            AnswerWait wait(d, owner, selectionEventType_, wakeFd_, timeoutMs, 0);
+            if (meanwhile) meanwhile();
+            got = awaitAnswer(d, targetAtom, wait, answered);
+            unwatchOwner(d, owner);
+            gone = wait.ownerChanged();
+        }
+    }
+    if (owner == None) {
+        // The clipboard changed hands just then: asked again the slow way.
+        owner = connection_.ownerWindow();
+        return owner != None ? convert(target, timeoutMs, owner, meanwhile) : Answer{};
+    }
+    ScopedXErrorIgnore ignoreErrors(d);
+    return finishConvert(d, property, got, answered, gone);
+}
+
+SelectionProbe::Answer SelectionProbe::finishConvert(Display* d, unsigned long property, bool got,
+                                                     unsigned long answered, bool ownerChanged) {
+    Answer answer;
+    const Window w = window_;
+    const Atom incr = XInternAtom(d, "INCR", False);
     if (!got) {
         // The owner may still answer later; a fresh window keeps that late answer
         // (or a half-started INCR transfer) away from the next probe.
         dropWindow(d);
-        if (!reachedOwner || wait.ownerChanged()) answer.outcome = Outcome::OwnerGone;
+        if (ownerChanged) answer.outcome = Outcome::OwnerGone;
         return answer;
     }
     if (answered == 0) {

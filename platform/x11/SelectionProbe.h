@@ -71,6 +71,12 @@ class SelectionProbe {
     Answer convert(const std::string& target, int timeoutMs, unsigned long owner = 0,
                    const std::function<void()>& meanwhile = {});
 
+    // As convert(), of whoever owns the clipboard when the request arrives:
+    // `owner` is set to that window (0: nobody, and no answer). The owner is
+    // asked right behind the request, in the same round trip.
+    Answer convertPresent(const std::string& target, int timeoutMs, unsigned long& owner,
+                          const std::function<void()>& meanwhile = {});
+
     enum class TransferOutcome {
         NoOwner,   // nobody owns the clipboard
         NoAnswer,  // the owner did not answer, or stopped sending, for answerMs
@@ -110,6 +116,14 @@ class SelectionProbe {
     bool request(_XDisplay* d, unsigned long owner, unsigned long target, unsigned long property,
                  class AnswerWait& wait, unsigned long& answeredProperty, bool& reachedOwner,
                  const std::function<void()>& meanwhile = {});
+    // Waits for the owner's SelectionNotify to a request already sent.
+    bool awaitAnswer(_XDisplay* d, unsigned long target, class AnswerWait& wait,
+                     unsigned long& answeredProperty);
+    // Takes the queued selection events; true when there were any.
+    bool takeSelectionEvents(_XDisplay* d);
+    // Reads the answer of a question from the property it was stored in.
+    Answer finishConvert(_XDisplay* d, unsigned long property, bool got, unsigned long answered,
+                         bool ownerChanged);
     // Forgets the window: a late answer, or a transfer the owner is still
     // feeding, goes to a window nobody reads. The window lives on a while, so an
     // owner that answers late is not hit by an error for a window that is gone
