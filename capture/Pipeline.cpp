@@ -239,6 +239,12 @@ void CaptureQueue::announce(CaptureContext& c, Waiting& w) {
     if (!w.sound.empty()) c.sound.play(w.sound);
 }
 
+// The oldest clip is not stored: announced as any other, then taken out.
+void CaptureQueue::failFront(CaptureContext& c) {
+    announce(c, waiting_.front());
+    referenceAfterFailure(c, pop());
+}
+
 CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
     if (waiting_.empty()) return Store::Nothing;
     Waiting& w = waiting_.front();
@@ -257,8 +263,7 @@ CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
     } catch (const std::exception&) {
         // Taken out first: the error box shown for it may run the event loop, and
         // whatever completes waiting captures there goes on with the next one.
-        announce(c, w);
-        referenceAfterFailure(c, pop());
+        failFront(c);
         throw;
     }
     clip.title = w.title;
@@ -325,13 +330,11 @@ CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
             }
         }
         const std::string message = notStored(e);
-        announce(c, w);
-        referenceAfterFailure(c, pop());
+        failFront(c);
         throw AppError(message);
     } catch (const std::exception& e) {
         const std::string message = notStored(e);
-        announce(c, w);
-        referenceAfterFailure(c, pop());
+        failFront(c);
         throw AppError(message);
     }
     announce(c, w);

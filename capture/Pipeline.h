@@ -134,6 +134,7 @@ class CaptureQueue {
     // The reference after a text that is not stored: the newest stored clip's.
     void referenceAfterFailure(CaptureContext& c, const Waiting& w);
     static void announce(CaptureContext& c, Waiting& w);
+    void failFront(CaptureContext& c);
 
     std::deque<Waiting> waiting_;
     // Reads taken so far.

@@ -114,13 +114,11 @@ ClipboardContent ClipboardReader::readNow(OwnerPath& connection, SelectionProbe&
         content.error = kCannotOpenClipboard;
         return content;
     }
-    // The owner is asked of the server (the selection events that came may lag
-    // far behind after a storm of changes, and a read of an owner that is long
-    // gone would lose the change it was made for), together with the request
-    // for its targets.
-    // The owner's process is asked of the X server while the owner answers; it
-    // is found while the owner is surely there, and its executable looked up
-    // only once content is read.
+    // The owner is asked of the server with the request for its targets (the
+    // selection events that came may lag far behind after a storm of changes,
+    // and a read of an owner that is long gone would lose the change it was
+    // made for). Its process is asked while the owner answers, when it is
+    // surely there; the executable is looked up only once content is read.
     unsigned long owner = 0;
     long pid = 0;
     const SelectionProbe::Answer targets = probe.convertPresent("TARGETS", timing_.answerMs, owner, [&] {

@@ -411,50 +411,39 @@ SelectionProbe::Answer SelectionProbe::convertPresent(const std::string& target,
     owner = None;
     Display* d = connection_.display();
     if (d == nullptr) return Answer{};
+    ScopedXErrorIgnore ignoreErrors(d);
     const Window w = window(d);
-    if (selectionEventType_ < 0) {
-        // Without selection events nothing tells whether the owner changed
-        // between the request and the question: the owner is asked first.
-        owner = connection_.ownerWindow();
-        return owner != None ? convert(target, timeoutMs, owner, meanwhile) : Answer{};
-    }
-    unsigned long answered = 0;
-    bool got = false;
-    bool gone = false;
-    const Atom property = XInternAtom(d, "NORVESSA_PROBE", False);
-    {
-        ScopedXErrorIgnore ignoreErrors(d);
+    // Without selection events nothing tells whether the owner changed between
+    // the request and the question; with them, the request is sent first and
+    // the owner asked in the same round trip.
+    if (selectionEventType_ >= 0) {
         const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
         const Atom targetAtom = XInternAtom(d, target.c_str(), False);
+        const Atom property = XInternAtom(d, "NORVESSA_PROBE", False);
         clearWindow(d, w, property);
-        // What the events told before the request is old news: the owner comes
-        // with the request, asked in the same round trip.
+        // What the events told before the request is old news.
         XEventsQueued(d, QueuedAfterReading);
         takeSelectionEvents(d);
         XConvertSelection(d, clipboard, targetAtom, property, w, CurrentTime);
         const Window present = XGetSelectionOwner(d, clipboard);
         if (present == None) return Answer{};  // the server itself refuses the request
-        // A change of owner before the answer to the question came would have
-        // come first: without one, the request went to the owner named.
-        if (takeSelectionEvents(d)) {
-            dropWindow(d);
-        } else {
+        // A change of owner before the answer to the question would have come
+        // first: without one, the request went to the owner named.
+        if (!takeSelectionEvents(d)) {
             owner = present;
             XSelectInput(d, owner, StructureNotifyMask);
             AnswerWait wait(d, owner, selectionEventType_, wakeFd_, timeoutMs, 0);
             if (meanwhile) meanwhile();
-            got = awaitAnswer(d, targetAtom, wait, answered);
+            unsigned long answered = 0;
+            const bool got = awaitAnswer(d, targetAtom, wait, answered);
             unwatchOwner(d, owner);
-            gone = wait.ownerChanged();
+            return finishConvert(d, property, got, answered, wait.ownerChanged());
         }
-    }
-    if (owner == None) {
         // The clipboard changed hands just then: asked again the slow way.
-        owner = connection_.ownerWindow();
-        return owner != None ? convert(target, timeoutMs, owner, meanwhile) : Answer{};
+        dropWindow(d);
     }
-    ScopedXErrorIgnore ignoreErrors(d);
-    return finishConvert(d, property, got, answered, gone);
+    owner = connection_.ownerWindow();
+    return owner != None ? convert(target, timeoutMs, owner, meanwhile) : Answer{};
 }
 
 SelectionProbe::Answer SelectionProbe::finishConvert(Display* d, unsigned long property, bool got,
