@@ -27,6 +27,8 @@
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
 
+#include <xcb/xcb.h>
+
 namespace norvessa {
 
 namespace {
@@ -133,6 +135,13 @@ class StoredPicture : public QMimeData {
 QtClipboard::QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager)
     : ownerPath_(ownerPath), manager_(manager), context_(std::make_unique<QObject>()) {
     QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+    // Where Qt is on X, the IDs of its own windows tell our content apart.
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 != nullptr && x11->connection() != nullptr) {
+        const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+        toolkitIdBase_ = setup->resource_id_base;
+        toolkitIdMask_ = setup->resource_id_mask;
+    }
     if (ownerPath_ != nullptr) {
         probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
         reader_ =
@@ -179,7 +188,7 @@ struct QtClipboard::PendingRead {
 };
 
 void QtClipboard::read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) {
-    if (!reader_ || clipboard()->ownsClipboard()) {
+    if (!reader_ || ownsClipboard()) {
         Clipboard::read(request, std::move(done));
         return;
     }
@@ -239,6 +248,17 @@ bool QtClipboard::changePending() {
     return ownerPath_ != nullptr && ownerPath_->ownerWindow() != ownerAtChange();
 }
 
+bool QtClipboard::ownsClipboard() {
+    if (!clipboard()->ownsClipboard()) return false;
+    // Qt counts itself the owner from its write on, also when the X server
+    // ignored that write: the write carries the time of the last event Qt
+    // handled, and a copy another program made after it (but before Qt heard of
+    // it) is newer and stays. Nothing ever tells Qt otherwise then, so the
+    // server is asked whether a window of Qt's connection owns the clipboard.
+    if (ownerPath_ == nullptr || toolkitIdMask_ == 0) return true;
+    return (ownerPath_->ownerWindow() & ~toolkitIdMask_) == toolkitIdBase_;
+}
+
 bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {
     if (!probe_) return true;
     const SelectionProbe::Answer answer = probe_->convert(x11Target, kProbeTimeoutMs);
@@ -263,7 +283,7 @@ QStringList QtClipboard::listFormats() {
     QElapsedTimer timer;
     timer.start();
     QStringList list = md->formats();
-    if (!list.isEmpty() || cb->ownsClipboard() || ownerPath_ == nullptr) return list;
+    if (!list.isEmpty() || ownsClipboard() || ownerPath_ == nullptr) return list;
     // An owner that exists always lists at least TARGETS itself (ICCCM); an empty
     // list from a present owner is a read that failed.
     if (!ownerPath_->hasOwner()) return list;
@@ -281,7 +301,7 @@ QByteArray QtClipboard::readFormat(const QString& format, bool mayBeEmpty) {
     QElapsedTimer timer;
     timer.start();
     QByteArray data = format == kPlain ? md->text().toUtf8() : md->data(format);
-    if (!data.isEmpty() || cb->ownsClipboard() || ownerPath_ == nullptr) return data;
+    if (!data.isEmpty() || ownsClipboard() || ownerPath_ == nullptr) return data;
     // Empty data for a format the owner announced: either the content really is
     // empty (a text can be) or the owner never answered and the toolkit gave up.
     if (timer.elapsed() >= kToolkitTimedOutMs) throw AppError(kCannotOpen);
@@ -307,12 +327,14 @@ std::string QtClipboard::textTarget() {
 
 void QtClipboard::publish(QMimeData* data) {
     formats_.reset();
+    // Qt takes itself for the owner of what it was given whatever the X server
+    // made of the write, and only warns when the server ignored it: so it does
+    // a write stamped earlier than the clipboard's last change (another program
+    // copied the moment before, and Qt had not heard of it yet). That newer copy
+    // stays and is captured, as one made right after ours would be: the copy
+    // made last wins, and neither is a failure of the write. ownsClipboard()
+    // asks the server which one is there.
     clipboard()->setMimeData(data, QClipboard::Clipboard);
-    // Qt only warns when the X server refused us the selection. Asking the
-    // server afterwards cannot tell that apart from another program taking the
-    // clipboard right after us, which is no failure of ours; Qt's own view of
-    // the ownership, set from its check at the write, can.
-    if (!clipboard()->ownsClipboard()) throw AppError(kCannotOpen);
 }
 
 bool QtClipboard::hasText() {
@@ -333,7 +355,7 @@ std::string QtClipboard::getText() {
     // Nearly every owner offers UTF8_STRING; its bytes are read on our own
     // connection straight into the text, never into the toolkit's copies. Our
     // own content is Qt's to hand over, and Qt could not answer while we wait.
-    if (probe_ && !clipboard()->ownsClipboard()) {
+    if (probe_ && !ownsClipboard()) {
         TextScan scan;
         SelectionProbe::Transfer read =
             probe_->transfer("UTF8_STRING", SelectionProbe::Limits{kToolkitTimeoutMs},
@@ -379,7 +401,7 @@ void QtClipboard::setText(const std::string& utf8) {
 QImage QtClipboard::getBitmap() {
     const QStringList list = formats();
     QClipboard* cb = clipboard();
-    if (list.contains(kQtImage) && cb->ownsClipboard()) {
+    if (list.contains(kQtImage) && ownsClipboard()) {
         const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
         return md != nullptr ? qvariant_cast<QImage>(md->imageData()) : QImage();
     }
@@ -400,7 +422,7 @@ QImage QtClipboard::decodeOffered(const QStringList& list, const QString& tried)
 
 QByteArray QtClipboard::getBitmapAsBmp() {
     const QStringList list = formats();
-    const bool ownImage = list.contains(kQtImage) && clipboard()->ownsClipboard();
+    const bool ownImage = list.contains(kQtImage) && ownsClipboard();
     if (!ownImage && chooseImageFormat(list, QImageReader::supportedMimeTypes()) == kPng) {
         // Screenshots come as PNG: their rows go straight into the BMP file.
         const QByteArray data = readFormat(kPng, false);

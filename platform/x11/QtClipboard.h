@@ -82,6 +82,9 @@ class QtClipboard : public Clipboard {
     // The data of an offered format; raises "Cannot open clipboard" when it came
     // back empty because the owner did not answer (not because it is empty).
     QByteArray readFormat(const QString& format, bool mayBeEmpty);
+    // The clipboard holds our own content: Qt's view of it, as the X server
+    // confirms it.
+    bool ownsClipboard();
     bool ownerAnswersEmpty(const std::string& x11Target, bool isText);
     std::string textTarget();
 
@@ -103,6 +106,9 @@ class QtClipboard : public Clipboard {
     // asked for on first use after the notification.
     unsigned long ownerAtChange();
     std::optional<unsigned long> ownerAtChange_ = 0UL;
+    // The window IDs of Qt's own X connection: base and mask (0: not on X).
+    unsigned long toolkitIdBase_ = 0;
+    unsigned long toolkitIdMask_ = 0;
 };
 
 }  // namespace norvessa

@@ -404,6 +404,45 @@ TEST(X11Clipboard, TextOfOtherTargetsIsConverted) {
     }
 }
 
+void olderWriteLeavesTheNewerCopy(X11ClipboardDriver& driver) {
+    driver.readOnNotify = true;
+    driver.otherAppTakesClipboardUnnotified("newer copy");
+    driver.clipboard().setText("our older write");
+    driver.readOnNotify = false;
+    ASSERT_EQ(driver.otherAppReadsText(), "newer copy") << "the server took the write after all";
+
+    bool delivered = false;
+    ClipboardContent content;
+    driver.clipboard().read(ClipboardRequest{}, [&](ClipboardContent c) {
+        delivered = true;
+        content = std::move(c);
+    });
+    EXPECT_FALSE(delivered) << "read at once, as the program's own content";
+    driver.clipboard().finishRead(10000);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(content.text, "newer copy");
+    EXPECT_EQ(content.creator, driver.otherAppExecutable());
+}
+
+// The X server ignores a write stamped earlier than the clipboard's last
+// change, and Qt stamps ours with the time of the last event it handled: a copy
+// another program made the moment before, unheard of yet, stays. Qt still takes
+// itself for the owner; the clipboard must not, or every later capture would
+// read through Qt on the user-interface thread, where an owner that dies at the
+// request holds the program up for seconds.
+TEST(X11Clipboard, AWriteOlderThanTheLastChangeLeavesTheNewerCopy) {
+    X11ClipboardDriver driver;
+    // Whether Qt held the clipboard until then or not.
+    for (const bool ownedBefore : {true, false}) {
+        SCOPED_TRACE(ownedBefore ? "owned before" : "not owned before");
+        if (ownedBefore) driver.clipboard().setText("our earlier write");
+        olderWriteLeavesTheNewerCopy(driver);
+    }
+    // The next write is ours again.
+    driver.clipboard().setText("our next write");
+    EXPECT_EQ(driver.otherAppReadsText(), "our next write");
+}
+
 // A clipboard manager that was there first keeps the handovers; ours takes
 // over only once it is gone.
 TEST(ClipboardManager, AnotherManagerIsLeftAloneUntilItGoes) {
