@@ -327,13 +327,9 @@ std::string QtClipboard::textTarget() {
 
 void QtClipboard::publish(QMimeData* data) {
     formats_.reset();
-    // Qt takes itself for the owner of what it was given whatever the X server
-    // made of the write, and only warns when the server ignored it: so it does
-    // a write stamped earlier than the clipboard's last change (another program
-    // copied the moment before, and Qt had not heard of it yet). That newer copy
-    // stays and is captured, as one made right after ours would be: the copy
-    // made last wins, and neither is a failure of the write. ownsClipboard()
-    // asks the server which one is there.
+    // A write the X server ignored (see ownsClipboard()) leaves a newer copy on
+    // the clipboard, which is captured as one made right after ours would be:
+    // the copy made last wins, and neither is a failure of the write.
     clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
