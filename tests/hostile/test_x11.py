@@ -473,10 +473,13 @@ class Burst(HostileCase):
         retrievals = 0
         done = None
         # Meanwhile the user clicks rows, so the program writes the clipboard
-        # itself in the middle of the storm.
+        # itself in the middle of the storm; not in its last second, as a click
+        # that a busy program handles after the storm's last change rightly
+        # puts a stored clip back over it, and that change is never stored.
         while done is None:
             p.check_alive()
-            if p.query("select count(*) from ClipsData")[0][0] >= 3:
+            clicking = time.monotonic() - started < seconds - 1
+            if clicking and p.query("select count(*) from ClipsData")[0][0] >= 3:
                 self.session.x("xdotool", "mousemove", str(x + 120), str(y + 130 + 28 * (retrievals % 3)),
                                "click", "1")
                 retrievals += 1
