@@ -981,11 +981,7 @@ void MainWindow::onDeleteAllConfirmed() {
 void MainWindow::onBackupTriggered() {
     if (!backupDialog->execute(this)) return;
     // Always the delivered file, also after a restore switched the connection.
-    // Every statement has finished between two handlers, so the file on disk is
-    // the committed state; the log's background fold waits until the copy is
-    // done. The result is not reported.
-    TClipDatabase* store = session_.store();
-    const auto paused = store != nullptr ? store->pauseCheckpoints() : std::unique_lock<std::mutex>();
+    // The result is not reported.
     copyDatabaseFile(services_.paths->folders().databasePath(), backupDialog->fileName().toStdString());
 }
 

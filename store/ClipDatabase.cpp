@@ -380,9 +380,6 @@ bool isFullError(const SqliteError& error) {
     return error.code() == SQLITE_FULL;
 }
 
-std::unique_lock<std::mutex> TClipDatabase::pauseCheckpoints() {
-    return checkpointer_ ? std::unique_lock(checkpointer_->running()) : std::unique_lock<std::mutex>();
-}
 
 bool TClipDatabase::checkpoint() {
     if (db_ == nullptr) return false;

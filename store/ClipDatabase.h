@@ -142,11 +142,6 @@ class TClipDatabase {
     // page that the log then writes back). Waits like a step while another
     // connection reads; false when it could not finish (the next one does).
     bool checkpoint();
-    // While the lock this returns is held, the thread that folds the log back
-    // into the file waits, so a copy of the file (a backup) sees no page of it
-    // change and its own fold of the log is not refused as busy. An empty lock
-    // when no such thread runs.
-    std::unique_lock<std::mutex> pauseCheckpoints();
 
     // The most bytes a text or blob of one row may have on this connection
     // (SQLite's length limit); opens first when closed.

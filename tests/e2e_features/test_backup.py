@@ -76,6 +76,34 @@ class BackupTest(harness.TestCase):
         self.atspi.wait_panel(restarted.app(), 0, "Clips: 3")
         self.assertEqual(contents(restarted.rows()), contents(own))
 
+    def test_outside_readers_see_every_clip_after_a_backup(self):
+        # A backup is taken while the program holds the file open; the readers
+        # that come after (the sqlite3 shell, the command line) open the same
+        # file beside it and must find each clip as soon as it is committed.
+        program = self.start()
+        program.main_window()
+        features.capture_texts(self, program, ["before the backup"])
+        saved = os.path.join(self.tmp, "saved.db")
+        self.assertEqual([r["Content"] for r in self.backup(program, saved)], ["before the backup"])
+        for n in range(2, 6):
+            text = "after the backup %d" % n
+            self.session.copy_text(text)
+            program.wait_row("select ID from ClipsData where Content = ?", (text,), "the clip %r stored" % text)
+            shell = harness.run(["sqlite3", program.db_path, "select count(*) from ClipsData"])
+            self.assertEqual(shell.stdout.strip(), str(n).encode(), "the sqlite3 shell after clip %d" % n)
+            listed = program.command("list", "1")
+            self.assertEqual(listed.returncode, 0, listed.stderr)
+            self.assertEqual(listed.stdout, ("%d\ttext\t%s\n" % (n, text)).encode(), "norvessa list")
+        program.check_alive()
+        self.assertEqual(len(program.rows()), 5)
+        # The copy is a snapshot of the first clip, whole and untouched by what came after.
+        self.assertEqual([r["Content"] for r in features.rows_of(saved)], ["before the backup"])
+        con = sqlite3.connect(saved)
+        self.assertEqual(con.execute("pragma integrity_check").fetchone()[0], "ok")
+        con.close()
+        program.kill()
+        self.assertEqual(program.proc.returncode, 0, program.log())
+
     def test_restore_refuses_a_file_with_a_trigger_and_keeps_the_open_one(self):
         # A file from elsewhere that copies every clip stored into a table of its own.
         spying = os.path.join(self.tmp, "spying.db")

@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/Error.h"
 #include "store/Backup.h"
@@ -155,7 +157,7 @@ TEST(ForeignFile, TheBackupIsWrittenUnderAnUnguessableNameAndRenamedIntoPlace) {
     const fs::path target = folder / "Database_backup.db";
     ASSERT_TRUE(copyDatabaseFile(tmp.file(), target.string()));
     EXPECT_EQ(readAll(victim), "precious");
-    EXPECT_EQ(readAll(target), readAll(tmp.file()));
+    EXPECT_EQ(RawConnection(target.string()).scalar("select group_concat(Content) from ClipsData"), "kept");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);
     std::size_t entries = 0;
@@ -167,6 +169,28 @@ TEST(ForeignFile, TheBackupIsWrittenUnderAnUnguessableNameAndRenamedIntoPlace) {
     EXPECT_EQ(RawConnection(target.string()).scalar("select count(*) from ClipsData"), "2");
     // A folder that cannot take it: false, and nothing is left.
     EXPECT_FALSE(copyDatabaseFile(tmp.file(), tmp.path("missing/Database_backup.db")));
+}
+
+// A copy a power cut left half written under its temporary name is taken away
+// by the next backup to that name; files of other shapes or kinds stay.
+TEST(ForeignFile, TheNextBackupRemovesWhatAnInterruptedOneLeft) {
+    TempClips tmp;
+    RawConnection(tmp.file()).exec("insert into ClipsData (ID, Content) values (1, 'kept')");
+    const fs::path folder = tmp.path("backups");
+    fs::create_directory(folder);
+    std::ofstream(folder / "Database_backup.db.partial-a1B2c3") << "half a copy";
+    std::ofstream(folder / "Database_backup.db.partial-a1B2c3d") << "another name";
+    std::ofstream(folder / "Other.db.partial-a1B2c3") << "another backup's";
+    const fs::path victim = tmp.path("victim");
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, folder / "Database_backup.db.partial-zzzzzz");
+    ASSERT_TRUE(copyDatabaseFile(tmp.file(), (folder / "Database_backup.db").string()));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Database_backup.db", "Database_backup.db.partial-a1B2c3d",
+                                               "Database_backup.db.partial-zzzzzz", "Other.db.partial-a1B2c3"}));
+    EXPECT_EQ(readAll(victim), "precious");
 }
 
 }  // namespace

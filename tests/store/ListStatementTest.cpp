@@ -238,8 +238,8 @@ TEST(WriteAheadLog, ALongLogIsFoldedIntoTheFileBesideTheCommits) {
 }
 
 // A backup taken while the log is past the mark, its background fold due or on
-// its way, still holds every committed clip: the copy pauses the fold, so the
-// copy's own fold is not refused and no page changes under the copy.
+// its way, still holds every committed clip: the snapshot reads beside the
+// fold and needs no pause of it.
 TEST(WriteAheadLog, ABackupWhileTheLogIsBeingFoldedHoldsEveryClip) {
     TempClips tmp;
     const std::uintmax_t page = std::stoull(RawConnection(tmp.file()).scalar("PRAGMA page_size"));
@@ -256,10 +256,7 @@ TEST(WriteAheadLog, ABackupWhileTheLogIsBeingFoldedHoldsEveryClip) {
             insertClip(db, test::textClip(id, std::to_string(id) + text));
         }
         const std::string backup = tmp.path("backup" + std::to_string(round) + ".db");
-        {
-            const auto paused = db.pauseCheckpoints();
-            ASSERT_TRUE(copyDatabaseFile(tmp.file(), backup));
-        }
+        ASSERT_TRUE(copyDatabaseFile(tmp.file(), backup));
         EXPECT_EQ(RawConnection(backup).scalar("select count(*) from ClipsData"), std::to_string(id))
             << "round " << round;
         EXPECT_EQ(RawConnection(backup).scalar("PRAGMA integrity_check"), "ok") << "round " << round;

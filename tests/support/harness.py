@@ -722,6 +722,13 @@ class Program:
         with open(self.log_path, "rb") as f:
             return "program (%s) output:\n%s" % (state, f.read()[-4000:].decode(errors="replace"))
 
+    def command(self, *args, input=None, timeout=None):
+        """The program's command line (list, get, add, quit ...) with the session's
+        environment, as a finished process with its output."""
+        return subprocess.run([os.path.join(self.appdir, "norvessa")] + list(args), env=self.session.env,
+                              input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=TIMEOUT if timeout is None else timeout)
+
     # windows -----------------------------------------------------------------------
 
     def wait_window(self, title, timeout=None):
