@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -29,19 +30,28 @@ class WalCheckpointer {
     // Held while a checkpoint runs: the writer's own checkpoints take it first,
     // so the two never meet.
     std::mutex& running() { return running_; }
+    // The writer's full fold after a deletion met a reader of an older
+    // snapshot, and the deleted content is still in the log and the file: it is
+    // folded and the log emptied from here, tried again every few hundred
+    // milliseconds (never waiting on a lock) until no reader is in the way.
+    void requestErase();
 
   private:
     static constexpr int kPages = 1000;  // SQLite's own mark
+    static constexpr std::chrono::milliseconds kEraseRetry{200};
     void request();
     void run();
+    bool openConnection();
 
     const std::string path_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool requested_ = false;
+    bool eraseOwed_ = false;
     bool stop_ = false;
     std::mutex running_;
-    std::thread thread_;  // started at the first request
+    sqlite3* db_ = nullptr;  // the thread's own connection, opened at its first request
+    std::thread thread_;     // started at the first request
 };
 
 }  // namespace norvessa

@@ -380,7 +380,6 @@ bool isFullError(const SqliteError& error) {
     return error.code() == SQLITE_FULL;
 }
 
-
 bool TClipDatabase::checkpoint() {
     if (db_ == nullptr) return false;
     std::unique_lock<std::mutex> background;
@@ -389,7 +388,11 @@ bool TClipDatabase::checkpoint() {
         const int rc =
             sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) & 0xff;
         if (rc == SQLITE_OK) return true;
-        if (rc != SQLITE_BUSY || --attempts == 0) return false;
+        if (rc != SQLITE_BUSY || --attempts == 0) {
+            // What was deleted must not wait for the next deletion to leave the disk.
+            if (rc == SQLITE_BUSY && checkpointer_) checkpointer_->requestErase();
+            return false;
+        }
         std::this_thread::sleep_for(kBusyPause);
     }
 }

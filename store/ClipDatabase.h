@@ -140,7 +140,8 @@ class TClipDatabase {
     // the file alone holds every committed clip and what was deleted or
     // overwritten is gone from both (SQLite's secure delete zeroes it in the
     // page that the log then writes back). Waits like a step while another
-    // connection reads; false when it could not finish (the next one does).
+    // connection reads; false when it could not finish, and then the log's own
+    // thread tries again until no reader of an older snapshot is in the way.
     bool checkpoint();
 
     // The most bytes a text or blob of one row may have on this connection

@@ -34,7 +34,8 @@ class NameOnlyIconProvider : public QFileIconProvider {
         if (info.isDir()) return QFileIconProvider::type(info);
         const QMimeType type = mimeType(info);
         if (!type.isDefault()) return type.comment();
-        return info.suffix().isEmpty() ? QStringLiteral("File") : info.suffix().toUpper() + QStringLiteral(" File");
+        return info.suffix().isEmpty() ? QStringLiteral("File")
+                                       : info.suffix().toUpper() + QStringLiteral(" File");
     }
 
   private:

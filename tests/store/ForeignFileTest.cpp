@@ -188,8 +188,9 @@ TEST(ForeignFile, TheNextBackupRemovesWhatAnInterruptedOneLeft) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Database_backup.db", "Database_backup.db.partial-a1B2c3d",
-                                               "Database_backup.db.partial-zzzzzz", "Other.db.partial-a1B2c3"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Database_backup.db", "Database_backup.db.partial-a1B2c3d",
+                                        "Database_backup.db.partial-zzzzzz", "Other.db.partial-a1B2c3"}));
     EXPECT_EQ(readAll(victim), "precious");
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QThread>
 #include <QTime>
 #include <string>
 #include <vector>
@@ -75,6 +76,33 @@ TEST(DeleteClips, DeletesExactlyTheGivenClipsAndOverwritesTheirContent) {
         }
         db.close();
     }
+}
+
+// An outside reader (the command line listing, a backup) can hold an older
+// snapshot when the clips are deleted, and the fold of the log that erases
+// them must wait for it. It is not left to the next deletion: once the reader
+// is done the deleted text is gone from the file and the log.
+TEST(DeleteClips, TheErasureWaitsOutAReaderAndThenHappens) {
+    TempClips tmp;
+    TClipDatabase db;
+    db.setFileName(tmp.file());
+    for (const std::int64_t id : {1, 2}) insertClip(db, textClip(id, secretOf(id)));
+    {
+        RawConnection reader(tmp.file());
+        reader.exec("begin;");
+        EXPECT_EQ(reader.scalar("select count(*) from ClipsData"), "2");
+        deleteClips(db, {1});
+        EXPECT_TRUE(onDisk(tmp.file()).contains("filler-1-")) << "the reader's snapshot still needs it";
+        reader.exec("commit;");
+    }
+    bool erased = false;
+    for (int i = 0; i < 300 && !erased; ++i) {
+        erased = !onDisk(tmp.file()).contains("filler-1-");
+        if (!erased) QThread::msleep(10);
+    }
+    EXPECT_TRUE(erased) << "the deleted text stays on the disk after the reader ended";
+    EXPECT_TRUE(onDisk(tmp.file()).contains("filler-2-"));
+    EXPECT_EQ(idsInTable(db), (Ids{2}));
 }
 
 TEST(DeleteClips, AFailureDeletesNone) {
