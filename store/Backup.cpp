@@ -70,6 +70,12 @@ bool copyDatabaseFile(const std::string& source, const std::string& target) {
     std::error_code ec;
     struct stat st {};
     if (!fs::is_regular_file(source, ec) || ::stat(source.c_str(), &st) != 0) return false;
+    // A copy renamed over the database itself would leave the program writing
+    // to a file no longer in the folder, and every clip from then on lost.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && existing.st_dev == st.st_dev &&
+        existing.st_ino == st.st_ino)
+        return false;
     const fs::path to(target);
     removeLeftovers(to);
     // The copy is made under a name nobody can guess or have planted beforehand

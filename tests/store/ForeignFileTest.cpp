@@ -169,6 +169,12 @@ TEST(ForeignFile, TheBackupIsWrittenUnderAnUnguessableNameAndRenamedIntoPlace) {
     EXPECT_EQ(RawConnection(target.string()).scalar("select count(*) from ClipsData"), "2");
     // A folder that cannot take it: false, and nothing is left.
     EXPECT_FALSE(copyDatabaseFile(tmp.file(), tmp.path("missing/Database_backup.db")));
+    // The database itself, under its name or a link to it, is never replaced.
+    fs::create_symlink(tmp.file(), tmp.path("link.db"));
+    for (const std::string& self : {tmp.file(), tmp.path("link.db")}) {
+        EXPECT_FALSE(copyDatabaseFile(tmp.file(), self));
+        EXPECT_EQ(RawConnection(tmp.file()).scalar("select count(*) from ClipsData"), "2");
+    }
 }
 
 // A copy a power cut left half written under its temporary name is taken away
