@@ -49,6 +49,11 @@ class BackupTest(harness.TestCase):
 
         other = os.path.join(self.tmp, "other.db")
         harness.make_database(other, OTHER_CLIPS)
+        # Written by a later version, which keeps more beside the clips.
+        con = sqlite3.connect(other)
+        con.executescript("create table ClipFormats (ClipID INTEGER, Mime TEXT, Data BLOB);"
+                          "insert into ClipFormats values (9, 'text/html', x'3c623e');")
+        con.close()
         self.restore(program, other)
         app = program.app()
         features.wait_listed(self, program, "Clips", [text for _, text in reversed(OTHER_CLIPS)])

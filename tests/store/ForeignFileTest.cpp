@@ -55,6 +55,11 @@ TEST(ForeignFile, OnlyTheClipTableWithItsNineColumnsAndNothingHiddenIsRestored) 
          "create table clipsdata (id, TITLE, creator, Timestamp, modified, "
          "dataformat, size, Hotkey, content);",
          "<accepted>"},
+        {"tables a later version keeps beside it (formats, pins)",
+         "create table ClipsData (" + nine +
+             "); create table ClipFormats (ClipID INTEGER, Mime TEXT, Data BLOB); create table Pins (ClipID "
+             "INTEGER PRIMARY KEY);",
+         "<accepted>"},
         {"an index of its own",
          "create table ClipsData (" + nine + "); create index byTitle on ClipsData(Title);", "<accepted>"},
         {"a trigger copying every capture",
