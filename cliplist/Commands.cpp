@@ -32,10 +32,7 @@ QString qs(const std::string& s) {
 void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
                   const OwnWrite& writeOwn) {
     if (entry.dataFormat == kTextClip) {
-        auto statement = db.prepare(sql::SelectClipContent);
-        statement->bindInt64(1, entry.id);
-        statement->step();
-        const std::string text = statement->columnText(0);
+        const std::string text = selectClipContentText(db, entry.id);
         writeOwn([&] { clipboard.setText(text); });
     } else if (entry.dataFormat == kBitmapClip) {
         // A screenshot is tens of megabytes: the click reads only the head of the
@@ -56,22 +53,15 @@ void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& 
             writeOwn([&] { clipboard.setBitmapFile([file] { return file->get(); }); });
             return;
         }
-        auto statement = db.prepare(sql::SelectClipContent);
-        statement->bindInt64(1, entry.id);
-        statement->step();
-        const auto* data = static_cast<const char*>(statement->columnBlob(0));
-        const int size = statement->columnBytes(0);
+        const QByteArray bmp = selectClipContentBlob(db, entry.id);
         // Decoded first: a picture that does not load leaves the clipboard as it was.
-        const QImage image = bmpToBitmap(data, static_cast<std::size_t>(size));
+        const QImage image = bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()));
         writeOwn([&] { clipboard.setBitmap(image); });
     }
 }
 
 void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, const OwnWrite& writeOwn) {
-    auto statement = db.prepare(sql::SelectClipContent);
-    statement->bindInt64(1, id);
-    statement->step();
-    const std::string text = statement->columnText(0);
+    const std::string text = selectClipContentText(db, id);
     writeOwn([&] { clipboard.setText(text); });
 }
 
@@ -119,20 +109,12 @@ void saveTextFile(const std::string& path, const std::string& text) {
 }
 
 void saveTextClip(TClipDatabase& db, std::int64_t id, const std::string& path) {
-    auto statement = db.prepare(sql::SelectClipContent);
-    statement->bindInt64(1, id);
-    statement->step();
-    const std::string text = statement->columnText(0);
-    saveTextFile(path, text);
+    saveTextFile(path, selectClipContentText(db, id));
 }
 
 void saveBitmapClip(TClipDatabase& db, std::int64_t id, const std::string& path) {
-    auto statement = db.prepare(sql::SelectClipContent);
-    statement->bindInt64(1, id);
-    statement->step();
-    const auto* data = static_cast<const char*>(statement->columnBlob(0));
-    const int size = statement->columnBytes(0);
-    const QImage image = bmpToBitmap(data, static_cast<std::size_t>(size));
+    const QByteArray stored = selectClipContentBlob(db, id);
+    const QImage image = bmpToBitmap(stored.constData(), static_cast<std::size_t>(stored.size()));
     const QByteArray bmp = bitmapToBmp(image);
     QSaveFile file(qs(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(bmp) != bmp.size() || !file.commit())

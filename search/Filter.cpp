@@ -17,15 +17,13 @@
 #include "core/Utf8.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
+#include "store/SearchScan.h"
 #include "store/StampDays.h"
 #include "store/Statements.h"
 
 namespace norvessa {
 
 namespace {
-
-// SearchClips columns.
-constexpr int kTitle = 0, kCreator = 1, kTimeStamp = 2, kContent = 3, kId = 4, kDataFormat = 5;
 
 // How often a byte value is the low byte of a code unit in ordinary text, in
 // rough per-ten-thousand figures (English letter frequencies, with line breaks,
@@ -221,40 +219,37 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
         if (showSearched) showSearched(searchResults.count());
     };
 
-    auto statement = db.prepare(sql::SearchClips);
-    while (statement->step() == StepResult::Row) {
+    SearchScan scan(db);
+    while (scan.next()) {
         // Picture clips are never found; their content is not even read.
-        if (statement->columnInt(kDataFormat) != kTextClip) continue;
+        if (scan.dataFormat() != kTextClip) continue;
 
         // The ticked criteria in their fixed order, stopping at the first that
         // fails. A column is read only when a criterion needs it.
         bool passes = true;
-        if (criteria.title) passes = title.foundIn(statement->columnText16(kTitle));
-        if (passes && criteria.creator) passes = creator.foundIn(statement->columnText16(kCreator));
+        if (criteria.title) passes = title.foundIn(scan.title16());
+        if (passes && criteria.creator) passes = creator.foundIn(scan.creator16());
         if (passes && (criteria.before || criteria.after)) {
-            const qint64 day =
-                clipDay(stampText(*statement, kTimeStamp, utf8File, stampScratch), locale, days);
+            const qint64 day = clipDay(scan.timeStamp(utf8File, stampScratch), locale, days);
             if (criteria.before) passes = day <= before.day();
             if (passes && criteria.after) passes = day >= after.day();
         }
         if (passes && criteria.content) {
-            const std::string_view bytes =
-                utf8File ? statement->columnUtf8Bytes(kContent) : std::string_view();
+            const std::string_view bytes = utf8File ? scan.contentUtf8() : std::string_view();
             // Texts other programs stored as broken UTF-8 keep SQLite's reading of them.
             passes = utf8File && isValidUtf8(bytes) ? contentUtf8.foundIn(bytes)
-                                                    : content.foundIn(statement->columnText16(kContent));
+                                                    : content.foundIn(scan.content16());
         }
 
         if (passes) {
             // A title stored as valid UTF-8 is cut as it is; one SQLite has to
             // read for us goes the way it always went.
-            const std::string_view stored = statement->columnUtf8Bytes(kTitle);
+            const std::string_view stored = scan.titleUtf8();
             if (utf8File && isValidUtf8(stored))
-                searchResults.appendFound(statement->columnInt64(kId),
-                                          stored.substr(0, firstCharsBytes(stored, kTitleChars)), kTextClip);
+                searchResults.appendFound(scan.id(), stored.substr(0, firstCharsBytes(stored, kTitleChars)),
+                                          kTextClip);
             else
-                searchResults.appendFound(statement->columnInt64(kId),
-                                          firstTitleChars(statement->columnText16(kTitle)), kTextClip);
+                searchResults.appendFound(scan.id(), firstTitleChars(scan.title16()), kTextClip);
         }
         show();
     }

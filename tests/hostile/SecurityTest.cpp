@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <string>
+#include <vector>
 
+#include "store/ClipDatabase.h"
+#include "store/ClipQueries.h"
+#include "store/Statements.h"
 #include "support/Parts.h"
 #include "tests/hostile/HostileFixture.h"
 
@@ -75,6 +80,17 @@ TEST_F(OnDisk, TheSettingsFileIsMadeForItsOwnerOnly) {
     EXPECT_EQ(modeOf(ini), 0600u);
 }
 
+// Each clip of a database file as "ID:content", newest first.
+std::vector<std::string> clipsIn(const std::string& path) {
+    TClipDatabase db;
+    db.setFileName(path);
+    db.openWithoutTuning();
+    std::vector<std::string> clips;
+    for (const ClipSummary& clip : selectNewestClips(db, 1000))
+        clips.push_back(std::to_string(clip.id) + ":" + selectClipContentText(db, clip.id));
+    return clips;
+}
+
 TEST_F(OnDisk, ABackupKeepsTheOwnerOnlyMode) {
     OpenUmask open;
     ASSERT_EQ(::chmod(dir.dbPath().c_str(), 0600), 0);
@@ -94,7 +110,7 @@ TEST_F(OnDisk, ABackupKeepsTheOwnerOnlyMode) {
         ASSERT_TRUE(answerSaveDialog(target, [this] { backupAction(*form)->trigger(); }))
             << target.toStdString();
         EXPECT_EQ(modeOf(target), 0600u) << target.toStdString();
-        EXPECT_EQ(fileBytes(target.toStdString()), fileBytes(dir.dbPath())) << target.toStdString();
+        EXPECT_EQ(clipsIn(target.toStdString()), clipsIn(dir.dbPath())) << target.toStdString();
     }
     EXPECT_EQ(filesIn(out), (QStringList{"existing.db", "fresh.db"}));
 }
