@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -35,6 +34,7 @@
 #include "core/Error.h"
 #include "core/Guard.h"
 #include "core/ProgramFolders.h"
+#include "dock/DockController.h"
 #include "dock/Docking.h"
 #include "platform/Clipboard.h"
 #include "platform/Keyboard.h"
@@ -64,11 +64,6 @@ constexpr int kClipCountWidth = 65;
 constexpr int kCaptureStateWidth = 88;
 constexpr int kSearchCountWidth = 92;
 constexpr int kGridWidth = 184;
-// The docking tick: every 15 ms while the window slides (50 pixels a step) or
-// the pointer is where no event tells when it leaves; otherwise no tick at all
-// until an event says that something which may move the window changed, so a
-// program that runs all day does not wake idle.
-constexpr int kDockTick = 15;
 
 // How long a shortcut that cannot be held is reported, and how long the window
 // the user came from may take to have the focus back.
@@ -127,23 +122,7 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
     connectGuarded(&session_, &Session::searchCountChanged, this, &MainWindow::showSearched);
     connectGuarded(&session_, &Session::capturingChanged, this, &MainWindow::showCaptureItems);
 
-    dockTimer = new QTimer(this);
-    dockTimer->setObjectName("Timer1");
-    // Asked for as fast as the platform's timer allows; 15 ms gives the intended
-    // slide speed of 50 pixels a tick.
-    dockTimer->setInterval(kDockTick);
-    connectGuarded(dockTimer, &QTimer::timeout, this, &MainWindow::onDockTimer);
-    dockTimer->start();
-    // A monitor that comes, goes or changes moves the edges.
-    const auto watchScreen = [this](QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, this, &MainWindow::wakeDocking);
-    };
-    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
-    connect(qApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
-        watchScreen(screen);
-        wakeDocking();
-    });
-    connect(qApp, &QGuiApplication::screenRemoved, this, &MainWindow::wakeDocking);
+    docking_ = new DockController(*this, *services_.desktop, settings());
 
     // The style is applied to every control now, while the clip list may still
     // be being read, rather than when the window is first shown.
@@ -158,7 +137,6 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
 }
 
 MainWindow::~MainWindow() {
-    services_.desktop->watchPointer({}, {});
     // The properties windows show this window's grids; they go first.
     delete windows_.clipProperties;
     windows_.clipProperties = nullptr;
@@ -611,7 +589,7 @@ void MainWindow::onTrayQuitTriggered() {
 
 void MainWindow::onOptionsTriggered() {
     if (OptionsDialog* options = windows_.options()) options->exec();
-    wakeDocking();  // the edges that hide may be others now
+    docking_->wake();  // the edges that hide may be others now
 }
 void MainWindow::onTrayOptionsTriggered() {
     onOptionsTriggered();
@@ -684,100 +662,6 @@ void MainWindow::showSearched(std::int32_t count) {
     fitStatusPanels();
 }
 
-// --- docking (the tick comes with the docking rules) -----------------------------
-
-DockArea MainWindow::dockAreaHere() const {
-    std::vector<MonitorRect> monitors;
-    for (const ScreenRect& m : services_.desktop->monitors())
-        monitors.push_back({m.x, m.y, m.width, m.height});
-    return dockArea(monitors, x(), y(), width(), height());
-}
-
-std::optional<QPoint> MainWindow::inViewHere() const {
-    const DockArea area = dockAreaHere();
-    const std::optional<ScreenPoint> p =
-        inViewPosition(x() - area.monitor.x, y() - area.monitor.y, width(), height(), area.monitor.width,
-                       area.monitor.height, autoHideIn(area, settings()));
-    if (!p) return std::nullopt;
-    return QPoint(p->x + area.monitor.x, p->y + area.monitor.y);
-}
-
-void MainWindow::onDockTimer() {
-    // Iconified where there is no tray: nothing on the screen to dock. Hidden,
-    // nothing moves it; shown by the shortcut at an edge, it stays in view while
-    // the user works in it, until it is taken somewhere else (where the docking
-    // rules apply again) or sent back.
-    if (isIconifiedAsNormalWindow(this) || !isVisible() || (holdInView_ && pos() == heldAt_))
-        return restDocking({});
-    holdInView_ = false;
-    // The tick runs on the monitor the window is on, in that monitor's own
-    // coordinates, and only its outer edges hide the window.
-    const DockArea area = dockAreaHere();
-    const Settings edges = autoHideIn(area, settings());
-    const std::int32_t SW = area.monitor.width;
-    const std::int32_t SH = area.monitor.height;
-    const std::int32_t L = x() - area.monitor.x;
-    const std::int32_t T = y() - area.monitor.y;
-    // Away from every edge that hides, no pointer position can move the window:
-    // the tick then asks nothing of the X server.
-    if (!dockTickNeedsPointer(L, T, width(), height(), SW, SH, edges)) return restDocking({});
-    const PointerState pointer = services_.desktop->pointer();
-    const DockInput in = dockInput(L, T, width(), height(), SW, SH, pointer.x - area.monitor.x,
-                                   pointer.y - area.monitor.y, pointer.leftButton, edges);
-    DockTickResult result = dockTick(in, dockEdge_);
-    const DockWait wait = dockWait(in, result, underMouse(), pointer.anyButton);
-    if (wait.tick) {
-        // The watched regions would lie where the window no longer is.
-        if (dockWatching_) services_.desktop->watchPointer({}, {});
-        dockWatching_ = false;
-        if (!dockTimer->isActive()) dockTimer->start(kDockTick);
-    } else {
-        const MonitorRect& r = *wait.enter;
-        restDocking({ScreenRect{r.x + area.monitor.x, r.y + area.monitor.y, r.width, r.height}});
-    }
-    const bool sliding = result.L != L || result.T != T;
-    result.L += area.monitor.x;
-    result.T += area.monitor.y;
-    try {
-        if (sliding) move(result.L, result.T);
-    } catch (...) {
-        // A step that cannot move the window is skipped; the next tick goes on.
-    }
-}
-
-void MainWindow::restDocking(std::vector<ScreenRect> regions) {
-    dockTimer->stop();
-    if (regions.empty() && !dockWatching_) return;
-    dockWatching_ = !regions.empty();
-    services_.desktop->watchPointer(std::move(regions), [this] { wakeDocking(); });
-}
-
-void MainWindow::wakeDocking() {
-    if (dockTimer && !dockTimer->isActive()) dockTimer->start(kDockTick);
-}
-
-bool MainWindow::event(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::Enter:  // the pointer came into or left the window
-        case QEvent::Leave:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Resize:
-        case QEvent::WindowStateChange:  // iconified or back
-            wakeDocking();
-            break;
-        default:
-            break;
-    }
-    return SkinForm::event(event);
-}
-
-void MainWindow::moveEvent(QMoveEvent* event) {
-    SkinForm::moveEvent(event);
-    // Wherever the window went, it may now touch an edge.
-    wakeDocking();
-}
-
 void MainWindow::onTrayDoubleClicked() {
     // Iconified while there was no tray: a dock again first.
     endIconifiedAsNormalWindow(this);
@@ -844,7 +728,7 @@ void MainWindow::summon() {
     if (!isVisible()) {
         came_ = Came::FromTray;
         onTrayDoubleClicked();
-    } else if (auto inView = inViewHere()) {
+    } else if (auto inView = docking_->inViewPosition()) {
         // Wherever it came from before, it now goes back to this strip.
         came_ = Came::FromStrip;
         stripPosition_ = pos();
@@ -854,8 +738,7 @@ void MainWindow::summon() {
     }
     // Also a window placed at an edge that hides stays in view while the keyboard
     // works in it, though the pointer is elsewhere; until it is moved.
-    holdInView_ = true;
-    heldAt_ = pos();
+    docking_->holdInView();
     activateNow(this);
     pages->setCurrentIndex(0);
     clipGrid->setFocus(Qt::ShortcutFocusReason);
@@ -865,8 +748,7 @@ void MainWindow::summon() {
 
 void MainWindow::dismiss() {
     const Came came = std::exchange(came_, Came::NotSummoned);
-    holdInView_ = false;
-    wakeDocking();
+    docking_->releaseHold();
     switch (came) {
         case Came::FromStrip:
             move(stripPosition_);
@@ -884,7 +766,7 @@ void MainWindow::dismiss() {
 }
 
 void MainWindow::toggleSummoned() {
-    const bool inView = !inViewHere();
+    const bool inView = !docking_->inViewPosition();
     // Shown by the shortcut and not left for another program since (which ends
     // the showing), or in use by the user: back it goes.
     if (isVisible() && inView && (came_ != Came::NotSummoned || isActiveWindow()))
@@ -909,9 +791,8 @@ void MainWindow::endSummonUnlessActive() {
     // window slides away again as the docking rules say.
     if (QApplication::activeWindow() != nullptr) return;
     came_ = Came::NotSummoned;
-    holdInView_ = false;
     previousWindow_ = 0;
-    wakeDocking();
+    docking_->releaseHold();
 }
 
 // --- the command line ------------------------------------------------------------

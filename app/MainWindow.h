@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <QPoint>
@@ -18,14 +17,10 @@ class QPushButton;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
-class QTimer;
 class QToolBar;
 class QToolButton;
 
 namespace norvessa {
-
-struct DockArea;
-struct ScreenRect;
 
 class ClipGrid;
 class ClipList;
@@ -33,6 +28,7 @@ class ClipPropertiesWindow;
 class FoundClipPropertiesWindow;
 class Session;
 class ClipPreload;
+class DockController;
 class SkinSaveDialog;
 struct Settings;
 class TClipDatabase;
@@ -59,6 +55,8 @@ class MainWindow : public SkinForm {
     void applyOpacity(bool on, int value);
     // Which list Save Clip To saves from: 1 the clip list, 2 the search results.
     std::int32_t activeList() const { return activeList_; }
+    // The edge docking of this window.
+    DockController& docking() const { return *docking_; }
 
     // Every way of closing ends here; true when the program is to end.
     bool quitIfConfirmed();
@@ -107,9 +105,6 @@ class MainWindow : public SkinForm {
     void onEmailTriggered();
     void onCaptureTriggered();
     void onStopCaptureTriggered();
-    void onDockTimer();
-    // Something that may move the window changed: tick again.
-    void wakeDocking();
     void onTrayDoubleClicked();
     void onMoving(QPoint from);
 
@@ -140,11 +135,9 @@ class MainWindow : public SkinForm {
     void onDeleteAllFoundClicked();
 
   protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     bool canResize(QSize proposed) override;
     void fitOwnTexts() override;
     void fitOuterSize(QSize outer) override;
@@ -157,14 +150,6 @@ class MainWindow : public SkinForm {
     // The client area `dx` wider and `dy` taller: the bars, the pages and the
     // grids follow, the buttons and the status bar keep to the bottom.
     void stretchClient(int dx, int dy);
-    // The monitor the window is on and its outer edges (the docking rules).
-    DockArea dockAreaHere() const;
-    // Where the window is in view at the edge it has slid away at, on its
-    // monitor; nothing when it is in view already.
-    std::optional<QPoint> inViewHere() const;
-    // No tick until the pointer comes into `regions` or something else wakes
-    // the docking.
-    void restDocking(std::vector<ScreenRect> regions);
     void initialize();
     void onShown();
     void buildMenus();
@@ -193,8 +178,7 @@ class MainWindow : public SkinForm {
     ClipPreload* preload_ = nullptr;
     bool quitting_ = false;
     std::int32_t activeList_ = 1;
-    std::uint8_t dockEdge_ = 0;
-    bool dockWatching_ = false;  // regions of the pointer watch are placed
+    DockController* docking_ = nullptr;  // a child of this window
 
     // --- controls -------------------------------------------------------------
     QMenuBar* mainMenuBar = nullptr;
@@ -215,7 +199,6 @@ class MainWindow : public SkinForm {
     QLabel* clipCountPanel = nullptr;
     QLabel* captureStatePanel = nullptr;
     QLabel* searchCountPanel = nullptr;
-    QTimer* dockTimer = nullptr;
     QSystemTrayIcon* trayIcon = nullptr;
     QMenu* trayMenu = nullptr;
     QAction* captureAction = nullptr;
@@ -244,8 +227,6 @@ class MainWindow : public SkinForm {
     enum class Came { NotSummoned, FromTray, FromStrip, WasShown };
     Came came_ = Came::NotSummoned;
     QPoint stripPosition_;
-    bool holdInView_ = false;
-    QPoint heldAt_;                     // where the shortcut showed it
     std::uint64_t previousWindow_ = 0;  // the window the user came from
     std::string shortcutAsked_;
 };

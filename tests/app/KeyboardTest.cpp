@@ -12,6 +12,7 @@
 #include "app/OptionsDialog.h"
 #include "capture/CaptureScheduler.h"
 #include "core/Error.h"
+#include "dock/DockController.h"
 #include "search/DeleteFoundDialog.h"
 #include "search/SearchDialog.h"
 #include "support/Parts.h"
@@ -68,7 +69,7 @@ TEST_F(Keyboard, FromItsStripTheWindowComesInViewStaysWhileUsedAndSlidesBack) {
     press();
     EXPECT_EQ(form->pos(), QPoint(-1, 40));
     EXPECT_TRUE(form->isActiveWindow());
-    form->onDockTimer();
+    form->docking().tick();
     EXPECT_EQ(form->pos(), QPoint(-1, 40)) << "the docking tick leaves it in view while it is used";
 
     press();
@@ -86,10 +87,10 @@ TEST_F(Keyboard, AtAnEdgeTheWindowStaysInViewWhileUsed) {
     fake.desktop.setPointer(900, 500);
     press();
     ASSERT_TRUE(form->isActiveWindow());
-    for (int i = 0; i < 20; ++i) form->onDockTimer();
+    for (int i = 0; i < 20; ++i) form->docking().tick();
     EXPECT_EQ(form->pos(), QPoint(500, 1));
     press();
-    for (int i = 0; i < 20; ++i) form->onDockTimer();
+    for (int i = 0; i < 20; ++i) form->docking().tick();
     EXPECT_LT(form->y(), 0) << "sent back, it slides away again";
 }
 

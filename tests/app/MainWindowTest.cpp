@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "app/OptionsDialog.h"
 #include "capture/ClipboardWatch.h"
+#include "dock/DockController.h"
 #include "properties/ClipPropertiesWindow.h"
 #include "properties/FoundClipPropertiesWindow.h"
 #include "search/DeleteFoundDialog.h"
@@ -287,7 +288,7 @@ TEST_F(MainWindow, DocksOnlyAtTheOuterEdgesOfSeveralMonitors) {
     start();
     fake.desktop.setPointer(700, 400);  // on the primary, away from the window
     const auto ticked = [this] {
-        for (int i = 0; i < 30; ++i) form->onDockTimer();
+        for (int i = 0; i < 30; ++i) form->docking().tick();
         return form->pos();
     };
     form->move(1366 - form->width(), 100);
