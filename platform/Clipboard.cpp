@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/PictureSize.h"
+
 namespace norvessa {
 
 std::string clipTooLargeMessage(bool picture, std::size_t bytes, std::size_t limit) {
@@ -11,6 +13,12 @@ std::string clipTooLargeMessage(bool picture, std::size_t bytes, std::size_t lim
     const std::string size = picture ? "takes " + std::to_string(bytes) + " bytes as a bitmap"
                                      : "has " + std::to_string(bytes) + " bytes";
     return what + size + ", more than " + largest + ": it is not stored";
+}
+
+std::string pictureTooLargeMessage(std::uint64_t width, std::uint64_t height) {
+    return "The picture on the clipboard has " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than " + std::to_string(kMaxPicturePixels) +
+           " pixels, the largest picture a clip keeps: it is not stored";
 }
 
 // The read through the single operations, in the capture's order; each waits for

@@ -48,6 +48,8 @@ inline constexpr const char* kPictureUndecodable = "The picture on the clipboard
 // A text or picture larger than the largest clip (`limit` bytes). `bytes` is its
 // size, or 0 when only "more than the limit" is known (it was still arriving).
 std::string clipTooLargeMessage(bool picture, std::size_t bytes, std::size_t limit);
+// A picture whose header declares more pixels than a clip keeps (kMaxPicturePixels).
+std::string pictureTooLargeMessage(std::uint64_t width, std::uint64_t height);
 
 // The system clipboard as the program uses it. Texts are UTF-8. Reads and writes
 // that cannot reach the clipboard raise AppError("Cannot open clipboard").
@@ -64,9 +66,12 @@ class Clipboard {
     // Empties the clipboard, then it holds exactly this text as plain text.
     virtual void setText(const std::string& utf8) = 0;
     // The offered image; a null image when there is none or it cannot be decoded.
+    // One whose header declares more than kMaxPicturePixels is refused before
+    // it is decoded: AppError(pictureTooLargeMessage).
     virtual QImage getBitmap() = 0;
     // The offered image as the BMP file a picture clip stores (bitmapToBmp of
-    // getBitmap()); empty when there is none or it cannot be decoded.
+    // getBitmap()); empty when there is none or it cannot be decoded; refused
+    // for its size as getBitmap() refuses it.
     virtual QByteArray getBitmapAsBmp() = 0;
     virtual void setBitmap(const QImage& image) = 0;
     // Takes the clipboard at once for a picture kept as the bytes of a BMP file

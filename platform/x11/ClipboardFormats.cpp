@@ -2,9 +2,14 @@
 
 #include <optional>
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include "core/Bmp.h"
 #include "core/Error.h"
+#include "core/PictureSize.h"
 #include "core/PngToBmp.h"
+#include "platform/Clipboard.h"
 
 namespace norvessa {
 
@@ -53,7 +58,28 @@ QString chooseImageFormat(const QStringList& offered, const QList<QByteArray>& r
     return formats.isEmpty() ? QString() : formats.first();
 }
 
+void refuseOversizedPicture(const QByteArray& data) {
+    const auto* bytes = data.constData();
+    const auto size = static_cast<std::size_t>(data.size());
+    std::optional<PictureSize> declared = declaredPictureSize(bytes, size);
+    if (!declared && !looksLikePngOrBmp(bytes, size)) {
+        // Other kinds (JPEG, GIF, ...) by their decoder's read of the header,
+        // the kind told by the bytes as the decoding does when the offered type
+        // does not fit.
+        QByteArray shared = data;
+        QBuffer buffer(&shared);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize header = QImageReader(&buffer).size();
+        if (header.isValid() && !header.isEmpty())
+            declared = PictureSize{static_cast<std::uint32_t>(header.width()),
+                                   static_cast<std::uint32_t>(header.height())};
+    }
+    if (declared && declared->pixels() > kMaxPicturePixels)
+        throw AppError(pictureTooLargeMessage(declared->width, declared->height));
+}
+
 QImage decodeImage(const QByteArray& data, const QString& format) {
+    refuseOversizedPicture(data);
     const QByteArray subtype = format.mid(6).toLatin1();
     if (subtype.endsWith("bmp")) {
         // Qt's decoder fills rows a cut-off BMP never had, and pixels that
@@ -72,6 +98,7 @@ QImage decodeImage(const QByteArray& data, const QString& format) {
 
 QByteArray imageToBmpFile(const QByteArray& data, const QString& format) {
     if (data.isEmpty()) return QByteArray();
+    refuseOversizedPicture(data);
     if (format == QLatin1String("image/png")) {
         // Screenshots come as PNG: their rows go straight into the BMP file.
         if (std::optional<QByteArray> bmp = pngToBmp(data.constData(), static_cast<std::size_t>(data.size())))

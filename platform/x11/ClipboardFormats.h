@@ -30,12 +30,18 @@ std::string latin1ToUtf8(const std::string& latin1);
 QStringList imageFormats(const QStringList& offered, const QList<QByteArray>& readable);
 // The first of them; empty when there is none.
 QString chooseImageFormat(const QStringList& offered, const QList<QByteArray>& readable);
+// Raises AppError (pictureTooLargeMessage) when the header of the picture in
+// `data` declares more than kMaxPicturePixels, read before any pixel is
+// decoded: a few kilobytes can declare a picture of gigabytes.
+void refuseOversizedPicture(const QByteArray& data);
 // A picture's bytes as the image; null when they cannot be decoded. A BMP from
 // another program is read by its own rules (pixels that run-length data skips
-// are transparent black, a file cut off in its rows is refused).
+// are transparent black, a file cut off in its rows is refused). A picture
+// above the pixel limit raises AppError, as refuseOversizedPicture does.
 QImage decodeImage(const QByteArray& data, const QString& format);
 // A picture's bytes as the BMP file of a picture clip; empty when they cannot be
-// decoded. PNG rows go straight into the file.
+// decoded. PNG rows go straight into the file. A picture above the pixel limit
+// raises AppError, as refuseOversizedPicture does.
 QByteArray imageToBmpFile(const QByteArray& data, const QString& format);
 
 }  // namespace norvessa

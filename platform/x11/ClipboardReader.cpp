@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "core/ClipboardRules.h"
+#include "core/Error.h"
 #include "platform/x11/ClipboardFormats.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
@@ -217,8 +218,14 @@ ClipboardContent ClipboardReader::readPicture(SelectionProbe& probe, unsigned lo
             return failed(std::move(content), t, true, request.maxBytes);
         answered = true;
         // The bytes are decoded where they arrived, without a copy.
-        content.bmp = imageToBmpFile(
-            QByteArray::fromRawData(t.bytes.data(), static_cast<qsizetype>(t.bytes.size())), format);
+        try {
+            content.bmp = imageToBmpFile(
+                QByteArray::fromRawData(t.bytes.data(), static_cast<qsizetype>(t.bytes.size())), format);
+        } catch (const AppError& e) {
+            // Too large for a clip: the owner's other formats are the same picture.
+            content.error = e.what();
+            return content;
+        }
         if (content.bmp.isEmpty()) continue;
         const auto size = static_cast<std::size_t>(content.bmp.size());
         if (size > request.maxBytes) {

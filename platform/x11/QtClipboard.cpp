@@ -422,6 +422,7 @@ QByteArray QtClipboard::getBitmapAsBmp() {
     if (!ownImage && chooseImageFormat(list, QImageReader::supportedMimeTypes()) == kPng) {
         // Screenshots come as PNG: their rows go straight into the BMP file.
         const QByteArray data = readFormat(kPng, false);
+        refuseOversizedPicture(data);
         if (std::optional<QByteArray> bmp = pngToBmp(data.constData(), static_cast<std::size_t>(data.size())))
             return std::move(*bmp);
         QImage image = decodeImage(data, kPng);

@@ -295,12 +295,8 @@ class BadOwners(HostileCase):
         cases = [
             ("png cut in its pixel data", "image/png", png[:len(png) // 2]),
             ("png header only", "image/png", png_header(64, 48)),
-            ("png of 2^31-1 columns", "image/png", png_header(0x7fffffff, 1) + png[33:]),
-            ("png bomb 30000 x 30000", "image/png", png_header(30000, 30000) + png_chunk(
-                b"IDAT", zlib.compress(b"\x00" * (30000 * 3 + 1) * 200, 9)) + png_chunk(b"IEND", b"")),
             ("png of random bytes", "image/png", b"\x89PNG\r\n\x1a\n" + os.urandom(4000)),
             ("bmp cut in its rows", "image/bmp", bmp_file(64, 64, b"\x10" * 8)),
-            ("bmp of 2^31-1 columns", "image/bmp", bmp_file(0x7fffffff, 2, b"\x10" * 16)),
             ("bmp of random bytes", "image/bmp", b"BM" + os.urandom(4000)),
             ("no bytes at all", "image/png", b""),
         ]
@@ -309,6 +305,40 @@ class BadOwners(HostileCase):
         for name, target, data in cases:
             self.assertEqual(self.offer_bad_picture(p, name, target, data),
                              (["The picture on the clipboard cannot be decoded"], 0), name)
+        self.assertEqual(p.query("select count(*) from ClipsData where DataFormat = 2")[0][0], 0)
+
+    def test_pictures_above_the_pixel_limit_are_refused_naming_their_size(self):
+        def zero_rows(w, h):
+            comp = zlib.compressobj(9)
+            row = b"\x00" * (w * 3 + 1)
+            return b"".join(comp.compress(row) for _ in range(h)) + comp.flush()
+
+        def rle8_bmp(w, h):
+            """A kilobyte of run-length BMP (a palette and one end-of-bitmap code)."""
+            palette = b"\xff\xff\xff\x00" * 256
+            return (b"BM" + struct.pack("<IHHI", 54 + 1024 + 2, 0, 0, 54 + 1024)
+                    + struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 1, 2, 2835, 2835, 256, 0) + palette + b"\x00\x01")
+
+        cases = [
+            ("rle8 bmp 16000 x 16000", "image/bmp", rle8_bmp(16000, 16000), "16000 x 16000"),
+            ("png 15000 x 15000 whole", "image/png", png_header(15000, 15000) + png_chunk(
+                b"IDAT", zero_rows(15000, 15000)) + png_chunk(b"IEND", b""), "15000 x 15000"),
+            ("png 20000 x 20000", "image/png", png_header(20000, 20000) + png_chunk(
+                b"IDAT", zero_rows(20000, 200)) + png_chunk(b"IEND", b""), "20000 x 20000"),
+            ("png 30000 x 30000", "image/png", png_header(30000, 30000) + png_chunk(
+                b"IDAT", zero_rows(30000, 200)) + png_chunk(b"IEND", b""), "30000 x 30000"),
+            ("png of 2^31-1 columns", "image/png", png_header(0x7fffffff, 1) + png_chunk(
+                b"IDAT", zlib.compress(b"\x00" * 4096)), "2147483647 x 1"),
+            ("bmp of 2^31-1 columns", "image/bmp", bmp_file(0x7fffffff, 2, b"\x10" * 16), "2147483647 x 2"),
+        ]
+        p = self.program().start()
+        for name, target, data, size in cases:
+            with self.subTest(name):
+                expected = ("The picture on the clipboard has %s pixels, more than 100000000 pixels, the largest "
+                            "picture a clip keeps: it is not stored" % size)
+                self.assertEqual(self.offer_bad_picture(p, name, target, data), ([expected], 0))
+                # Refused from its header: nothing of the picture was made.
+                self.assertLess(memory_kb(p.pid, "VmHWM") * 1024, 300 * MB)
         self.assertEqual(p.query("select count(*) from ClipsData where DataFormat = 2")[0][0], 0)
 
 class Owners(HostileCase):
