@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "cliplist/ClipList.h"
@@ -64,6 +65,17 @@ void keepText(ClipList& clips, std::uint64_t owner) {
     clips.kept = KeptContent{KeptContent::Kind::Text, 0, owner, handedOver};
 }
 
+// The text captured last, to go back on the clipboard: a long one is kept as
+// its digest alone, and is read from the newest clip when that holds it.
+std::optional<std::string> capturedText(CaptureContext& c) {
+    const DuplicateReference& reference = c.clips.lastClipText;
+    if (const std::string* text = reference.text()) return *text;
+    if (c.clips.empty() || c.clips.entries().back().dataFormat != kTextClip) return std::nullopt;
+    std::string stored = selectClipContentText(c.database, c.clips.entries().back().id);
+    if (!reference.matches(stored)) return std::nullopt;  // edited since
+    return stored;
+}
+
 // The clipboard is empty: when the owner of the content captured last went
 // away (or had asked that it be kept), that content goes back on the clipboard
 // as a retrieval would write it. True when it did.
@@ -73,7 +85,9 @@ bool putBack(CaptureContext& c) {
     const std::uint64_t vanished = c.clipboard.vanishedOwner();
     if (!kept.handedOver && (vanished == 0 || vanished != kept.owner)) return false;
     if (kept.kind == KeptContent::Kind::Text) {
-        c.writeOwn([&] { c.clipboard.setText(c.clips.lastClipText); });
+        const std::optional<std::string> text = capturedText(c);
+        if (!text) return false;
+        c.writeOwn([&] { c.clipboard.setText(*text); });
     } else {
         auto statement = c.database.prepare(sql::SelectClipContent);
         statement->bindInt64(1, kept.clipId);

@@ -105,6 +105,24 @@ void ClipList::compactTitles(bool always) {
     deadTitleBytes_ = 0;
 }
 
+DuplicateReference& DuplicateReference::operator=(std::string_view text) {
+    size_ = text.size();
+    if (size_ <= kHeldBytes) {
+        text_.assign(text);
+        digest_ = Sha256Digest{};
+    } else {
+        // The bytes go: shrinking is a copy the short texts do not need.
+        std::string().swap(text_);
+        digest_ = sha256(text);
+    }
+    return *this;
+}
+
+bool DuplicateReference::matches(std::string_view text) const {
+    if (text.size() != size_) return false;
+    return size_ <= kHeldBytes ? text == text_ : sha256(text) == digest_;
+}
+
 void ClipList::finishLoading(TClipDatabase& db) {
     kept = KeptContent{};
     if (!entries_.empty()) {
@@ -120,7 +138,9 @@ void ClipList::finishLoading(TClipDatabase& db) {
         auto statement = db.prepare(sql::SelectClipContent);
         statement->bindInt64(1, newest.id);
         statement->step();
-        if (newest.dataFormat == kTextClip) lastClipText = statement->columnText(0);
+        // A long text is read where SQLite holds it, for its digest alone.
+        std::string scratch;
+        if (newest.dataFormat == kTextClip) lastClipText = statement->columnTextView(0, scratch);
     }
 }
 

@@ -178,6 +178,29 @@ TEST_F(Capture, ContentOutlivesAnOwnerThatExits) {
     EXPECT_TRUE(fake.errors.shown.empty());
 }
 
+// A long text is kept for the duplicate rule as its digest alone: the same
+// text again is still a duplicate, one that differs in its last byte is not,
+// and its owner's exit puts the whole text back, read from its clip.
+TEST_F(Capture, ALongTextIsADuplicateAndComesBackWithoutBeingHeld) {
+    start();
+    const std::string large(DuplicateReference::kHeldBytes + 100, 'q');
+    copyText(large);
+    EXPECT_EQ(form->session().clips().lastClipText.text(), nullptr);
+    copyText(large);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(panel(2), "Duplicate Clip");
+    fake.clipboard.otherAppClears();
+    settle();
+    EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), large);
+    EXPECT_EQ(count(), 1);
+
+    std::string other = large;
+    other.back() = 'r';
+    copyText(other);
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(fake.errors.shown.empty());
+}
+
 TEST_F(Capture, WhatWasNotCapturedIsNeverPutBack) {
     enum class Then { OwnerExits, OwnerEmptiesIt };
     struct Case {

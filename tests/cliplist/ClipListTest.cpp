@@ -293,3 +293,44 @@ TEST(ClipList, TitlesStayWithTheirEntriesThroughRemovalsRetitlesAndCompaction) {
 
 }  // namespace
 }  // namespace norvessa::testing
+
+namespace norvessa::testing {
+namespace {
+
+// A long text is referred to by its length and digest: the rule tells the same
+// text from one that differs in its last byte or its length, and the bytes are
+// not kept, neither after a capture nor after a start-up read of the newest clip.
+TEST(DuplicateReference, ALongTextIsKeptAsItsDigest) {
+    const std::string large(DuplicateReference::kHeldBytes + 1, 'x');
+    std::string lastByte = large;
+    lastByte.back() = 'y';
+    DuplicateReference reference;
+    reference = large;
+    EXPECT_EQ(reference.text(), nullptr);
+    EXPECT_EQ(reference.size(), large.size());
+    EXPECT_TRUE(reference.matches(large));
+    EXPECT_FALSE(reference.matches(lastByte));
+    EXPECT_FALSE(reference.matches(large.substr(1)));
+    EXPECT_FALSE(reference.matches(""));
+
+    const std::string held(DuplicateReference::kHeldBytes, 'x');
+    reference = held;
+    ASSERT_NE(reference.text(), nullptr);
+    EXPECT_EQ(*reference.text(), held);
+    EXPECT_FALSE(reference.matches(large));
+
+    TestAppDir dir;
+    dir.addText(1, "short", "short");
+    dir.addText(2, "large", large);
+    TClipDatabase db;
+    db.setFileName(dir.dbPath());
+    ClipList list;
+    list.loadFromDatabase(db);
+    list.finishLoading(db);
+    EXPECT_EQ(list.lastClipText.text(), nullptr);
+    EXPECT_TRUE(list.lastClipText.matches(large));
+    EXPECT_FALSE(list.lastClipText.matches(lastByte));
+}
+
+}  // namespace
+}  // namespace norvessa::testing

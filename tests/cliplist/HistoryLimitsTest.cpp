@@ -89,7 +89,7 @@ TEST(KeepNewestClips, DeletesExactlyTheOldestBeyondTheBound) {
         History h(c.captured);
         h.load();
         const std::int64_t lastId = h.clips.lastClipId;
-        const std::string reference = h.clips.lastClipText;
+        const DuplicateReference reference = h.clips.lastClipText;
         const std::int32_t deleted = keepNewestClips(h.clips, h.db, c.keep);
         EXPECT_EQ(deleted, static_cast<std::int32_t>(c.captured.size() - c.left.size()));
         EXPECT_EQ(h.listed(), c.left);

@@ -241,7 +241,8 @@ TEST_F(Damaged, InvalidUtf8IsReadAsValidTextAndTheRowIsLeftAsItWas) {
     dir.addText(1, bytes, bytes);
     start();
     EXPECT_TRUE(validUtf8(row(0))) << row(0);
-    EXPECT_TRUE(validUtf8(form->session().clips().lastClipText));
+    ASSERT_NE(form->session().clips().lastClipText.text(), nullptr);
+    EXPECT_TRUE(validUtf8(*form->session().clips().lastClipText.text()));
     clickRow(0);
     const std::string back = fake.clipboard.content().text.value_or("<none>");
     EXPECT_TRUE(validUtf8(back)) << back;
