@@ -4,6 +4,10 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 
@@ -21,6 +25,29 @@
 namespace norvessa {
 
 namespace {
+
+// All of standard input, read in large blocks into one buffer that room was
+// made for once: the largest add's worth of address space, of which only what
+// arrives takes memory. One byte beyond the largest add is read, so that a
+// larger input is told apart, and no more.
+std::string readStandardInput() {
+    const std::size_t most = remote::kMaxPayload + 1;
+    std::string input;
+    input.reserve(most);
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    while (input.size() < most) {
+        const std::size_t at = input.size();
+        input.resize(std::min(most, at + kBlock));
+        const ssize_t n = ::read(STDIN_FILENO, input.data() + at, input.size() - at);
+        if (n < 0 && errno == EINTR) {
+            input.resize(at);
+            continue;
+        }
+        input.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n <= 0) break;
+    }
+    return input;
+}
 
 // `copy` with no running copy: this process owns the clipboard until another
 // program takes it, as a clipboard tool does, then ends.
@@ -60,10 +87,7 @@ int runCommandLineCommand(int argc, char** argv, const std::vector<std::string>&
         env.socketPath = folder.empty() ? std::string() : remote::socketPathIn(folder);
         env.databasePath = early.paths->folders().databasePath();
         env.executablePath = early.paths->executablePath();
-        env.readInput = [] {
-            std::cin >> std::noskipws;
-            return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        };
+        env.readInput = [] { return readStandardInput(); };
         env.holdClipboard = [&](const StoredClip& clip, std::ostream& err) {
             return holdClipboard(argc, argv, platform, clip, err);
         };

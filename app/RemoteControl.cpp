@@ -10,7 +10,7 @@
 
 namespace norvessa {
 
-remote::Reply answerCommandLine(MainWindow& window, const remote::Request& request) {
+remote::Reply answerCommandLine(MainWindow& window, remote::Request& request) {
     const std::string& command = request.command;
     if (command == "show") {
         window.summon();
@@ -27,8 +27,9 @@ remote::Reply answerCommandLine(MainWindow& window, const remote::Request& reque
             return remote::Reply{false, "'" + text + "' is not a clip ID"};
         window.retrieveById(id);
     } else if (command == "add") {
-        // Every stored text is valid UTF-8, whoever sent it.
-        std::string text = request.payload;
+        // Every stored text is valid UTF-8, whoever sent it. Taken, not copied:
+        // an add may bring hundreds of megabytes.
+        std::string text = std::move(request.payload);
         if (!isValidUtf8(text)) text = toUtf8(toUtf16(text));
         window.addFromCommandLine(std::move(text));
     } else {

@@ -119,7 +119,7 @@ int runProgram(int argc, char** argv) {
     // program starts waits for it (an add on its own could go past the list being
     // read). Without a socket the program runs on without it.
     MainWindow* mainWindow = nullptr;
-    remote::Server commandLine([&mainWindow](const remote::Request& r) {
+    remote::Server commandLine([&mainWindow](remote::Request& r) {
         if (!mainWindow) return remote::Reply{false, "Norvessa is ending"};
         return answerCommandLine(*mainWindow, r);
     });

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 namespace norvessa::remote {
 
@@ -63,17 +64,20 @@ Outcome send(const std::string& socketPath, const Request& request, int timeoutM
     if (::getsockopt(s.fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid())
         return failed("the program at " + socketPath + " is not this user's");
 
-    const std::string bytes = encodeRequest(request);
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        struct pollfd p {
-            s.fd, POLLOUT, 0
-        };
-        if (::poll(&p, 1, msLeft(until)) <= 0) return failed("the running copy did not answer in time");
-        const ssize_t n = ::send(s.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed("the running copy closed the connection");
-        sent += static_cast<std::size_t>(n);
+    // The payload goes from where it is, not from a copy behind the header.
+    const std::string header = encodeRequestHeader(request);
+    for (const std::string_view bytes : {std::string_view(header), std::string_view(request.payload)}) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            struct pollfd p {
+                s.fd, POLLOUT, 0
+            };
+            if (::poll(&p, 1, msLeft(until)) <= 0) return failed("the running copy did not answer in time");
+            const ssize_t n = ::send(s.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return failed("the running copy closed the connection");
+            sent += static_cast<std::size_t>(n);
+        }
     }
 
     std::string received;

@@ -153,10 +153,11 @@ int run(const std::vector<std::string>& args, CommandEnvironment& env) {
         // Every stored text is valid UTF-8; what is not is replaced as a clipboard
         // text would be.
         if (!isValidUtf8(text)) text = toUtf8(toUtf16(text));
-        const Outcome o = tellRunningCopy(env, Request{"add", "", text});
+        const Request request{"add", "", std::move(text)};
+        const Outcome o = tellRunningCopy(env, request);
         if (o.status != Outcome::Status::NotRunning) return replied(env, o);
         TClipDatabase db;
-        addDirectly(openDatabase(db, env.databasePath), text, env.executablePath);
+        addDirectly(openDatabase(db, env.databasePath), request.payload, env.executablePath);
         return kExitOk;
     }
     throw UsageError("unknown command '" + command + "' (try norvessa --help)");

@@ -16,14 +16,25 @@ std::string field(std::string_view text) {
 
 }  // namespace
 
-std::string encodeRequest(const Request& request) {
-    std::string out = field(request.command) + '\t' + field(request.argument) + '\t' +
-                      std::to_string(request.payload.size()) + '\n';
-    out += request.payload;
-    return out;
+std::string encodeRequestHeader(const Request& request) {
+    return field(request.command) + '\t' + field(request.argument) + '\t' +
+           std::to_string(request.payload.size()) + '\n';
 }
 
-Parse parseRequest(std::string_view bytes, Request& out) {
+std::string encodeRequest(const Request& request) {
+    return encodeRequestHeader(request) + request.payload;
+}
+
+namespace {
+
+struct Header {
+    std::string_view command;
+    std::string_view argument;
+    std::size_t payloadSize = 0;
+    std::size_t bytes = 0;  // with its line break
+};
+
+Parse parseHeader(std::string_view bytes, Header& out) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) return bytes.size() > kMaxHeader ? Parse::Bad : Parse::NeedMore;
     if (end > kMaxHeader) return Parse::Bad;
@@ -36,13 +47,48 @@ Parse parseRequest(std::string_view bytes, Request& out) {
     const auto [ptr, ec] = std::from_chars(length.data(), length.data() + length.size(), size);
     if (ec != std::errc() || ptr != length.data() + length.size() || length.empty()) return Parse::Bad;
     if (size > kMaxPayload) return Parse::Bad;
-    const std::string_view rest = bytes.substr(end + 1);
-    if (rest.size() < size) return Parse::NeedMore;
-    if (rest.size() > size) return Parse::Bad;
-    out.command = std::string(header.substr(0, tab1));
-    out.argument = std::string(header.substr(tab1 + 1, tab2 - tab1 - 1));
-    out.payload = std::string(rest);
+    out.command = header.substr(0, tab1);
+    out.argument = header.substr(tab1 + 1, tab2 - tab1 - 1);
+    out.payloadSize = size;
+    out.bytes = end + 1;
     return Parse::Complete;
+}
+
+// The header read, whether the payload after it is all there.
+Parse payloadState(std::string_view bytes, const Header& header) {
+    const std::size_t rest = bytes.size() - header.bytes;
+    if (rest < header.payloadSize) return Parse::NeedMore;
+    return rest > header.payloadSize ? Parse::Bad : Parse::Complete;
+}
+
+}  // namespace
+
+Parse parseRequest(std::string_view bytes, Request& out) {
+    Header header;
+    if (const Parse state = parseHeader(bytes, header); state != Parse::Complete) return state;
+    if (const Parse state = payloadState(bytes, header); state != Parse::Complete) return state;
+    out.command = std::string(header.command);
+    out.argument = std::string(header.argument);
+    out.payload = std::string(bytes.substr(header.bytes));
+    return Parse::Complete;
+}
+
+Parse takeRequest(std::string& bytes, Request& out) {
+    Header header;
+    if (const Parse state = parseHeader(bytes, header); state != Parse::Complete) return state;
+    if (const Parse state = payloadState(bytes, header); state != Parse::Complete) return state;
+    out.command = std::string(header.command);
+    out.argument = std::string(header.argument);
+    // The payload stays where it was received; only the short header moves out.
+    bytes.erase(0, header.bytes);
+    out.payload = std::move(bytes);
+    return Parse::Complete;
+}
+
+std::optional<std::size_t> requestSize(std::string_view bytes) {
+    Header header;
+    if (parseHeader(bytes, header) != Parse::Complete) return std::nullopt;
+    return header.bytes + header.payloadSize;
 }
 
 std::string encodeReply(const Reply& reply) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 namespace norvessa::remote {
 
@@ -55,6 +56,8 @@ struct Server::Connection {
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> timeout;
     std::string received;
+    // Room for the whole request was made once its header was in.
+    bool sized = false;
 };
 
 Server::Server(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {}
@@ -141,6 +144,13 @@ void Server::read(int fd) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n > 0) {
             c.received.append(buffer, static_cast<std::size_t>(n));
+            if (!c.sized) {
+                // One buffer for an add's payload, not one regrown as it comes.
+                if (const std::optional<std::size_t> size = requestSize(c.received)) {
+                    c.received.reserve(*size);
+                    c.sized = true;
+                }
+            }
             if (c.received.size() > kMaxPayload + kMaxHeader) break;
             continue;
         }
@@ -153,7 +163,7 @@ void Server::read(int fd) {
         break;  // closed, or an error: what came is all there is
     }
     Request request;
-    const Parse state = parseRequest(c.received, request);
+    const Parse state = takeRequest(c.received, request);
     c.notifier->setEnabled(false);
     if (state == Parse::Complete) {
         Reply reply;

@@ -22,7 +22,8 @@ class Server : public QObject {
     Q_OBJECT
 
   public:
-    using Handler = std::function<Reply(const Request&)>;
+    // The handler may take the request's payload.
+    using Handler = std::function<Reply(Request&)>;
     explicit Server(Handler handler, QObject* parent = nullptr);
     ~Server() override;
 

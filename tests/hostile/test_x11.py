@@ -243,6 +243,77 @@ class Payloads(HostileCase):
                 self.assertEqual((size_field, length), (size, size), "a cut-off text was stored")
 
 
+    def test_large_texts_leave_no_copy_behind(self):
+        """A large text is compared for the duplicate rule by its digest, not
+        kept: its memory goes once it is stored, also after a restart, and the
+        same text copied again is still a duplicate. A large add from the
+        command line does not multiply its bytes, and the window goes on
+        answering meanwhile."""
+        size = int(float(os.environ.get("HOSTILE_TEXT_MB", "100")) * MB)
+        path = self.session.path("reference.txt")
+        write_text_file(path, size)
+        p = self.program().start()
+        for text in ("clip a", "clip b", "clip c"):
+            self.offer_text(text)
+            self.wait_text_row(p, text)
+        settled = memory_kb(p.pid, "VmRSS")
+        self.offer_file(path)
+        p.wait_row("select ID from ClipsData where Size = ?", (size,), "the large text", timeout=120)
+        time.sleep(1)
+        held = memory_kb(p.pid, "VmRSS") - settled
+        report("HELD after a %d MB text: %.1f MB" % (size // MB, held / 1024.0))
+        self.assertLess(held * 1024, size // 2, "the large text is still held")
+
+        # Started again with the large text as the newest clip: the duplicate
+        # rule holds across the restart, and the text is not read into memory.
+        p.kill()
+        p = p.twin()
+        self.session.programs.append(p)
+        p.start()
+        p.main_window()
+        time.sleep(1)
+        started = memory_kb(p.pid, "VmRSS")
+        report("RSS after a restart with a %d MB newest text: %.1f MB" % (size // MB, started / 1024.0))
+        self.assertLess(started * 1024, size // 2, "the large text is held after a restart")
+        self.offer_file(path)
+        self.offer_text("after the restart")
+        self.wait_text_row(p, "after the restart")
+        self.assertEqual(p.query("select count(*) from ClipsData where Size = ?", (size,))[0][0], 1)
+
+        add_size = 256 * MB
+        add_path = self.session.path("add.txt")
+        write_text_file(add_path, add_size - 1)
+        with open(add_path, "ab") as f:
+            f.write(b"!")
+        reset_peak_memory(p.pid)
+        before = memory_kb(p.pid, "VmRSS")
+        measure = ("import resource, subprocess, sys\n"
+                   "status = subprocess.run(sys.argv[1:], stdin=sys.stdin).returncode\n"
+                   "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
+                   "sys.exit(status)\n")
+        with open(add_path, "rb") as stdin:
+            adding = subprocess.Popen(["/usr/bin/python3", "-c", measure, os.path.join(p.appdir, "norvessa"), "add"],
+                                      env=self.session.env, stdin=stdin, stdout=subprocess.PIPE)
+            x, y = self.window_origin(p)
+            clicks = []
+            while adding.poll() is None:
+                row = 1 + len(clicks) % 2
+                out = self.session.x(harness.ARGS.owner, "click", str(x + 120), str(y + 130 + 28 * row)).stdout
+                m = re.match(r"click (\d+)", out.decode())
+                if m:
+                    clicks.append(int(m.group(1)))
+            client_kb = int(adding.stdout.read().decode().strip() or 0)
+        self.assertEqual(adding.returncode, 0)
+        peak = memory_kb(p.pid, "VmHWM") - before
+        report("ADD %d MB: program peak +%.0f MB (%.2fx), command line peak %.0f MB (%.2fx), "
+               "longest click %d ms of %d" % (add_size // MB, peak / 1024.0, peak * 1024.0 / add_size,
+                                               client_kb / 1024.0, client_kb * 1024.0 / add_size,
+                                               max(clicks or [0]), len(clicks)))
+        stored, = p.query("select count(*) from ClipsData where Size = ? and substr(Content, -1) = '!'",
+                          (add_size,))[0]
+        self.assertEqual(stored, 1)
+
+
 class BadOwners(HostileCase):
     ACCESSIBILITY = True
 
