@@ -651,6 +651,17 @@ def _terminate(proc):
 
 # --- one copy of the program -----------------------------------------------------------
 
+def _overlaid(base, env):
+    """base with env on top; a variable whose value in env is None is left out."""
+    out = dict(base)
+    for key, value in (env or {}).items():
+        if value is None:
+            out.pop(key, None)
+        else:
+            out[key] = value
+    return out
+
+
 class Program:
     """A copy of the built program folder in a fresh AppDir, and its process."""
 
@@ -682,11 +693,12 @@ class Program:
 
     def start(self, cwd=None, env=None, preexec_fn=None):
         """Starts the program (from the AppDir, or cwd) with the session's
-        environment and env on top; preexec_fn runs in the child before it."""
+        environment and env on top (a value None drops that variable);
+        preexec_fn runs in the child before it."""
         e = dict(self.session.env)
         if self.session.want_accessibility:
             e.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
-        e.update(env or {})
+        e = _overlaid(e, env)
         self.log_path = os.path.join(self.session.unique_dir("log"), "norvessa.log")
         log = open(self.log_path, "wb")
         self.proc = subprocess.Popen(_tied([os.path.join(self.appdir, "norvessa")]), cwd=cwd or self.appdir,
@@ -722,10 +734,11 @@ class Program:
         with open(self.log_path, "rb") as f:
             return "program (%s) output:\n%s" % (state, f.read()[-4000:].decode(errors="replace"))
 
-    def command(self, *args, input=None, timeout=None):
+    def command(self, *args, input=None, timeout=None, env=None):
         """The program's command line (list, get, add, quit ...) with the session's
-        environment, as a finished process with its output."""
-        return subprocess.run([os.path.join(self.appdir, "norvessa")] + list(args), env=self.session.env,
+        environment and env on top (as for start), as a finished process with its output."""
+        return subprocess.run([os.path.join(self.appdir, "norvessa")] + list(args),
+                              env=_overlaid(self.session.env, env),
                               input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=TIMEOUT if timeout is None else timeout)
 
