@@ -82,8 +82,8 @@ int runCommandLineCommand(int argc, char** argv, const std::vector<std::string>&
     {
         RealPlatform platform;
         Services early = platform.services();
-        const std::string folder = platform.runtimeDirectory();
         remote::CommandEnvironment env;
+        const std::string folder = platform.runtimeDirectory(env.noSocketReason);
         env.socketPath = folder.empty() ? std::string() : remote::socketPathIn(folder);
         env.databasePath = early.paths->folders().databasePath();
         env.executablePath = early.paths->executablePath();

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QString>
@@ -106,6 +107,27 @@ int runProgram(int argc, char** argv) {
     std::string problem;
     const bool prepared = prepareUserFiles(folders, problem);
     if (!prepared) std::fprintf(stderr, "Norvessa: %s\n", problem.c_str());
+
+    // The guard above lives in the runtime folder, which another environment
+    // (su, ssh -X, no logind) puts elsewhere; the one beside the database keeps
+    // every copy of this database out, wherever it was started from. A missing
+    // database gets no lock file: its window below creates nothing.
+    struct stat st {};
+    if (prepared && ::stat(database.c_str(), &st) == 0) {
+        std::string whyNot;
+        const LockResult held = platform.lockDatabase(database, whyNot);
+        if (held == LockResult::AlreadyHeld) {
+            const int rc = runAlreadyRunning(argc, argv, folders);
+            early.lock->release();
+            shutdownDatabaseLibrary();
+            return rc;
+        }
+        if (held == LockResult::Failed)
+            std::fprintf(stderr,
+                         "Norvessa: no lock beside the database (%s): a copy of it started elsewhere "
+                         "is not kept out\n",
+                         whyNot.c_str());
+    }
     if (!prepared || !probeDatabase(database)) {
         // The guard stays held until the process ends, so a copy started meanwhile
         // is told that one is running.
@@ -123,8 +145,14 @@ int runProgram(int argc, char** argv) {
         if (!mainWindow) return remote::Reply{false, "Norvessa is ending"};
         return answerCommandLine(*mainWindow, r);
     });
-    if (const std::string folder = platform.runtimeDirectory(); !folder.empty())
+    std::string noSocket;
+    if (const std::string folder = platform.runtimeDirectory(noSocket); !folder.empty())
         commandLine.listen(remote::socketPathIn(folder));
+    else
+        std::fprintf(stderr,
+                     "Norvessa: no command-line socket, %s: norvessa show, toggle and quit cannot reach "
+                     "this copy (set XDG_RUNTIME_DIR to a private folder)\n",
+                     noSocket.c_str());
 
     // From here on a SIGTERM or SIGHUP is a quit without asking, not an end in
     // the middle of whatever the program was doing.

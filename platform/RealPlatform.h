@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Services.h"
+#include "platform/System.h"
 
 namespace norvessa {
 
@@ -30,8 +31,12 @@ class RealPlatform {
     // clock.
     Services services();
     // The private per-user folder of the single-instance lock, where the command
-    // line's socket lives too; empty when no safe one exists.
-    std::string runtimeDirectory();
+    // line's socket lives too; empty when no safe one exists, and then whyNone
+    // says what is wrong with the place it would be.
+    std::string runtimeDirectory(std::string& whyNone);
+    // The second single-instance guard, held per database file beside it (see
+    // FlockInstanceLock); released with the lock of the services.
+    LockResult lockDatabase(const std::string& databasePath, std::string& whyNot);
 
   private:
     struct Impl;

@@ -108,7 +108,13 @@ int run(const std::vector<std::string>& args, CommandEnvironment& env) {
         noArguments(args);
         const Outcome o = tellRunningCopy(env, Request{command, "", ""});
         if (o.status == Outcome::Status::NotRunning) {
-            *env.err << "norvessa: Norvessa is not running\n";
+            // Without a safe folder for the socket a running copy cannot be
+            // told from none: the user is told why instead.
+            if (env.socketPath.empty() && !env.noSocketReason.empty())
+                *env.err << "norvessa: cannot reach a running Norvessa: no private folder for its socket ("
+                         << env.noSocketReason << ")\n";
+            else
+                *env.err << "norvessa: Norvessa is not running\n";
             return kExitFailure;
         }
         return replied(env, o);

@@ -20,6 +20,7 @@ inline constexpr int kExitUsage = 2;
 // What a command needs of the world around it.
 struct CommandEnvironment {
     std::string socketPath;                  // where a running copy listens
+    std::string noSocketReason;              // without a socketPath: why there is none
     std::string databasePath;                // the clip database of the layout in use
     std::string executablePath;              // this program, the creator of the clips it adds
     std::function<std::string()> readInput;  // standard input, all of it

@@ -65,8 +65,12 @@ void RealPlatform::startGui() {
     }
 }
 
-std::string RealPlatform::runtimeDirectory() {
-    return impl_->lock.lockDirectory();
+std::string RealPlatform::runtimeDirectory(std::string& whyNone) {
+    return impl_->lock.lockDirectory(whyNone);
+}
+
+LockResult RealPlatform::lockDatabase(const std::string& databasePath, std::string& whyNot) {
+    return impl_->lock.acquireDatabase(databasePath, whyNot);
 }
 
 Services RealPlatform::services() {

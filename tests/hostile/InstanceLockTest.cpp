@@ -126,5 +126,89 @@ TEST_F(PlantedLock, TheLockFileIsPrivateWhateverTheUmask) {
     EXPECT_EQ(second.acquire(kName), LockResult::AlreadyHeld);
 }
 
+TEST_F(PlantedLock, APlantedRuntimeFolderIsNamedWithWhatIsWrongWithIt) {
+    const std::string open = base + "/open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const std::string linked = base + "/linked";
+    ASSERT_EQ(::symlink(runtime.c_str(), linked.c_str()), 0);
+    const std::string file = base + "/file";
+    std::ofstream(file) << "planted";
+    const struct {
+        std::string path, why;
+    } cases[] = {
+        {open, open + " may be written by other users (mode 0777)"},
+        {linked, linked + " is a symbolic link"},
+        {file, file + " is not a folder"},
+        {base + "/missing", base + "/missing: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        FlockInstanceLock lock(c.path);
+        std::string why;
+        EXPECT_EQ(lock.lockDirectory(why), "") << c.path;
+        EXPECT_EQ(why, c.why);
+    }
+    FlockInstanceLock usable(runtime);
+    std::string why;
+    EXPECT_EQ(usable.lockDirectory(why), runtime);
+}
+
+// The guard beside the database: copies that see different runtime folders
+// still meet there.
+class DatabaseLock : public PlantedLock {
+  protected:
+    void SetUp() override {
+        PlantedLock::SetUp();
+        database = base + "/ClipsData.db";
+        std::ofstream(database) << "clips";
+        other = base + "/other-runtime";
+        ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    }
+    std::string database, other;
+};
+
+TEST_F(DatabaseLock, CopiesWithDifferentRuntimeFoldersShareTheDatabaseGuard) {
+    FlockInstanceLock first(runtime);
+    FlockInstanceLock second(other);
+    std::string why;
+    ASSERT_EQ(first.acquire(kName), LockResult::Acquired);
+    ASSERT_EQ(second.acquire(kName), LockResult::Acquired) << "another runtime folder is another guard";
+    ASSERT_EQ(first.acquireDatabase(database, why), LockResult::Acquired) << why;
+    EXPECT_EQ(second.acquireDatabase(database, why), LockResult::AlreadyHeld);
+
+    // Another name of the same file is the same database.
+    const std::string alias = base + "/alias.db";
+    ASSERT_EQ(::symlink(database.c_str(), alias.c_str()), 0);
+    EXPECT_EQ(second.acquireDatabase(alias, why), LockResult::AlreadyHeld);
+
+    struct stat st {};
+    ASSERT_EQ(::lstat((database + ".lock").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    first.release();
+    EXPECT_EQ(second.acquireDatabase(database, why), LockResult::Acquired) << why;
+}
+
+TEST_F(DatabaseLock, APlantedLockFileIsNotFollowed) {
+    ASSERT_EQ(::symlink(victim.c_str(), (database + ".lock").c_str()), 0);
+    FlockInstanceLock lock(runtime);
+    std::string why;
+    EXPECT_EQ(lock.acquireDatabase(database, why), LockResult::Failed);
+    EXPECT_EQ(why, database + ".lock is a symbolic link");
+    expectVictimUntouched();
+}
+
+TEST_F(DatabaseLock, ALockFileOfAnotherUserIsNotUsed) {
+    const std::string lockFile = database + ".lock";
+    std::ofstream(lockFile) << "";
+    if (::chown(lockFile.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "only root can hand a file to another user";
+    FlockInstanceLock lock(runtime);
+    std::string why;
+    EXPECT_EQ(lock.acquireDatabase(database, why), LockResult::Failed);
+    EXPECT_EQ(why, lockFile + " belongs to another user");
+}
+
 }  // namespace
 }  // namespace norvessa
