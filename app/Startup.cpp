@@ -30,6 +30,7 @@
 #include "platform/skin/Skin.h"
 #include "remote/Server.h"
 #include "session/Session.h"
+#include "store/ClipDatabase.h"
 #include "store/Library.h"
 
 namespace norvessa {
@@ -63,6 +64,18 @@ int runAlreadyRunning(int argc, char** argv, const ProgramFolders& folders) {
     AlreadyRunningWindow form;
     form.show();
     return app.exec();
+}
+
+// A start that cannot go on for a reason the user must read: the reason in the
+// program's error box, then the end.
+int runStartupError(int argc, char** argv, const ProgramFolders& folders, const std::string& text) {
+    std::fprintf(stderr, "Norvessa: %s\n", text.c_str());
+    NorvessaApplication app(argc, argv);
+    app.setApplicationName("Norvessa");
+    applyLook(app, folders);
+    SkinErrorBox box;
+    box.show(text);
+    return 1;
 }
 
 int runDatabaseNotFound(int argc, char** argv, const ProgramFolders& folders) {
@@ -112,6 +125,13 @@ int runProgram(int argc, char** argv) {
     // (su, ssh -X, no logind) puts elsewhere; the one beside the database keeps
     // every copy of this database out, wherever it was started from. A missing
     // database gets no lock file: its window below creates nothing.
+    if (const std::string foreign = prepared ? foreignDatabaseProblem(database) : std::string();
+        !foreign.empty()) {
+        const int rc = runStartupError(argc, argv, folders, foreign);
+        shutdownDatabaseLibrary();
+        return rc;
+    }
+
     struct stat st {};
     if (prepared && ::stat(database.c_str(), &st) == 0) {
         std::string whyNot;

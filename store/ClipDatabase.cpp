@@ -1,6 +1,8 @@
 #include "store/ClipDatabase.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -73,6 +75,12 @@ bool useWriteAheadLog(sqlite3* db) {
 constexpr std::chrono::milliseconds kBusyPause{10};
 
 }  // namespace
+
+std::string foreignDatabaseProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return std::string();
+    return fullPath(path) + " belongs to another user: Norvessa keeps clips only in a file of its own user";
+}
 
 // ---------------------------------------------------------------- TClipStatement
 
@@ -315,6 +323,8 @@ void TClipDatabase::openFile(bool tune) {
     // SQLite would stop at an embedded NUL and open a different file.
     if (fileName_.find('\0') != std::string::npos)
         throw SqliteError(SQLITE_CANTOPEN, "Cannot open file " + fullPath(fileName_));
+    if (const std::string foreign = foreignDatabaseProblem(fileName_); !foreign.empty())
+        throw SqliteError(SQLITE_CANTOPEN, foreign);
 
     sqlite3* handle = nullptr;
     int rc =

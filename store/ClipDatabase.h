@@ -166,6 +166,12 @@ class TClipDatabase {
     std::unique_ptr<WalCheckpointer> checkpointer_;  // with the log, on a tuned connection
 };
 
+// Why the file at `path` is no database of this user's: it (or the file a link
+// leads to) belongs to another user, who could read every clip stored in it. Empty
+// when it is this user's, or missing (opening it then says so). Every open refuses
+// such a file with this text.
+std::string foreignDatabaseProblem(const std::string& path);
+
 // Result codes a caller may wait out: another connection holds the file
 // (SQLITE_BUSY, SQLITE_LOCKED), or the disk has no room (SQLITE_FULL).
 bool isLockedError(const SqliteError& error);

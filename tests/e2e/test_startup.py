@@ -75,6 +75,33 @@ class StartupTest(harness.TestCase):
         self.assertFalse(os.path.exists(program.db_path))
         self.assertFalse(os.path.exists(program.ini_path))
 
+    def test_a_database_of_another_user_is_refused_by_name(self):
+        # A portable folder others may write to, whose database leads to a file
+        # another user owns and everyone may write: clips stored there are theirs.
+        theirs = os.path.join(self.tmp, "theirs.db")
+        shutil.copy(os.path.join(harness.program_dir(), "ClipsData.db"), theirs)
+        try:
+            os.chown(theirs, 65534, 65534)
+        except PermissionError:
+            self.skipTest("only root can hand a file to another user")
+        os.chmod(theirs, 0o666)
+        program = self.session.program(database=False)
+        os.symlink(theirs, program.db_path)
+        before = tree(self.tmp)
+        program.start()
+
+        program.wait_dialog()
+        texts = self.atspi.box_texts(program.pid)
+        self.assertTrue(any(program.db_path in t and "another user" in t for t in texts), texts)
+        self.assertEqual(program.close_dialogs(), 1)
+        self.assertNotEqual(program.wait_exit(), 0)
+        self.assertEqual(tree(self.tmp), before, "nothing is written beside or into their file")
+        self.assertFalse(os.path.exists(theirs + ".lock"))
+
+        listed = program.command("list")
+        self.assertEqual(listed.returncode, 1)
+        self.assertIn(b"another user", listed.stderr)
+
     def test_started_from_another_folder_it_uses_the_files_beside_the_executable(self):
         # Decoys in the working directory: a database and settings the program must not use.
         elsewhere = os.path.join(self.tmp, "elsewhere")
