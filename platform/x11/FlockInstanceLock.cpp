@@ -60,10 +60,15 @@ std::string fileNameFor(const std::string& name) {
 LockResult lockFile(const std::string& path, int& fd, std::string& whyNot) {
     constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int opened = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
-    if (opened < 0 && (errno == EROFS || errno == EACCES)) opened = ::open(path.c_str(), O_RDONLY | kFlags);
+    int error = errno;
+    if (opened < 0 && (error == EROFS || error == EACCES)) {
+        opened = ::open(path.c_str(), O_RDONLY | kFlags);
+        // No file to borrow: why it could not be made is the reason.
+        if (opened < 0 && errno != ENOENT) error = errno;
+    }
     if (opened < 0) {
-        whyNot = path + (errno == ELOOP ? std::string(" is a symbolic link")
-                                        : ": " + std::string(std::strerror(errno)));
+        whyNot = path + (error == ELOOP ? std::string(" is a symbolic link")
+                                        : ": " + std::string(std::strerror(error)));
         return LockResult::Failed;
     }
 
