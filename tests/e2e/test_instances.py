@@ -5,7 +5,7 @@ the fallback folder /tmp/norvessa-UID planted by someone else.
 The fallback folder is a fixed path outside the session, so the whole test
 runs in a mount namespace of its own with a /tmp of its own: nothing planted
 here is seen by any other program on the machine, and no other program's
-folder is seen here.
+folder is seen here (the program folder given must therefore lie outside /tmp).
 """
 
 import os
