@@ -8,6 +8,7 @@ option.ini is made unwritable with a read-only bind mount over the file
 read-only file system, while the database beside it stays writable.
 """
 
+import ctypes
 import os
 import signal
 import sys
@@ -189,6 +190,27 @@ class StartStopTest(harness.TestCase):
                     self.assertEqual(program.ini()["position"], {"positionx": "270", "positiony": "70"})
                 self.expect_ended_cleanly(program)
                 self._end_programs()
+
+
+    def test_a_program_that_dies_of_a_fault_says_how(self):
+        program = self.start_with_clips()
+        program.main_window()
+        # What a fault in the user-interface thread does: the signal goes to that
+        # thread (tgkill), where the program waits for its next event.
+        self.assertEqual(ctypes.CDLL(None, use_errno=True).tgkill(program.pid, program.pid, signal.SIGSEGV), 0)
+        self.assertEqual(program.wait_exit(), -signal.SIGSEGV)
+        with self.assertRaises(harness.WaitTimeout) as raised:
+            program.check_alive()
+        told = str(raised.exception)
+        self.assertIn("program (killed by SIGSEGV)", told)
+        # The program's own report, its frames resolved to functions and lines.
+        self.assertIn("Norvessa: killed by SIGSEGV sent by process %d" % os.getpid(), told)
+        self.assertRegex(told, r"norvessa::runProgram\(int, char\*\*\) at \S*app/Startup\.cpp:\d+")
+        # A test that never looks is failed when it ends, with the same words.
+        with self.assertRaises(AssertionError) as ended:
+            self._end_programs()
+        self.assertIn("program (killed by SIGSEGV)", str(ended.exception))
+        self.assertRegex(str(ended.exception), r"norvessa::runProgram\(int, char\*\*\) at \S*app/Startup\.cpp:\d+")
 
 
 def harness_ini(text):

@@ -116,8 +116,13 @@ class TestCase(unittest.TestCase):
         self.session.clipboard_owners = []
         for program in self.session.programs:
             program.kill()
-        self.session.programs = []
+        programs, self.session.programs = self.session.programs, []
         self.session.move_pointer_away()
+        # Whether or not the test looked: a program that died of a fault, or
+        # that a sanitizer found fault with (also at its end, just now), fails it.
+        faults = [program.log() for program in programs if program.died() or program.sanitizer_report()]
+        if faults:
+            raise AssertionError("a program of this test failed:\n" + "\n".join(faults))
 
     def start(self, cwd=None, **kw):
         """A fresh copy of the program, started; see Program for the options."""
@@ -153,6 +158,10 @@ def wait_for(predicate, what, timeout=None, context=None):
             message = "timed out after %.0f s waiting for %s (last: %r)" % (timeout, what, last)
             if context is not None:
                 message += "\n" + context()
+            # A wait that names no program still says which one died meanwhile.
+            for program in _session.programs if _session is not None else []:
+                if program.died() and program.log_path not in message:
+                    message += "\n" + program.log()
             raise WaitTimeout(message)
         time.sleep(POLL)
 
@@ -649,6 +658,72 @@ def _terminate(proc):
         proc.wait(5)
 
 
+# --- how a program ended ----------------------------------------------------------------
+
+# The signals of a fault; the program writes a backtrace before it dies of one
+# (app/CrashReport.cpp).
+FAULT_SIGNALS = (signal.SIGSEGV, signal.SIGBUS, signal.SIGABRT, signal.SIGFPE, signal.SIGILL)
+# The first line of each sanitizer's report.
+SANITIZER_REPORTS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b": runtime error: ",
+                     b"WARNING: ThreadSanitizer")
+
+
+def end_state(returncode):
+    """A process' return code in words: "running", "ended with exit code 1",
+    "killed by SIGSEGV"."""
+    if returncode is None:
+        return "running"
+    if returncode < 0:
+        try:
+            return "killed by %s" % signal.Signals(-returncode).name
+        except ValueError:
+            return "killed by signal %d" % -returncode
+    return "ended with exit code %d" % returncode
+
+
+_FRAME = re.compile(r"^(?P<module>/[^(\s]+)\((?P<symbol>[^)+]*)\+0x(?P<offset>[0-9a-f]+)\) ?\[0x[0-9a-f]+\]$")
+
+
+def resolve_backtrace(output):
+    """The frames of the last crash report in a program's output (module(+offset)
+    lines, as backtrace_symbols_fd writes them) as "#N function at file:line",
+    read from the debug information with addr2line; frames that have none keep
+    their symbol or their module."""
+    start = output.rfind(b"Norvessa: killed by ")
+    if start < 0:
+        return ""
+    frames = []
+    for line in output[start:].decode(errors="replace").splitlines()[1:]:
+        if line.startswith("Norvessa: end of backtrace"):
+            break
+        m = _FRAME.match(line.strip())
+        frames.append(m.groupdict() if m else {"module": line.strip(), "symbol": "", "offset": None})
+    resolved = []
+    for number, frame in enumerate(frames):
+        text = "%s %s" % (frame["module"], frame["symbol"])
+        if frame["offset"] and not frame["symbol"]:
+            # (a return address: the call is the byte before it)
+            address = "%#x" % max(int(frame["offset"], 16) - 1, 0)
+            try:
+                out = subprocess.run(["addr2line", "-f", "-C", "-i", "-e", frame["module"], address],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+                lines = out.splitlines()
+                places = ["%s at %s" % (lines[i], lines[i + 1]) for i in range(0, len(lines) - 1, 2)
+                          if lines[i] != "??"]
+                if places:
+                    text = " / inlined in ".join(places)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+        elif frame["symbol"]:
+            try:
+                text = "%s in %s" % (subprocess.run(["c++filt", frame["symbol"]], stdout=subprocess.PIPE,
+                                                    timeout=30).stdout.decode().strip(), frame["module"])
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+        resolved.append("  #%d %s" % (number, text))
+    return "backtrace, resolved:\n" + "\n".join(resolved) + "\n"
+
+
 # --- one copy of the program -----------------------------------------------------------
 
 def _overlaid(base, env):
@@ -671,6 +746,7 @@ class Program:
         self.session = session
         self.proc = None
         self.log_path = None
+        self.signals_sent = set()
         if appdir is None:
             appdir = os.path.join(session.unique_dir("app"), "Norvessa")
             shutil.copytree(program_dir(), appdir, symlinks=True, ignore=shutil.ignore_patterns('.*.new'))
@@ -719,20 +795,48 @@ class Program:
 
     def kill(self, sig=signal.SIGTERM):
         if self.alive():
+            self.signals_sent.add(sig)
             self.proc.send_signal(sig)
             try:
-                self.proc.wait(5)
+                # (time for a sanitized program's leak check at its end)
+                self.proc.wait(10)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait(5)
 
+    def died(self):
+        """True when the program ended of a fault signal that this harness did not send."""
+        return (self.proc is not None and self.proc.poll() is not None and self.proc.returncode < 0
+                and -self.proc.returncode in FAULT_SIGNALS and -self.proc.returncode not in self.signals_sent)
+
+    def output(self):
+        if not self.log_path:
+            return b""
+        with open(self.log_path, "rb") as f:
+            return f.read()
+
+    def sanitizer_report(self):
+        """The output from a sanitizer's first report on (at most 12,000 characters), or ""."""
+        output = self.output()
+        starts = [i for i in (output.find(marker) for marker in SANITIZER_REPORTS) if i >= 0]
+        if not starts:
+            return ""
+        start = output.rfind(b"\n", 0, min(starts)) + 1
+        return output[start:start + 12000].decode(errors="replace")
+
     def log(self):
+        """The end of the program's output, headed by whether it runs or how it
+        ended; after a crash the backtrace resolved, and a sanitizer's report whole."""
         if not self.log_path:
             return ""
         # A program that died says nothing of its own: its end is told here.
-        state = "running" if self.alive() else "ended with %s" % self.proc.returncode
-        with open(self.log_path, "rb") as f:
-            return "program (%s) output:\n%s" % (state, f.read()[-4000:].decode(errors="replace"))
+        state = end_state(self.proc.poll())
+        output = self.output()
+        text = "program (%s) output:\n%s" % (state, output[-4000:].decode(errors="replace"))
+        report = self.sanitizer_report()
+        if report and report not in text:
+            text += "\nsanitizer report:\n" + report
+        return text + resolve_backtrace(output)
 
     def command(self, *args, input=None, timeout=None, env=None):
         """The program's command line (list, get, add, quit ...) with the session's
@@ -806,7 +910,7 @@ class Program:
 
     def check_alive(self):
         if not self.alive():
-            raise WaitTimeout("the program ended (exit %s)\n%s" % (self.proc.returncode, self.log()))
+            raise WaitTimeout("the program ended\n" + self.log())
         return True
 
     # files -------------------------------------------------------------------------
