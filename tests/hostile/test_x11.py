@@ -482,7 +482,8 @@ class Owners(HostileCase):
             "it is not stored" % self.LIMIT])
         peak = memory_kb(p.pid, "VmHWM")
         self.report("endless", peak, click_ms, "(the largest clip is %.0f MB)" % (self.LIMIT / MB))
-        self.assertLess(peak * 1024, self.LIMIT + 100 * MB)
+        if not harness.sanitized():  # (AddressSanitizer keeps freed blocks a while, and a shadow)
+            self.assertLess(peak * 1024, self.LIMIT + 100 * MB)
         # A click that waits for the transfer would wait seconds; the figure is
         # what a user meets, the bound leaves room for a machine busy elsewhere.
         self.assertLess(click_ms, 1000)

@@ -48,6 +48,20 @@ def program_dir():
     return _program_dir
 
 
+_sanitized = None
+
+
+def sanitized():
+    """True when the program under test is built with a sanitizer (make sanitize):
+    its memory is then the sanitizer's as much as its own, and a bound on it
+    says nothing about the program."""
+    global _sanitized
+    if _sanitized is None:
+        needed = run(["readelf", "-d", os.path.join(program_dir(), "norvessa")]).stdout
+        _sanitized = b"libasan.so" in needed or b"libtsan.so" in needed
+    return _sanitized
+
+
 def make_database(path, clips):
     """A copy of the delivered empty database holding the given text clips, in this order."""
     shutil.copyfile(os.path.join(program_dir(), "ClipsData.db"), path)
