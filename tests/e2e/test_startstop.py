@@ -198,20 +198,24 @@ class StartStopTest(harness.TestCase):
         # What a fault in the user-interface thread does: the signal goes to that
         # thread (tgkill), where the program waits for its next event.
         self.assertEqual(ctypes.CDLL(None, use_errno=True).tgkill(program.pid, program.pid, signal.SIGSEGV), 0)
-        self.assertEqual(program.wait_exit(), -signal.SIGSEGV)
+        if harness.sanitized():
+            # A sanitizer's handler stays in place, and its report says how.
+            self.assertEqual(program.wait_exit(), 1)
+            told_by = [r"program \(ended with exit code 1\)", r"ERROR: AddressSanitizer: SEGV"]
+        else:
+            self.assertEqual(program.wait_exit(), -signal.SIGSEGV)
+            # The program's own report, its frames resolved to functions and lines.
+            told_by = [r"program \(killed by SIGSEGV\)",
+                       r"Norvessa: killed by SIGSEGV sent by process %d" % os.getpid(),
+                       r"norvessa::runProgram\(int, char\*\*\) at \S*app/Startup\.cpp:\d+"]
         with self.assertRaises(harness.WaitTimeout) as raised:
             program.check_alive()
-        told = str(raised.exception)
-        self.assertIn("program (killed by SIGSEGV)", told)
-        # The program's own report, its frames resolved to functions and lines.
-        self.assertIn("Norvessa: killed by SIGSEGV sent by process %d" % os.getpid(), told)
-        self.assertRegex(told, r"norvessa::runProgram\(int, char\*\*\) at \S*app/Startup\.cpp:\d+")
         # A test that never looks is failed when it ends, with the same words.
         with self.assertRaises(AssertionError) as ended:
             self._end_programs()
-        self.assertIn("program (killed by SIGSEGV)", str(ended.exception))
-        self.assertRegex(str(ended.exception), r"norvessa::runProgram\(int, char\*\*\) at \S*app/Startup\.cpp:\d+")
-
+        for told in (str(raised.exception), str(ended.exception)):
+            for pattern in told_by:
+                self.assertRegex(told, pattern)
 
 def harness_ini(text):
     """An option.ini text as Program.ini() reads one."""
