@@ -122,9 +122,11 @@ class LayoutsTest(harness.TestCase):
         steps.turn_on_sound_and_logon_entry(self, program)
         self.capture_with_sound(program, "portable capture", os.path.join(folder, "sound", "ok.wav"))
         self.assertEqual(program.ini()["sound"]["enablesound"], "1")
-        # (and the database's own side files, such as its write-ahead log)
+        # (and the database's own side files, such as its write-ahead log; the
+        # lock file that keeps a second copy off this database stays, as lock
+        # files do: removing it at the end would let two copies lock two files)
         self.assertEqual(sorted(n for n in os.listdir(folder) if not n.startswith("ClipsData.db-")),
-                         ["ClipsData.db", "norvessa", "option.ini", "sound"])
+                         ["ClipsData.db", "ClipsData.db.lock", "norvessa", "option.ini", "sound"])
         self.assertEqual(os.listdir(elsewhere), [])
         # No per-user folder of the installed layout is made.
         for made in (os.path.join(home, ".local", "share", "norvessa"), os.path.join(home, ".config", "norvessa")):
