@@ -296,14 +296,12 @@ void MainWindow::buildPages() {
     });
     connectGuarded(foundGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
     connectGuarded(foundGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
-    connectGuarded(clipGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onClipGridMouseMove);
-    connectGuarded(clipGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onClipGridMouseLeave);
+    connectHover(*clipGrid, [this] { return windows_.clipPropertiesWindow(); });
     connectGuarded(deleteSelectedFoundButton, &QPushButton::clicked, this,
                    &MainWindow::onDeleteSelectedFoundClicked);
     connectGuarded(deleteAllFoundButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllFoundClicked);
     connectGuarded(foundGrid, &ClipGrid::gridClick, this, &MainWindow::onFoundGridClicked);
-    connectGuarded(foundGrid, &ClipGrid::gridMouseMove, this, &MainWindow::onFoundGridMouseMove);
-    connectGuarded(foundGrid, &ClipGrid::gridMouseLeave, this, &MainWindow::onFoundGridMouseLeave);
+    connectHover(*foundGrid, [this] { return windows_.foundClipPropertiesWindow(); });
     connectGuarded(pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0)
             onNormalPageShown();
@@ -871,32 +869,16 @@ void MainWindow::onRestoreTriggered() {
     session_.restoreFrom(restoreDialog->fileName().toStdString());
 }
 
-void MainWindow::onClipGridMouseMove(int x, int y) {
-    HoverWindow window;
-    if (ClipPropertiesWindow* detail = windows_.clipPropertiesWindow()) {
-        window.isVisible = [detail] { return detail->isVisible(); };
-        window.close = [detail] { detail->writeBackAndHide(); };
-        window.showFor = [detail](int row) { detail->showForRow(row); };
-    }
-    hoverMouseMove(clips(), *clipGrid, clipGrid->hover(), x, y, window, *services_.clock);
-}
-
-void MainWindow::onClipGridMouseLeave() {
-    hoverMouseLeave(clipGrid->hover());
-}
-
-void MainWindow::onFoundGridMouseMove(int x, int y) {
-    HoverWindow window;
-    if (FoundClipPropertiesWindow* detail = windows_.foundClipPropertiesWindow()) {
-        window.isVisible = [detail] { return detail->isVisible(); };
-        window.close = [detail] { detail->writeBackAndHide(); };
-        window.showFor = [detail](int row) { detail->showForRow(row); };
-    }
-    hoverMouseMove(searchResults(), *foundGrid, foundGrid->hover(), x, y, window, *services_.clock);
-}
-
-void MainWindow::onFoundGridMouseLeave() {
-    hoverMouseLeave(foundGrid->hover());
+void MainWindow::connectHover(ClipGrid& grid, std::function<AbstractClipPropertiesWindow*()> windowOf) {
+    // Entering another row's icon closes the window shown (writing back its
+    // edits) before that row's wait; resting there shows the window for it.
+    connectGuarded(&grid.hover(), &HoverController::hoverStarted, this, [windowOf] {
+        AbstractClipPropertiesWindow* detail = windowOf();
+        if (detail && detail->isVisible()) detail->writeBackAndHide();
+    });
+    connectGuarded(&grid.hover(), &HoverController::hoverRested, this, [windowOf](int row, QPoint) {
+        if (AbstractClipPropertiesWindow* detail = windowOf()) detail->showForRow(row);
+    });
 }
 
 void MainWindow::onNormalPageShown() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ class QToolButton;
 
 namespace norvessa {
 
+class AbstractClipPropertiesWindow;
 class ClipGrid;
 class ClipList;
 class ClipPropertiesWindow;
@@ -120,10 +122,8 @@ class MainWindow : public SkinForm {
 
     void onClipGridClicked();
     void onClipGridEntered();
-    void onClipGridMouseMove(int x, int y);
-    void onClipGridMouseLeave();
-    void onFoundGridMouseMove(int x, int y);
-    void onFoundGridMouseLeave();
+    // Shows `grid`'s properties window (made on first use) where its hover rests.
+    void connectHover(ClipGrid& grid, std::function<AbstractClipPropertiesWindow*()> windowOf);
     void onNormalPageShown();
     void onNormalPageLeft();
     void onSearchPageShown();

@@ -38,7 +38,7 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     ClipList& list = model_.list();
     const int position = list.positionForRow(index.row());
     if (position < 0) return;
-    ClipListEntry& entry = list.at(position);
+    const ClipListEntry& entry = list.entries()[static_cast<std::size_t>(position)];
     const bool known = model_.textOnly() || entry.dataFormat == kTextClip || entry.dataFormat == kBitmapClip;
     if (!known) return;
     const QRect r = option.rect;
@@ -47,9 +47,6 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         static const QPixmap pictureIcon = skin::kindImage(1);
         const bool picture = !model_.textOnly() && entry.dataFormat == kBitmapClip;
         painter->drawPixmap(r.left() + 4, r.top() + 7, picture ? pictureIcon : textIcon);
-        auto clamp16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-        entry.iconRect = {clamp16(r.left()), clamp16(r.top()), clamp16(r.right() + 1),
-                          clamp16(r.bottom() + 1)};
     } else {
         painter->save();
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
@@ -178,9 +175,8 @@ void ClipGrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ClipGrid::mouseMoveEvent(QMouseEvent* event) {
-    // Dragging must not sweep the selection across rows; only report the pointer.
-    const QPoint p = event->position().toPoint();
-    emit gridMouseMove(p.x(), p.y());
+    // Dragging must not sweep the selection across rows; only the hover follows the pointer.
+    hover_.mouseMoved(event->position().toPoint());
     event->accept();
 }
 
@@ -214,7 +210,7 @@ void ClipGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ClipGrid::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Leave) emit gridMouseLeave();
+    if (event->type() == QEvent::Leave) hover_.mouseLeft();
     if (event->type() == QEvent::Show || event->type() == QEvent::Resize) syncSideBar();
     return QTableView::viewportEvent(event);
 }

@@ -10,9 +10,8 @@ class QScrollBar;
 
 namespace norvessa {
 
-// Paints a cell: the kind icon at (left + 4, top + 7) in column 0, which also
-// records the cell rectangle in the entry; the title at the same offset in
-// column 1. Nothing for a kind other than text or picture.
+// Paints a cell: the kind icon at (left + 4, top + 7) in column 0, the title at
+// the same offset in column 1. Nothing for a kind other than text or picture.
 class ClipGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -49,7 +48,7 @@ class ClipGrid : public QTableView {
     ClipListModel& gridModel() const { return *model_; }
     ClipList& list() const { return model_->list(); }
     // Where the pointer rests on the grid, for its properties window.
-    HoverState& hover() { return hover_; }
+    HoverController& hover() { return hover_; }
 
   signals:
     // A click on the grid (after the selection moved) or a keyboard move of the
@@ -59,8 +58,6 @@ class ClipGrid : public QTableView {
     void rowEntered();
     void rowDoubleClicked();
     void escapePressed();
-    void gridMouseMove(int x, int y);
-    void gridMouseLeave();
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -79,7 +76,7 @@ class ClipGrid : public QTableView {
 
     ClipListModel* model_;
     QScrollBar* sideBar_;
-    HoverState hover_;
+    HoverController hover_{*this};
     int keptRow_ = 0;
     int keptScroll_ = 0;
 };

@@ -14,21 +14,13 @@ namespace norvessa {
 
 class TClipDatabase;
 
-// The icon cell where it was last painted, in the grid's client coordinates
-// (a grid is never taller or wider than 16-bit coordinates reach; kept small
-// because every clip of a long history carries one).
-struct IconRect {
-    std::int16_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
 // One clip of a list. Its title (at most 40 characters) is kept by the list
 // (ClipList::title), all titles in one block, so a long history costs these
-// 24 bytes and the title's bytes per clip, and no allocation of its own.
+// 16 bytes and the title's bytes per clip, and no allocation of its own.
 struct ClipListEntry {
     std::int64_t id = 0;
     std::int32_t dataFormat = 0;
     std::uint32_t titleAt = 0;  // where the list keeps the title
-    IconRect iconRect;
 };
 
 // What the program puts back on the clipboard when the owner of the content it

@@ -250,7 +250,7 @@ void AbstractClipPropertiesWindow::showText(const std::string& text) {
 
 void AbstractClipPropertiesWindow::placeBesideAnchor() {
     fitToFont();
-    const QPoint anchor = grid_.hover().anchor;
+    const QPoint anchor = grid_.hover().anchor();
     const QSize outer = frameGeometry().size();
     int left = anchor.x() - outer.width();
     if (left < 0) left = anchor.x() + 20;
@@ -338,7 +338,7 @@ std::string AbstractClipPropertiesWindow::contentText() const {
 // --- timers -----------------------------------------------------------------------
 
 void AbstractClipPropertiesWindow::onCloseCheck() {
-    if (grid_.hover().active || pointerOver || keepOpenBox->isChecked() || timerRetryBlocked_) return;
+    if (grid_.hover().active() || pointerOver || keepOpenBox->isChecked() || timerRetryBlocked_) return;
     try {
         writeBackAndHide();
     } catch (...) {

@@ -56,7 +56,7 @@ ClipPropertiesWindow::ClipPropertiesWindow(QWidget* owner, Session& session, Cli
     savePictureDialog->setInitialDir(QString::fromStdString(session.folders().documentsDir));
 
     // Right edge at the anchor, top at its height; every show places it again.
-    move(grid.hover().anchor.x() - frameGeometry().width(), grid.hover().anchor.y());
+    move(grid.hover().anchor().x() - frameGeometry().width(), grid.hover().anchor().y());
 }
 
 ClipPropertiesWindow::~ClipPropertiesWindow() = default;

@@ -227,7 +227,7 @@ TEST(ClipPreload, AFailedReadRaisesItsErrorAndListsWhatWasRead) {
 // titles pile up: whatever the list went through, each entry still shows its
 // own title, cut to 40 characters, and the block holds little beyond them.
 TEST(ClipList, TitlesStayWithTheirEntriesThroughRemovalsRetitlesAndCompaction) {
-    static_assert(sizeof(ClipListEntry) == 24, "a clip of a long history costs 24 bytes and its title");
+    static_assert(sizeof(ClipListEntry) == 16, "a clip of a long history costs 16 bytes and its title");
     ClipList list;
     std::vector<std::pair<std::int64_t, std::string>> expected;  // the same list, kept plainly
     const auto titleOf = [](int i) {

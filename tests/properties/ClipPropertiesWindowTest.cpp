@@ -67,7 +67,7 @@ class ClipItemTest : public PropertiesFixture {
     }
     // The pointer has left the window and the icon column: the close check closes.
     void pointerAway() {
-        hover.active = false;
+        pointOffGrid(mainGrid);
         window.pointerOver = false;
         ui.keepOpenBox->setChecked(false);
     }
@@ -162,7 +162,7 @@ TEST_F(ClipItemTest, APlaceBesideTheAnchorAboveTheScreenBottom) {
         {{600, 200}, 768 - outer.height(), {600 - outer.width(), 768 - outer.height()}},
     };
     for (const Case& c : cases) {
-        hover.anchor = c.anchor;
+        pointAtIcon(mainGrid, c.anchor);
         desktop.setPointer(c.anchor.x(), c.pointerY);
         window.showForRow(0);
         EXPECT_EQ(window.pos(), c.expected) << c.anchor.x() << "," << c.pointerY;
@@ -173,7 +173,7 @@ TEST_F(ClipItemTest, APlaceBesideTheAnchorAboveTheScreenBottom) {
 TEST_F(ClipItemTest, AnEditedTitleIsWrittenOnceAndListedAtOnce) {
     addText("first", "one");
     const std::int64_t id = addText("second", "two");
-    hover.active = true;
+    pointAtIcon(mainGrid);
     window.showForRow(0);
     const QString title = QString::fromUtf8("Grüße aus Köln, an alle, die das hier lesen: fünfzig Zeichen");
     typeTitle(title);
@@ -203,7 +203,10 @@ TEST_F(ClipItemTest, TheCloseCheckWaitsUntilNothingHoldsTheWindow) {
     window.showForRow(0);
     typeTitle("edited");
     for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
-        hover.active = c.hoverActive;
+        if (c.hoverActive)
+            pointAtIcon(mainGrid);
+        else
+            pointOffGrid(mainGrid);
         window.pointerOver = c.pointerOver;
         ui.keepOpenBox->setChecked(c.dontClose);
         window.onCloseCheck();
@@ -392,7 +395,7 @@ TEST_F(ClipItemTest, DraggingThePictureScrollsAtTheRelease) {
 
 TEST_F(ClipItemTest, APictureThatDoesNotLoadShowsNoOtherPicture) {
     addBitmap("good", picture(300, 200));
-    hover.anchor = QPoint(700, 100);
+    pointAtIcon(mainGrid, QPoint(700, 100));
     desktop.setPointer(700, 120);
     window.showForRow(0);
     window.writeBackAndHide();

@@ -30,8 +30,8 @@ TEST_F(ClipItemFindTest, ShowsTheSearchEntryBesideTheSearchGrid) {
     const std::int64_t b = addText("B", "beta");
     addText("C", "gamma");
     findClips({b});  // one result, row 0
-    searchHover.anchor = QPoint(700, 150);
-    hover.anchor = QPoint(10, 10);
+    pointAtIcon(searchGrid, QPoint(700, 150));
+    pointAtIcon(mainGrid, QPoint(10, 10));
     desktop.setPointer(700, 160);
 
     window.showForRow(0);
@@ -48,8 +48,8 @@ TEST_F(ClipItemFindTest, ShowsTheSearchEntryBesideTheSearchGrid) {
     EXPECT_FALSE(ui.reduceButton->isEnabled());
 
     // Its own close check reads the search grid's hover.
-    hover.active = true;
-    searchHover.active = false;
+    pointAtIcon(mainGrid);
+    pointOffGrid(searchGrid);
     window.pointerOver = false;
     window.onCloseCheck();
     EXPECT_FALSE(window.isVisible());

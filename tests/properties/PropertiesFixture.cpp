@@ -71,6 +71,21 @@ void PropertiesFixture::clearCounts() {
     reloads.clear();
 }
 
+void PropertiesFixture::pointAtIcon(ClipGrid& grid) {
+    ASSERT_FALSE(grid.list().empty());
+    grid.hover().mouseMoved(grid.visualRect(grid.model()->index(0, 0)).center());
+    ASSERT_TRUE(grid.hover().active());
+}
+
+void PropertiesFixture::pointAtIcon(ClipGrid& grid, QPoint anchor) {
+    // Off first: the hover takes the anchor as the pointer enters a row.
+    grid.hover().mouseLeft();
+    const QPoint corner = grid.visualRect(grid.model()->index(0, 0)).topLeft();
+    grid.move(grid.pos() + anchor - grid.viewport()->mapToGlobal(corner));
+    pointAtIcon(grid);
+    ASSERT_EQ(grid.hover().anchor(), anchor);
+}
+
 TClipDatabase& PropertiesFixture::openStore() {
     exec(kSchema);
     // The session's connection, as a restore of this file opens it.

@@ -88,6 +88,14 @@ class PropertiesFixture : public ::testing::Test {
     int reloadCalls() const { return static_cast<int>(reloads.count()); }
     void clearCounts();
 
+    // The pointer on row 0's icon cell of `grid`, as the grid tells its hover;
+    // with an anchor, the grid moved first so that the cell's top-left corner is
+    // there on the screen. The list must not be empty.
+    void pointAtIcon(ClipGrid& grid);
+    void pointAtIcon(ClipGrid& grid, QPoint anchor);
+    // The pointer off the grid.
+    static void pointOffGrid(ClipGrid& grid) { grid.hover().mouseLeft(); }
+
     QTemporaryDir dir;
     std::string dbPath;
     PropertiesPlatform fake{dir};
@@ -103,8 +111,6 @@ class PropertiesFixture : public ::testing::Test {
     QWidget owner;
     ClipGrid mainGrid{session.clipsModel(), &owner};
     ClipGrid searchGrid{session.searchResultsModel(), &owner};
-    HoverState& hover = mainGrid.hover();
-    HoverState& searchHover = searchGrid.hover();
     QSignalSpy mainRepaints{&session.clipsModel(), &QAbstractItemModel::dataChanged};
     QSignalSpy searchRepaints{&session.searchResultsModel(), &QAbstractItemModel::dataChanged};
     QSignalSpy reloads{&session.clipsModel(), &QAbstractItemModel::modelReset};
