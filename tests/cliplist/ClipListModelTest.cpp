@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QWidget>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipListModel.h"
@@ -17,10 +22,46 @@ std::pair<int, int> rowsOf(const QList<QVariant>& signal) {
     return {signal.at(1).toInt(), signal.at(2).toInt()};
 }
 
+// Qt's model tester checks the model's answers after every signal against the
+// item-model contract (row counts before and after, indexes, parents, data of
+// each role); it tells of a breach as a warning of its own category, which this
+// collects while it lives.
+class ModelContract {
+  public:
+    explicit ModelContract(QAbstractItemModel& model)
+        : tester_(watching(model), QAbstractItemModelTester::FailureReportingMode::Warning) {}
+    ~ModelContract() { qInstallMessageHandler(previous_); }
+    ModelContract(const ModelContract&) = delete;
+    ModelContract& operator=(const ModelContract&) = delete;
+
+    static std::vector<std::string>& breaches() {
+        static std::vector<std::string> told;
+        return told;
+    }
+
+  private:
+    QAbstractItemModel* watching(QAbstractItemModel& model) {
+        breaches().clear();
+        previous_ = qInstallMessageHandler(record);
+        return &model;
+    }
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type != QtDebugMsg && context.category && std::string_view(context.category) == "qt.modeltest")
+            breaches().push_back(message.toStdString());
+    }
+
+    QtMessageHandler previous_ = nullptr;
+    QAbstractItemModelTester tester_;
+};
+
 class Model : public ::testing::Test {
   protected:
+    void TearDown() override { EXPECT_EQ(ModelContract::breaches(), std::vector<std::string>{}); }
+
     ClipList list;
     ClipListModel model{list, false};
+    // Every test of the model runs under the tester.
+    ModelContract contract{model};
     QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
     QSignalSpy removed{&model, &QAbstractItemModel::rowsRemoved};
     QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
@@ -85,6 +126,33 @@ TEST_F(Model, LoadAndClearResetAndARetitleChangesItsRow) {
     list.clear();
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(inserted.count() + removed.count(), 0);
+}
+
+TEST_F(Model, RunsOfRemovedClipsAndTakenOverListsAreRowsRemovedAndResets) {
+    for (int i = 0; i < 10; ++i) list.append("clip " + std::to_string(i), 1);
+    clearSpies();
+    list.removeEntries(2, 3);  // clips 2-4: rows 5-7
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(rowsOf(removed[0]), std::make_pair(5, 7));
+    list.removeIds({list.at(0).id, list.at(2).id, list.at(6).id});  // clips 0, 5 and 9
+    EXPECT_EQ(removed.count(), 4);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(title(0), "clip 8");
+    EXPECT_EQ(title(3), "clip 1");
+
+    ClipList found;
+    found.appendFound(7, "seventh", 1);
+    found.appendFound(3, "third", 1);
+    list.adoptEntries(found);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(title(0), "third");
+    list.removeEntries(0, 2);  // every entry: a reset, and the blank row
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(model.rowCount(), 1);
+    list.appendFound(4, "fourth", 1);
+    list.clearEntries();
+    EXPECT_EQ(resets.count(), 3);
 }
 
 // The selection is a row index, as it was with every repaint: the newest clip
