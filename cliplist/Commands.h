@@ -25,6 +25,10 @@ void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, cons
 
 // Deletes the clip a grid row shows (nothing when the row lists no clip).
 void deleteSelectedClip(ClipList& clips, TClipDatabase& db, int selectedRow);
+// The listed clip `entry` is deleted: when its content is what goes back on the
+// clipboard once its owner leaves (ClipList::kept), nothing goes back. Call
+// before the entry leaves the list.
+void forgetKeptContentOf(ClipList& clips, const ClipListEntry& entry);
 // Empties the table and the list; IDs start again at 1.
 void deleteAllClips(ClipList& clips, TClipDatabase& db);
 

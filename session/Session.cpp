@@ -308,6 +308,7 @@ void Session::deleteFoundAtRow(std::int32_t row) {
     const std::int32_t position = searchResults_.positionForRow(row);
     if (position < 0) return;
 
+    forgetKeptContentOf(clips_, searchResults_.at(position));
     deleteClip(*store_, searchResults_.at(position).id);
     searchResults_.removeEntry(position);
     emit searchCountChanged(searchResults_.count());
@@ -317,7 +318,10 @@ void Session::deleteFoundAtRow(std::int32_t row) {
 void Session::deleteAllFound() {
     if (!store()) return;
     if (searchResults_.empty()) return;
-    for (const ClipListEntry& entry : searchResults_.entries()) deleteClip(*store_, entry.id);
+    for (const ClipListEntry& entry : searchResults_.entries()) {
+        forgetKeptContentOf(clips_, entry);
+        deleteClip(*store_, entry.id);
+    }
     searchResults_.clearEntries();
     emit searchCountChanged(0);
     clips_.loadFromDatabase(*store_);

@@ -508,6 +508,27 @@ TEST_F(Capture, DeleteSelectedRemovesTheClipTheRowShows) {
     EXPECT_EQ(count(), 1);
 }
 
+// The content that goes back when its owner leaves is a clip's: once the user
+// has deleted that clip, its owner's exit leaves the clipboard empty.
+TEST_F(Capture, ADeletedClipIsNotPutBackWhenItsOwnerExits) {
+    start();
+    copyText("stays");
+    copyImage(picture(9, 7));
+    deleteSelectedButton(*form)->click();  // the newest row is the one selected
+    ASSERT_EQ(count(), 1);
+    fake.clipboard.otherAppClears();
+    settle();
+    EXPECT_TRUE(fake.clipboard.content().image.isNull());
+
+    copyText("doomed");
+    deleteSelectedButton(*form)->click();
+    ASSERT_EQ(count("Content = 'doomed'"), 0);
+    fake.clipboard.otherAppClears();
+    settle();
+    EXPECT_FALSE(fake.clipboard.content().text.has_value());
+    EXPECT_EQ(fake.clipboard.writes(), 0);
+}
+
 TEST_F(Capture, DeleteAllAsksFirstAndThenStartsTheIdsAgain) {
     start();
     copyText("one");
