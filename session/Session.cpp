@@ -66,6 +66,10 @@ Session::Session(const Services& services, QObject* parent) : QObject(parent), s
         },
         [this](const std::exception& e) { services_.errors->show(e.what()); });
     connect(watch_.get(), &ClipboardWatch::stateChanged, this, [this](bool on) {
+        // Nothing that happens while capture is stopped is captured, so nothing
+        // of it is put back either: an owner that leaves meanwhile takes its
+        // content with it, also when capture comes on again afterwards.
+        if (!on) clips_.kept = KeptContent{};
         setCaptureState(on ? "Capturing" : "Capture Stopped");
         emit capturingChanged(on);
     });

@@ -444,6 +444,21 @@ TEST_F(Capture, ARetrievalWhileCaptureIsOffIsSkippedWhenCaptureComesOn) {
     EXPECT_NE(dir.readOptions().find("EnableCapture=1"), std::string::npos);
 }
 
+// Content whose owner left while capture was stopped is not put back when
+// capture comes on again: nothing is put back for what happens while stopped.
+TEST_F(Capture, SwitchingCaptureOnPutsNothingBackThatLeftWhileStopped) {
+    start();
+    copyText("captured while on");
+    stopCaptureAction(*form)->trigger();
+    fake.clipboard.otherAppClears();
+    settle();
+    captureAction(*form)->trigger();
+    settle();
+    EXPECT_FALSE(fake.clipboard.content().text.has_value());
+    EXPECT_EQ(fake.clipboard.writes(), 0);
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(Capture, StopCaptureStopsReadingAndCaptureTakesTheContentThere) {
     start();
     stopCaptureAction(*form)->trigger();
