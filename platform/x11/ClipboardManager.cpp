@@ -11,6 +11,7 @@
 // X11 last: its headers define None, Bool, Status and friends.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace norvessa {
@@ -21,6 +22,22 @@ constexpr long kOwnerEvents = XFixesSetSelectionOwnerNotifyMask | XFixesSelectio
                               XFixesSelectionClientCloseNotifyMask;
 // How long to wait for the X server to stamp a property change with its time.
 constexpr int kTimestampWaitMs = 1000;
+
+// The X client behind a window, as the base of its resource IDs; 0 when the
+// server cannot tell (no X-Resource extension, the window is gone).
+unsigned long clientOf(Display* display, Window window) {
+    XResClientIdSpec query;
+    query.client = window;
+    query.mask = XRES_CLIENT_ID_XID_MASK;
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    if (XResQueryClientIds(display, 1, &query, &count, &values) != Success) return 0;
+    unsigned long client = 0;
+    for (long i = 0; i < count && client == 0; ++i)
+        if (XResGetClientIdType(&values[i]) == XRES_CLIENT_ID_XID) client = values[i].spec.client;
+    XResClientIdsDestroy(count, values);
+    return client;
+}
 
 }  // namespace
 
@@ -46,6 +63,9 @@ ClipboardManager::ClipboardManager() : atoms_(std::make_unique<Atoms>()) {
         display_ = nullptr;
         return;
     }
+    int resEventBase = 0;
+    int resErrorBase = 0;
+    hasXRes_ = XResQueryExtension(display_, &resEventBase, &resErrorBase);
     Atoms& a = *atoms_;
     a.clipboard = XInternAtom(display_, "CLIPBOARD", False);
     a.manager = XInternAtom(display_, "CLIPBOARD_MANAGER", False);
@@ -197,9 +217,14 @@ void ClipboardManager::answerRequest(void* raw) {
             answered = true;
         } else if (request.target == a.saveTargets) {
             // The content was taken when it was copied; whether it stays is the
-            // program's decision, asked now while the owner waits.
-            const unsigned long asking = XGetSelectionOwner(display_, a.clipboard);
-            answered = asking != None && handover_ && handover_(asking);
+            // program's decision, asked now while the owner waits. Only the
+            // owner's own program may ask (its requestor is a window of the same
+            // client): a yes for anyone else would put back content that its
+            // owner later clears on purpose.
+            const unsigned long owner = XGetSelectionOwner(display_, a.clipboard);
+            const unsigned long client = owner != None && hasXRes_ ? clientOf(display_, owner) : 0;
+            answered = client != 0 && clientOf(display_, request.requestor) == client && handover_ &&
+                       handover_(owner);
         }
     }
     XEvent reply{};

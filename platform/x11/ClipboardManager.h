@@ -22,6 +22,7 @@ namespace norvessa {
 //   when the manager holding it lets go), and answers the freedesktop
 //   clipboard-manager handover: an owner about to exit converts
 //   CLIPBOARD_MANAGER to SAVE_TARGETS, and waits for our answer before it goes.
+//   A request from any program but the owner's is refused.
 //   Another manager that holds the selection is left alone.
 //
 // Without an X display, or without XFixes, it does nothing and reports nothing.
@@ -71,6 +72,8 @@ class ClipboardManager {
     unsigned long owner_ = 0;
     unsigned long vanished_ = 0;
     bool isManager_ = false;
+    // The server tells the client behind a window (X-Resource).
+    bool hasXRes_ = false;
     unsigned long managerSince_ = 0;
     struct Atoms;
     std::unique_ptr<Atoms> atoms_;

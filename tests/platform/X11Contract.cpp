@@ -472,6 +472,39 @@ TEST(ClipboardManager, AnotherManagerIsLeftAloneUntilItGoes) {
     EXPECT_FALSE(asked);
 }
 
+// Only the owner of the clipboard hands its content over: a request from any
+// other program (which could otherwise make a deliberate clear undone later)
+// is refused without asking.
+TEST(ClipboardManager, AHandoverIsAnsweredForTheClipboardOwnerOnly) {
+    X11ClipboardDriver driver;
+    driver.otherAppWritesKeepable("owned by the first");
+    int asked = 0;
+    driver.clipboard().setHandoverHandler([&asked](std::uint64_t) { return ++asked > 0; });
+
+    QProcess stranger;  // holds PRIMARY only
+    stranger.start(SELECTION_OWNER, {"--selection", "PRIMARY", "text", "a stranger"});
+    ASSERT_TRUE(stranger.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("owner") && stranger.waitForReadyRead(10000))
+        out += stranger.readAllStandardOutput();
+    stranger.write("handover\n");
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains("handover ") && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        stranger.waitForReadyRead(5);
+        out += stranger.readAllStandardOutput();
+    }
+    EXPECT_TRUE(out.contains("handover no")) << out.toStdString();
+    EXPECT_EQ(asked, 0);
+
+    EXPECT_TRUE(driver.otherAppHandsOver());
+    EXPECT_EQ(asked, 1);
+    driver.clipboard().setHandoverHandler({});
+    stranger.kill();
+    stranger.waitForFinished(10000);
+}
+
 // A process that is none, or gone, has no executable path.
 TEST(OwnerPath, NoPathForAProcessThatIsNoneOrGone) {
     QProcess p;
