@@ -75,32 +75,41 @@ std::optional<std::string> capturedText(CaptureContext& c) {
     if (!reference.matches(stored)) return std::nullopt;  // edited since
     return stored;
 }
+enum class PutBack {
+    No,       // nothing to put back
+    Done,     // the content captured last is back
+    TooLate,  // another program has copied since: its change is read next
+};
 
 // The clipboard is empty: when the owner of the content captured last went
-// away (or had asked that it be kept), that content goes back on the clipboard
-// as a retrieval would write it. True when it did.
-bool putBack(CaptureContext& c) {
+// away (or had asked that it be kept), that content goes back on the clipboard,
+// as a retrieval gives it, unless another program has copied meanwhile.
+PutBack putBack(CaptureContext& c) {
     KeptContent& kept = c.clips.kept;
-    if (kept.kind == KeptContent::Kind::None || !c.writeOwn) return false;
+    if (kept.kind == KeptContent::Kind::None || !c.writeOwn) return PutBack::No;
     const std::uint64_t vanished = c.clipboard.vanishedOwner();
-    if (!kept.handedOver && (vanished == 0 || vanished != kept.owner)) return false;
+    if (!kept.handedOver && (vanished == 0 || vanished != kept.owner)) return PutBack::No;
+    bool back = false;
     if (kept.kind == KeptContent::Kind::Text) {
         const std::optional<std::string> text = capturedText(c);
-        if (!text) return false;
-        c.writeOwn([&] { c.clipboard.setText(*text); });
+        if (!text) return PutBack::No;
+        back = c.clipboard.putBackText(*text);
     } else {
         auto statement = c.database.prepare(sql::SelectClipContent);
         statement->bindInt64(1, kept.clipId);
-        if (statement->step() != StepResult::Row) return false;  // the clip was deleted meanwhile
+        if (statement->step() != StepResult::Row) return PutBack::No;  // the clip was deleted meanwhile
         const auto* data = static_cast<const char*>(statement->columnBlob(0));
-        const QImage image = bmpToBitmap(data, static_cast<std::size_t>(statement->columnBytes(0)));
-        c.writeOwn([&] { c.clipboard.setBitmap(image); });
+        const auto size = static_cast<std::size_t>(statement->columnBytes(0));
+        // A picture that does not load is reported, as its retrieval reports it.
+        if (!plainBgrRowsOf(data, size)) (void)bmpToBitmap(data, size);
+        back = c.clipboard.putBackBitmapFile(QByteArray(data, statement->columnBytes(0)));
     }
+    if (!back) return PutBack::TooLate;
     // The program owns it now: only the user's next copy replaces it, and a
     // program that empties the clipboard on purpose later is obeyed.
     kept.owner = 0;
     kept.handedOver = false;
-    return true;
+    return PutBack::Done;
 }
 
 }  // namespace
@@ -189,7 +198,14 @@ bool CaptureQueue::add(CaptureContext& c, ClipboardContent content, const Clipbo
         // Neither text nor a picture. What waits is stored first: an emptied
         // clipboard may get the content captured last back.
         storeAll(c);
-        if (putBack(c)) return true;
+        switch (putBack(c)) {
+            case PutBack::Done:
+                return true;
+            case PutBack::TooLate:
+                return false;  // the newer copy decides what the reference is
+            case PutBack::No:
+                break;
+        }
         c.clips.lastClipText.clear();
         c.clips.kept = KeptContent{};
         return false;

@@ -37,7 +37,7 @@ struct CaptureContext {
     std::function<void(const std::exception&)> reportError;
     // Runs a write of the program's own (ClipboardWatch::writeOwn). Given, the
     // content captured last is put back when its owner goes away and leaves the
-    // clipboard empty, as a retrieval would put it back.
+    // clipboard empty (Clipboard::putBackText, putBackBitmapFile).
     std::function<void(const std::function<void()>&)> writeOwn;
 };
 

@@ -104,6 +104,18 @@ class Clipboard {
     // because a living owner emptied it on purpose: that owner's token.
     // Otherwise 0.
     virtual std::uint64_t vanishedOwner() { return 0; }
+    // Puts content captured earlier back on a clipboard its owner left empty
+    // (see vanishedOwner()), the program holding it from then on. Unlike a
+    // write, only while the clipboard still has no owner, and so that any copy
+    // another program makes from then on wins over it (also one that program
+    // stamped before the put-back went out). No change is reported for the
+    // put-back itself. True when the content is back; false when another owner
+    // has the clipboard by then (its change is reported as any other).
+    virtual bool putBackText(const std::string& utf8) = 0;
+    // The same for a picture kept as the bytes of a BMP file (as
+    // setBitmapFile offers it).
+    virtual bool putBackBitmapFile(QByteArray bmp) = 0;
+
     // Owners that follow the desktop's clipboard-manager convention ask, just
     // before they exit, that their content be kept after them. The handler gets
     // the asking owner's token and answers whether the program keeps that

@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include <QByteArray>
 
 struct _XDisplay;
 class QSocketNotifier;
@@ -24,6 +29,8 @@ namespace norvessa {
 //   CLIPBOARD_MANAGER to SAVE_TARGETS, and waits for our answer before it goes.
 //   A request from any program but the owner's is refused.
 //   Another manager that holds the selection is left alone.
+// - It puts content back on a clipboard its owner left empty, and holds it
+//   there itself (see putBack()).
 //
 // Without an X display, or without XFixes, it does nothing and reports nothing.
 class ClipboardManager {
@@ -53,6 +60,33 @@ class ClipboardManager {
         handover_ = std::move(handler);
     }
 
+    // One target of content held on CLIPBOARD: the X type it is handed over
+    // as, and its bytes, made when first asked for.
+    struct Format {
+        std::string target;
+        std::string type;
+        std::function<QByteArray()> bytes;
+    };
+    // Puts content back on the clipboard its owner left empty (vanishedOwner()),
+    // held by this connection from then on. The toolkit cannot make such a
+    // write: it stamps its writes with the time of the last event it handled
+    // (here the owner's exit), so another program's copy stamped a moment
+    // before that (with the time of the key press that made it) would be
+    // refused by the X server after the put-back, and one that came first
+    // would be overwritten. So the clipboard is taken only if it has no owner,
+    // checked and taken under a server grab, and with the time its last owner
+    // took it: any copy made since wins over the put-back. False when the
+    // clipboard has an owner again: nothing is put back, and that owner's
+    // change is reported as any other.
+    bool putBack(std::vector<Format> formats);
+    // The clipboard holds content put back here that nobody has replaced since.
+    bool holdsClipboard() const { return held_ != nullptr; }
+    // The held content's bytes for `target`; nothing when none is held or it
+    // offers no such target.
+    std::optional<QByteArray> heldData(const std::string& target);
+    // The window the content is held with (the owner() of that time).
+    unsigned long window() const { return window_; }
+
     // Gives up CLIPBOARD_MANAGER and closes the connection. Runs by itself when
     // the application is about to quit: the toolkit hands our own clipboard
     // content to a clipboard manager at its exit and waits for the answer, which
@@ -64,6 +98,12 @@ class ClipboardManager {
     void handle(void* event);
     void tryToBecomeManager();
     void answerRequest(void* request);
+    // A request for the content held on CLIPBOARD: true when answered.
+    bool answerHeld(const void* request, unsigned long property);
+    // One target of it into the requestor's property: true when given.
+    bool answerTarget(unsigned long requestor, unsigned long target, unsigned long property);
+    // The requestor took the last part of a large transfer (or left).
+    void continueTransfer(void* event);
     unsigned long serverTime();
 
     _XDisplay* display_ = nullptr;
@@ -79,6 +119,16 @@ class ClipboardManager {
     std::unique_ptr<Atoms> atoms_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<bool(unsigned long)> handover_;
+    // The time CLIPBOARD's owner of the last notification took it (the server
+    // keeps it when that owner goes away).
+    unsigned long lastChange_ = 0;
+    struct Held;
+    std::unique_ptr<Held> held_;
+    // Large content goes to a requestor in parts (INCR), each once it has taken
+    // the one before.
+    struct Transfer;
+    std::vector<Transfer> transfers_;
+    long partBytes_ = 0;
 };
 
 }  // namespace norvessa

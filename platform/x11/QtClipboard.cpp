@@ -7,12 +7,14 @@
 #include <optional>
 #include <utility>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QObject>
 #include <QStringList>
@@ -154,6 +156,10 @@ QtClipboard::QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager)
         // The owner is asked for once the capture's read is on its way (which
         // that question would only hold up), unless the handler wants it first.
         ownerAtChange_.reset();
+        // A put-back is no change: the clipboard holds what was captured last.
+        if (quiet_ ||
+            (manager_ != nullptr && manager_->holdsClipboard() && ownerAtChange() == manager_->window()))
+            return;
         if (handler_) handler_();
         ownerAtChange();
     });
@@ -188,6 +194,22 @@ struct QtClipboard::PendingRead {
 };
 
 void QtClipboard::read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) {
+    if (heldByManager()) {
+        // Served on this thread: asked for through Qt (or the reader, waited
+        // for), it could never answer.
+        ClipboardContent content;
+        content.owner = ownerAtChange();
+        content.creator = ownerPath();
+        if (std::optional<QByteArray> text = manager_->heldData("UTF8_STRING")) {
+            content.hasText = true;
+            if (request.text) content.text = text->toStdString();
+        } else if (std::optional<QByteArray> bmp = manager_->heldData("image/bmp")) {
+            content.hasBitmap = true;
+            if (request.image) content.bmp = std::move(*bmp);
+        }
+        done(std::move(content));
+        return;
+    }
     if (!reader_ || ownsClipboard()) {
         Clipboard::read(request, std::move(done));
         return;
@@ -259,6 +281,88 @@ bool QtClipboard::ownsClipboard() {
     return (ownerPath_->ownerWindow() & ~toolkitIdMask_) == toolkitIdBase_;
 }
 
+bool QtClipboard::heldByManager() {
+    if (manager_ == nullptr || !manager_->holdsClipboard()) return false;
+    manager_->sync();
+    return manager_->holdsClipboard();
+}
+
+bool QtClipboard::putBack(const std::function<bool()>& byManager, const std::function<void()>& byToolkit) {
+    formats_.reset();
+    if (manager_ != nullptr) {
+        if (!byManager()) return false;
+        // Qt's notification of it, if any, finds this owner and stays quiet.
+        ownerAtChange_ = manager_->window();
+        return true;
+    }
+    // Away from X, no other program can come in between.
+    quiet_ = true;
+    try {
+        byToolkit();
+    } catch (...) {
+        quiet_ = false;
+        throw;
+    }
+    quiet_ = false;
+    return true;
+}
+
+bool QtClipboard::putBackText(const std::string& utf8) {
+    const QByteArray bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return putBack(
+        [&] {
+            // The targets Qt offers for a text, with the same bytes.
+            const auto same = [bytes] { return bytes; };
+            return manager_->putBack(
+                {{"UTF8_STRING", "UTF8_STRING", same},
+                 {"text/plain;charset=utf-8", "text/plain;charset=utf-8", same},
+                 {"STRING", "STRING", [bytes] { return QString::fromUtf8(bytes).toLatin1(); }},
+                 {"TEXT", "UTF8_STRING", same},
+                 {"text/plain", "text/plain", same}});
+        },
+        [&] { setText(utf8); });
+}
+
+bool QtClipboard::putBackBitmapFile(QByteArray bmp) {
+    return putBack(
+        [&] {
+            // The picture formats Qt offers for a stored picture, made as its
+            // retrieval makes them: BMP as stored, PNG (also as Qt's own image
+            // target) from the stored rows, the rest through the toolkit's
+            // writers. (Not offered: the picture as an X pixmap.)
+            const auto png = [bmp] {
+                return fastPngOfBmp(bmp.constData(), static_cast<std::size_t>(bmp.size()));
+            };
+            std::vector<ClipboardManager::Format> formats{
+                {kQtImage.toStdString(), kQtImage.toStdString(), png}};
+            for (const QByteArray& name : QImageWriter::supportedImageFormats()) {
+                const std::string target = "image/" + name.toLower().toStdString();
+                std::function<QByteArray()> make;
+                if (target == kBmp.toStdString()) {
+                    make = [bmp] { return bmp; };
+                } else if (target == kPng.toStdString()) {
+                    make = png;
+                } else {
+                    make = [bmp, name] {
+                        QByteArray out;
+                        try {
+                            QBuffer buffer(&out);
+                            buffer.open(QIODevice::WriteOnly);
+                            QImageWriter(&buffer, name)
+                                .write(bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size())));
+                        } catch (const AppError&) {
+                            out.clear();  // a stored picture that does not load gives nothing
+                        }
+                        return out;
+                    };
+                }
+                formats.push_back({target, target, std::move(make)});
+            }
+            return manager_->putBack(std::move(formats));
+        },
+        [&] { setBitmapFile([bmp] { return bmp; }); });
+}
+
 bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {
     if (!probe_) return true;
     const SelectionProbe::Answer answer = probe_->convert(x11Target, kProbeTimeoutMs);
@@ -272,7 +376,12 @@ bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {
 QStringList QtClipboard::formats() {
     if (unreadable_) throw AppError(kCannotOpen);
     if (formats_) return *formats_;
-    formats_ = listFormats();
+    // Asked through Qt, the content held on this thread could never answer.
+    if (heldByManager())
+        formats_ =
+            manager_->heldData("UTF8_STRING") ? QStringList{kPlain, kPlainUtf8} : QStringList{kQtImage};
+    else
+        formats_ = listFormats();
     return *formats_;
 }
 
@@ -348,6 +457,7 @@ bool QtClipboard::hasBitmap() {
 std::string QtClipboard::getText() {
     const QStringList list = formats();
     if (!list.contains(kPlainUtf8) && !list.contains(kPlain)) return std::string();
+    if (heldByManager()) return manager_->heldData("UTF8_STRING").value_or(QByteArray()).toStdString();
     // Nearly every owner offers UTF8_STRING; its bytes are read on our own
     // connection straight into the text, never into the toolkit's copies. Our
     // own content is Qt's to hand over, and Qt could not answer while we wait.
@@ -397,6 +507,10 @@ void QtClipboard::setText(const std::string& utf8) {
 QImage QtClipboard::getBitmap() {
     const QStringList list = formats();
     QClipboard* cb = clipboard();
+    if (list.contains(kQtImage) && heldByManager()) {
+        const QByteArray bmp = manager_->heldData("image/bmp").value_or(QByteArray());
+        return bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()));
+    }
     if (list.contains(kQtImage) && ownsClipboard()) {
         const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
         return md != nullptr ? qvariant_cast<QImage>(md->imageData()) : QImage();
@@ -418,7 +532,7 @@ QImage QtClipboard::decodeOffered(const QStringList& list, const QString& tried)
 
 QByteArray QtClipboard::getBitmapAsBmp() {
     const QStringList list = formats();
-    const bool ownImage = list.contains(kQtImage) && ownsClipboard();
+    const bool ownImage = list.contains(kQtImage) && (heldByManager() || ownsClipboard());
     if (!ownImage && chooseImageFormat(list, QImageReader::supportedMimeTypes()) == kPng) {
         // Screenshots come as PNG: their rows go straight into the BMP file.
         const QByteArray data = readFormat(kPng, false);

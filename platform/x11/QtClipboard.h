@@ -55,6 +55,10 @@ class QtClipboard : public Clipboard {
     QByteArray getBitmapAsBmp() override;
     void setBitmap(const QImage& image) override;
     void setBitmapFile(std::function<QByteArray()> read) override;
+    // Held by the clipboard manager's connection (ClipboardManager::putBack);
+    // without a manager, written through Qt with the change not reported.
+    bool putBackText(const std::string& utf8) override;
+    bool putBackBitmapFile(QByteArray bmp) override;
     bool isSecret() override;
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
@@ -85,6 +89,12 @@ class QtClipboard : public Clipboard {
     // The clipboard holds our own content: Qt's view of it, as the X server
     // confirms it.
     bool ownsClipboard();
+    // The clipboard holds the content the manager put back.
+    bool heldByManager();
+    // Hands the put-back content to the manager, or (without one) to Qt.
+    bool putBack(const std::function<bool()>& byManager, const std::function<void()>& byToolkit);
+    // A put-back through Qt is under way: its change is not reported.
+    bool quiet_ = false;
     bool ownerAnswersEmpty(const std::string& x11Target, bool isText);
     std::string textTarget();
 

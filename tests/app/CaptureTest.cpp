@@ -201,6 +201,26 @@ TEST_F(Capture, ALongTextIsADuplicateAndComesBackWithoutBeingHeld) {
     EXPECT_TRUE(fake.errors.shown.empty());
 }
 
+// A copy another program makes between the owner's exit and the put-back
+// holds: nothing is put back over it, and it is captured as any copy.
+TEST_F(Capture, ACopyMadeBeforeThePutBackHoldsAndIsCaptured) {
+    start();
+    copyText("from the program that exits");
+    fake.clipboard.holdReads(true);
+    fake.clipboard.otherAppClears();
+    QTest::qWait(20);  // the exit is heard of; its read is on its way
+    fake.clipboard.holdNotifications(true);
+    fake.clipboard.otherAppWritesText("copied right after");
+    fake.clipboard.holdReads(false);
+    settle();
+    fake.clipboard.holdNotifications(false);
+    settle();
+    EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "copied right after");
+    EXPECT_EQ(fake.clipboard.writes(), 0);
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(row(0), "copied right after");
+}
+
 TEST_F(Capture, WhatWasNotCapturedIsNeverPutBack) {
     enum class Then { OwnerExits, OwnerEmptiesIt };
     struct Case {

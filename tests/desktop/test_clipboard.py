@@ -148,6 +148,15 @@ class ContentOutlivesItsOwner(harness.TestCase):
                            stderr=subprocess.PIPE)
         self.assertEqual(r.stderr.split()[0], b"0", r.stderr)
         self.assertEqual(len(self.program.rows()), 1)
+        put_back = self.targets()
+
+        # The same formats as a retrieval of that clip gives, but for the
+        # picture as an X pixmap.
+        self.session.copy_text("something else")
+        self.wait_count(2)
+        self.click_row(1)
+        harness.wait_for(lambda: b"image/png" in self.targets(), "the picture retrieved")
+        self.assertEqual(put_back, [t for t in self.targets() if t not in (b"BITMAP", b"PIXMAP")])
 
     def test_a_qt_program_hands_its_text_over_when_it_quits(self):
         owner = QtOwner(self.session, "handed over by Qt")

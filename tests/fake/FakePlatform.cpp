@@ -172,6 +172,35 @@ void FakeClipboard::setBitmapFile(std::function<QByteArray()> read) {
     setBitmap(image);
 }
 
+bool FakeClipboard::putBackText(const std::string& utf8) {
+    Content c;
+    c.text = utf8;
+    return putBack(std::move(c));
+}
+
+bool FakeClipboard::putBackBitmapFile(QByteArray bmp) {
+    Content c;
+    try {
+        c.image = bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()));
+    } catch (const std::exception&) {
+        c.image = QImage();
+    }
+    return putBack(std::move(c));
+}
+
+bool FakeClipboard::putBack(Content content) {
+    if (owner_ != 0) return false;
+    ++writes_;
+    newOwner(kOwnToken);
+    content_ = std::move(content);
+    failure_ = Failure::None;
+    content_.ownerPath = ownExecutable_;
+    // Nothing is notified: the owner is ours from now on, as after a change.
+    ownerAtChange_ = owner_;
+    vanishedAtChange_ = 0;
+    return true;
+}
+
 bool FakeClipboard::isSecret() {
     checkFormatsReadable();
     if (!content_.secret) return false;

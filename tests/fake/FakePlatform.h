@@ -99,6 +99,10 @@ class FakeClipboard : public Clipboard {
     void setBitmap(const QImage& image) override;
     // Reads the bytes at once: in memory there is nothing to put off.
     void setBitmapFile(std::function<QByteArray()> read) override;
+    // Refused while another owner has the clipboard (also one whose change is
+    // still on its way); no change is notified.
+    bool putBackText(const std::string& utf8) override;
+    bool putBackBitmapFile(QByteArray bmp) override;
     bool isSecret() override;
     std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
@@ -118,6 +122,7 @@ class FakeClipboard : public Clipboard {
   private:
     // A new owner takes the clipboard.
     void newOwner(std::uint64_t token);
+    bool putBack(Content content);
     // Nobody owns the clipboard any more; `vanished` is the owner that went
     // away, or 0 when a living one emptied it.
     void emptied(std::uint64_t vanished);

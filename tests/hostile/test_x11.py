@@ -7,7 +7,8 @@ Classes: Payloads (a 100 MB text, 8K and 10000 x 10000 screenshots, an owner
 killed in the middle of a transfer), BadOwners (owners that never answer,
 malformed pictures), Owners (owners that send without end, trickle, die at the
 request or leave before their text, with the click delay and peak memory of
-each), Burst (a storm of clipboard changes), Security (a password manager's
+each), Burst (a storm of clipboard changes), PutBack (a copy right after an owner
+exits, against the put-back of that owner's content), Security (a password manager's
 secret, file modes under an open umask, a planted lock link).
 
 Environment:
@@ -630,6 +631,54 @@ class Burst(HostileCase):
         if not m:
             self.fail("unexpected burst output %r" % line)
         return int(m.group(1)), int(m.group(2))
+
+
+class PutBack(HostileCase):
+    """An owner exits and another program copies right after, before the program
+    has put the first owner's content back: the second copy must hold and be
+    stored, whether it was stamped after the exit or (as a copy made with the key
+    press's time is) just before it."""
+
+    # Microseconds from the first owner's exit to the second copy; by the last
+    # one the program has put the first owner's text back.
+    DELAYS_US = (0, 200, 400, 700, 900, 2000, 5000, 20000, 500000)
+
+    def race(self, text_a, text_b, delay_us, stamp):
+        with open(self.session.path("owner.log"), "ab") as log:
+            proc = subprocess.Popen(harness._tied([harness.ARGS.owner, "race", text_a, text_b, str(delay_us), stamp]),
+                                    env=self.session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=log, start_new_session=True, bufsize=0)
+        self.session.clipboard_owners.append(proc)
+        self.assertTrue(proc.stdout.readline().startswith(b"owner"))
+        return proc
+
+    def test_a_copy_right_after_an_owner_exits_wins_over_the_put_back(self):
+        p = self.program().start()
+        lost = []
+        for stamp in ("fresh", "stale"):
+            for delay in self.DELAYS_US:
+                case = "%s %d us" % (stamp, delay)
+                text_a, text_b = "A %s %d" % (case, time.monotonic_ns()), "B %s %d" % (case, time.monotonic_ns())
+                proc = self.race(text_a, text_b, delay, stamp)
+                self.wait_text_row(p, text_a)
+                proc.stdin.write(b"go\n")
+                b_owner = proc.stdout.readline().decode().strip()
+                put_back = proc.stdout.readline().decode().strip()
+                report("PUTBACK %-14s %s" % (case, put_back))
+                if delay == self.DELAYS_US[-1]:
+                    self.assertEqual(put_back, "put-back before", "%s: the first text was never put back" % case)
+                try:
+                    self.wait_text_row(p, text_b, timeout=10)
+                    stored = True
+                except WaitTimeout:
+                    stored = False
+                held = self.session.read_clipboard() == text_b.encode()
+                if b_owner != "b-owner yes" or not stored or not held:
+                    lost.append("%s: %s, %s, clipboard %s" % (case, b_owner, "stored" if stored else "not stored",
+                                                               "holds B" if held else "does not hold B"))
+                proc.kill()
+                proc.wait()
+        self.assertEqual(lost, [], "the second copy was lost")
 
 
 class Security(HostileCase):

@@ -494,3 +494,45 @@ TEST_P(ClipboardContract, ReadForACaptureNamesWhatFailed) {
 }
 
 }  // namespace norvessa::test
+
+namespace norvessa::test {
+
+// What its owner took with it goes back only onto a clipboard that is still
+// empty, and any copy made after it wins; the put-back itself is no change.
+TEST_P(ClipboardContract, APutBackTakesOnlyAnEmptyClipboardAndTheNextCopyWins) {
+    Clipboard& cb = driver->clipboard();
+    // Large enough to go in parts where requests have a size limit.
+    const std::string large(3 << 20, 'k');
+    for (const std::string& text : {std::string("kept after its owner"), large}) {
+        driver->otherAppWritesText("leaving");
+        driver->otherAppExits();
+        const int before = driver->notifications();
+        ASSERT_TRUE(cb.putBackText(text));
+        EXPECT_TRUE(driver->otherAppReadsText() == text);
+        const ClipboardContent read = readForCapture(cb);
+        EXPECT_TRUE(read.hasText);
+        EXPECT_TRUE(read.text == text);
+        EXPECT_TRUE(cb.hasText());
+        EXPECT_TRUE(cb.getText() == text);
+        EXPECT_EQ(driver->notifications(), before);
+    }
+
+    // The next copy replaces it, and a put-back comes too late for it.
+    driver->otherAppWritesText("newer");
+    EXPECT_FALSE(cb.putBackText("too late"));
+    EXPECT_EQ(driver->otherAppReadsText(), "newer");
+
+    const QImage picture = testPicture(13, 9);
+    driver->otherAppExits();
+    ASSERT_TRUE(cb.putBackBitmapFile(bitmapToBmp(picture)));
+    EXPECT_EQ(pixelDifference(picture, driver->otherAppReadsPng()), "");
+    const ClipboardContent shot = readForCapture(cb);
+    EXPECT_TRUE(shot.hasBitmap);
+    EXPECT_TRUE(shot.bmp == bitmapToBmp(picture));
+    EXPECT_TRUE(cb.hasBitmap());
+    EXPECT_EQ(pixelDifference(picture, cb.getBitmap()), "");
+    cb.setText("our own write");  // also replaces it
+    EXPECT_EQ(driver->otherAppReadsText(), "our own write");
+}
+
+}  // namespace norvessa::test

@@ -35,6 +35,17 @@
 //       EVERY-th owner is a process of its own that ends at the first request
 //       (die-at-request). Prints "mixed <changes> <milliseconds>" when done, and
 //       then keeps the last text.
+//   selection_owner race TEXT_A TEXT_B MICROSECONDS fresh|stale
+//       Two owners on two connections: A offers TEXT_A at once and answers
+//       every request. At the line "go" on the standard input A's connection
+//       closes (its program ends, as far as the X server can tell), and
+//       MICROSECONDS later B takes the selection with TEXT_B: stamped
+//       CurrentTime (fresh), or with the server time B fetched just before A
+//       ended (stale: the time of the key press that made the copy, say).
+//       Prints "b-owner yes" or "b-owner no" (whether the server gave it to B)
+//       and "put-back before" or "put-back none" (whether another client took
+//       the selection between A's exit and B's copy), then answers for TEXT_B
+//       until another client takes the selection.
 //   selection_owner click X Y
 //       Not an owner: clicks at (X, Y) (XTEST) and prints "click <ms>", the time
 //       from the press until another client took the CLIPBOARD selection, or
@@ -323,6 +334,80 @@ int leaver(Display* d, const Atoms& a, bool atTargets, int readyFd = -1) {
     }
 }
 
+// The server's time now, from the PropertyNotify of a zero-length append.
+Time serverTime(Display* d, Window w) {
+    const Atom stamp = XInternAtom(d, "_SELECTION_OWNER_TIME", False);
+    XSelectInput(d, w, PropertyChangeMask);
+    XChangeProperty(d, w, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    XIfEvent(
+        d, &e, [](Display*, XEvent* ev, XPointer) -> Bool { return ev->type == PropertyNotify; }, nullptr);
+    return e.xproperty.time;
+}
+
+int race(Display* dA, const Atoms& a, const std::string& textA, const std::string& textB, long delayUs,
+         bool stale) {
+    XSetErrorHandler(ignoreErrors);
+    Display* dB = XOpenDisplay(nullptr);
+    if (dB == nullptr) return 2;
+    const Window wA = XCreateSimpleWindow(dA, DefaultRootWindow(dA), 0, 0, 1, 1, 0, 0, 0);
+    const Window wB = XCreateSimpleWindow(dB, DefaultRootWindow(dB), 0, 0, 1, 1, 0, 0, 0);
+    XSync(dB, False);
+    if (!takeSelection(dA, a, wA)) return 3;
+    std::printf("owner\n");
+    std::fflush(stdout);
+    std::string input;
+    while (input.find("go\n") == std::string::npos) {
+        pollfd fds[2] = {{ConnectionNumber(dA), POLLIN, 0}, {0, POLLIN, 0}};
+        if (XPending(dA) == 0) ::poll(fds, 2, -1);
+        if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+            char buffer[64];
+            const ssize_t n = ::read(0, buffer, sizeof buffer);
+            if (n <= 0) return 0;
+            input.append(buffer, static_cast<std::size_t>(n));
+        }
+        while (XPending(dA) > 0) {
+            XEvent e;
+            XNextEvent(dA, &e);
+            if (e.type == SelectionRequest) answer(dA, a, e.xselectionrequest, textA, false);
+        }
+        XFlush(dA);
+    }
+    // B hears of every owner from now on: whether anyone took the clipboard
+    // between A's exit and B's copy (the put-back) is told afterwards.
+    int fixesEvent = 0;
+    int fixesError = 0;
+    if (!XFixesQueryExtension(dB, &fixesEvent, &fixesError)) return 2;
+    XFixesSelectSelectionInput(dB, DefaultRootWindow(dB), a.clipboard, XFixesSetSelectionOwnerNotifyMask);
+    XSync(dB, False);
+    const Time stamp = stale ? serverTime(dB, wB) : CurrentTime;
+    XCloseDisplay(dA);
+    timespec gone{};
+    ::clock_gettime(CLOCK_MONOTONIC, &gone);
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - gone.tv_sec) * 1000000L + (now.tv_nsec - gone.tv_nsec) / 1000 >= delayUs) break;
+    }
+    XSetSelectionOwner(dB, a.clipboard, wB, stamp);
+    std::printf("b-owner %s\n", XGetSelectionOwner(dB, a.clipboard) == wB ? "yes" : "no");
+    bool putBack = false;
+    for (XEvent e; XCheckTypedEvent(dB, fixesEvent + XFixesSelectionNotify, &e);) {
+        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+        if (notify.owner == wB) break;
+        putBack = putBack || notify.owner != None;
+    }
+    std::printf("put-back %s\n", putBack ? "before" : "none");
+    std::fflush(stdout);
+    for (;;) {
+        XEvent e;
+        XNextEvent(dB, &e);
+        if (e.type == SelectionClear) return 0;
+        if (e.type == SelectionRequest) answer(dB, a, e.xselectionrequest, textB, false);
+        XFlush(dB);
+    }
+}
+
 int click(Display* d, const Atoms& a, int x, int y) {
     int eventBase = 0, errorBase = 0;
     if (!XFixesQueryExtension(d, &eventBase, &errorBase)) return 2;
@@ -467,11 +552,13 @@ int main(int argc, char** argv) {
         const double intervalMs = std::atof(argv[3]);
         return burst(d, a, count * intervalMs / 1000.0, 1000.0 / intervalMs, argv[5], std::atoi(argv[4]));
     }
+    if (mode == "race" && argc == 6)
+        return race(d, a, argv[2], argv[3], std::atol(argv[4]), std::strcmp(argv[5], "stale") == 0);
     if (mode == "click" && argc == 4) return click(d, a, std::atoi(argv[2]), std::atoi(argv[3]));
     std::fprintf(
         stderr,
         "usage: selection_owner [--selection NAME] text TEXT|silent|targets-only|secret TEXT|endless KB|"
         "trickle MS|die-at-request|leave-before-text|burst SECONDS RATE PREFIX|"
-        "mixed COUNT MS EVERY PREFIX|click X Y\n");
+        "mixed COUNT MS EVERY PREFIX|race TEXT_A TEXT_B MICROSECONDS fresh|stale|click X Y\n");
     return 2;
 }
