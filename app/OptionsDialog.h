@@ -30,7 +30,31 @@ class OptionsDialog : public SkinForm {
     OptionsDialog(MainWindow* owner, Session& session);
     ~OptionsDialog() override;
 
-    // --- controls -------------------------------------------------------------
+    // Centred on the screen before each showing (a move while the window manager
+    // maps the window can leave Qt with a stale position).
+    void setVisible(bool visible) override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildCapturePage();
+    void buildAutoHidePage();
+    void buildSoundPage();
+    void buildOthersPage();
+    void buildKeysPage();
+    void initialize();
+    void loadControls();
+    void onTransparentClicked();
+    // The user finished a change of the slider.
+    void onTransparencyChanged();
+    void onOkClicked();
+    void onCancelClicked();
+    void copyControlsInto(Settings& settings) const;
+    void pullOffFromEdges();
+    void switchCapture(bool oldCapture);
+
+    // Tests and accessibility tools find these by their object names.
     QTabWidget* pages = nullptr;
     QWidget* capturePage = nullptr;
     QWidget* autoHidePage = nullptr;
@@ -65,34 +89,6 @@ class OptionsDialog : public SkinForm {
     QComboBox* pasteKeysBox = nullptr;  // Ctrl+V, or Shift+Insert for terminals
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
-
-    // --- handlers -------------------------------------------------------------
-    void initialize();
-    void loadControls();
-    void onTransparentClicked();
-    // The user finished a change of the slider.
-    void onTransparencyChanged();
-    void onOkClicked();
-    void onCancelClicked();
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-
-  public:
-    // Centred on the screen before each showing (a move while the window manager
-    // maps the window can leave Qt with a stale position).
-    void setVisible(bool visible) override;
-
-  protected:
-  private:
-    void buildCapturePage();
-    void buildAutoHidePage();
-    void buildSoundPage();
-    void buildOthersPage();
-    void buildKeysPage();
-    void copyControlsInto(Settings& settings) const;
-    void pullOffFromEdges();
-    void switchCapture(bool oldCapture);
 
     MainWindow* mainWindow_;
     Session& session_;

@@ -276,9 +276,10 @@ TEST_F(TabOrder, TabGoesThroughEveryDialogAsItIsLaidOut) {
     windows.makeOnFirstUse = true;
     OptionsDialog* options = windows.options();
     options->show();
-    for (int page = 0; page < options->pages->count(); ++page) {
-        options->pages->setCurrentIndex(page);
-        expectLayoutOrder(options, "Option, " + options->pages->tabText(page).toStdString());
+    QTabWidget* optionPages = pages(*options);
+    for (int page = 0; page < optionPages->count(); ++page) {
+        optionPages->setCurrentIndex(page);
+        expectLayoutOrder(options, "Option, " + optionPages->tabText(page).toStdString());
     }
     options->close();
     SkinForm* dialogs[] = {windows.about(), windows.quitConfirmation(), windows.deleteAllConfirmation(),

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,40 @@ constexpr const char* kSchema = kClipsDataSchema;
 NorvessaApplication& app() {
     return *static_cast<NorvessaApplication*>(QCoreApplication::instance());
 }
+
+// The dialog's controls, found by their object names as accessibility tools and
+// the whole-program tests find them.
+struct OptionsControls {
+    explicit OptionsControls(QWidget& window) : dialog(&window) {}
+    QWidget* dialog;
+    QTabWidget* pages = part<QTabWidget>(dialog, "bsSkinPageControl1");
+    QWidget* autoHidePage = part<QWidget>(dialog, "bsSkinTabSheet4");
+    QWidget* othersPage = part<QWidget>(dialog, "bsSkinTabSheet3");
+    QWidget* keysPage = part<QWidget>(dialog, "keysPage");
+    QCheckBox* stopCaptureBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox4");
+    QGroupBox* captureFilterGroup = part<QGroupBox>(dialog, "bsSkinRadioGroup1");
+    QCheckBox* captureTextBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox5");
+    QCheckBox* captureImageBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox6");
+    QCheckBox* hideAtLeftBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox7");
+    QCheckBox* hideAtRightBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox8");
+    QCheckBox* hideAtTopBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox9");
+    QCheckBox* hideAtBottomBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox10");
+    QCheckBox* soundBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox3");
+    QCheckBox* transparentBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox2");
+    QSlider* transparencySlider = part<QSlider>(dialog, "bsSkinSlider1");
+    QLabel* transparencyMinLabel = part<QLabel>(dialog, "Label1");
+    QLabel* transparencyMaxLabel = part<QLabel>(dialog, "Label2");
+    QCheckBox* autostartBox = part<QCheckBox>(dialog, "bsSkinCheckRadioBox1");
+    QCheckBox* keepAtMostBox = part<QCheckBox>(dialog, "keepAtMostBox");
+    QSpinBox* maxClipsBox = part<QSpinBox>(dialog, "keepAtMostValue");
+    QCheckBox* deleteOlderBox = part<QCheckBox>(dialog, "deleteOlderBox");
+    QSpinBox* maxAgeDaysBox = part<QSpinBox>(dialog, "deleteOlderValue");
+    QKeySequenceEdit* showHistoryEdit = part<QKeySequenceEdit>(dialog, "showHistoryEdit");
+    QCheckBox* pasteAfterRetrieveBox = part<QCheckBox>(dialog, "pasteAfterRetrieveBox");
+    QComboBox* pasteKeysBox = part<QComboBox>(dialog, "pasteKeysBox");
+    QPushButton* okButton = part<QPushButton>(dialog, "bsSkinXFormButton1");
+    QPushButton* cancelButton = part<QPushButton>(dialog, "bsSkinXFormButton2");
+};
 
 class Options : public ::testing::Test {
   protected:
@@ -78,6 +113,7 @@ class Options : public ::testing::Test {
         mainWindow->show();
         dockTimer(*mainWindow)->blockSignals(true);
         options = new OptionsDialog(mainWindow.get(), *session);
+        ui.emplace(*options);
     }
 
     void writeIni(const std::string& text) {
@@ -100,11 +136,11 @@ class Options : public ::testing::Test {
     // The user clicks a box on its own page.
     void click(QCheckBox* box) {
         for (QWidget* w = box->parentWidget(); w; w = w->parentWidget())
-            if (options->pages->indexOf(w) >= 0) options->pages->setCurrentWidget(w);
+            if (ui->pages->indexOf(w) >= 0) ui->pages->setCurrentWidget(w);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
-    void ok() { QTest::mouseClick(options->okButton, Qt::LeftButton); }
-    void cancel() { QTest::mouseClick(options->cancelButton, Qt::LeftButton); }
+    void ok() { QTest::mouseClick(ui->okButton, Qt::LeftButton); }
+    void cancel() { QTest::mouseClick(ui->cancelButton, Qt::LeftButton); }
 
     std::string panel2() const { return captureStatePanel(*mainWindow)->text().toStdString(); }
     bool capturing() const { return mainWindow->session().watch().capturing(); }
@@ -117,26 +153,27 @@ class Options : public ::testing::Test {
     std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> mainWindow;
     OptionsDialog* options = nullptr;
+    std::optional<OptionsControls> ui;
 };
 
 TEST_F(Options, LayoutCaptionsAndTabOrder) {
     start();
     EXPECT_EQ(options->caption(), "Option");
     EXPECT_EQ(options->clientSize(), QSize(496, 345));
-    EXPECT_EQ(options->pages->size(), QSize(481, 273));
+    EXPECT_EQ(ui->pages->size(), QSize(481, 273));
     const QStringList tabs = {"Capture", "Auto-Hide", "Sound", "Others", "Keys"};
-    ASSERT_EQ(options->pages->count(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(options->pages->tabText(i), tabs[i]);
-    EXPECT_EQ(options->pages->widget(1), options->autoHidePage);
-    EXPECT_EQ(options->hideAtTopBox->text(), "Auto-Hide when reach top edge of screen");
-    EXPECT_EQ(options->transparencySlider->minimum(), 0);
-    EXPECT_EQ(options->transparencySlider->maximum(), 255);
-    EXPECT_EQ(options->transparencySlider->value(), 219);
-    EXPECT_EQ(options->transparencyMinLabel->text(), "0");
-    EXPECT_EQ(options->transparencyMaxLabel->text(), "255");
+    ASSERT_EQ(ui->pages->count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ui->pages->tabText(i), tabs[i]);
+    EXPECT_EQ(ui->pages->widget(1), ui->autoHidePage);
+    EXPECT_EQ(ui->hideAtTopBox->text(), "Auto-Hide when reach top edge of screen");
+    EXPECT_EQ(ui->transparencySlider->minimum(), 0);
+    EXPECT_EQ(ui->transparencySlider->maximum(), 255);
+    EXPECT_EQ(ui->transparencySlider->value(), 219);
+    EXPECT_EQ(ui->transparencyMinLabel->text(), "0");
+    EXPECT_EQ(ui->transparencyMaxLabel->text(), "255");
     // Text and Image sit inside the "Capture Filter" frame.
-    EXPECT_EQ(options->captureTextBox->parentWidget(), static_cast<QWidget*>(options->captureFilterGroup));
-    EXPECT_EQ(options->captureImageBox->parentWidget(), static_cast<QWidget*>(options->captureFilterGroup));
+    EXPECT_EQ(ui->captureTextBox->parentWidget(), static_cast<QWidget*>(ui->captureFilterGroup));
+    EXPECT_EQ(ui->captureImageBox->parentWidget(), static_cast<QWidget*>(ui->captureFilterGroup));
     // Centred on the screen.
     fake.desktop.setScreen(1000, 700);
     open();
@@ -159,19 +196,19 @@ TEST_P(Opening, ShowsEverySettingAndDropsAnAbandonedEdit) {
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
         open();
-        EXPECT_EQ(options->hideAtLeftBox->isChecked(), c.left);
-        EXPECT_EQ(options->hideAtRightBox->isChecked(), c.right);
-        EXPECT_EQ(options->hideAtTopBox->isChecked(), c.top);
-        EXPECT_EQ(options->hideAtBottomBox->isChecked(), c.bottom);
-        EXPECT_EQ(options->soundBox->isChecked(), c.sound);
-        EXPECT_EQ(options->transparentBox->isChecked(), c.transparent);
-        EXPECT_EQ(options->autostartBox->isChecked(), c.run);
-        EXPECT_EQ(options->stopCaptureBox->isChecked(), !c.capture);
-        EXPECT_EQ(options->captureTextBox->isChecked(), c.text);
-        EXPECT_EQ(options->captureImageBox->isChecked(), c.image);
-        EXPECT_EQ(options->transparencySlider->value(), c.slider);
+        EXPECT_EQ(ui->hideAtLeftBox->isChecked(), c.left);
+        EXPECT_EQ(ui->hideAtRightBox->isChecked(), c.right);
+        EXPECT_EQ(ui->hideAtTopBox->isChecked(), c.top);
+        EXPECT_EQ(ui->hideAtBottomBox->isChecked(), c.bottom);
+        EXPECT_EQ(ui->soundBox->isChecked(), c.sound);
+        EXPECT_EQ(ui->transparentBox->isChecked(), c.transparent);
+        EXPECT_EQ(ui->autostartBox->isChecked(), c.run);
+        EXPECT_EQ(ui->stopCaptureBox->isChecked(), !c.capture);
+        EXPECT_EQ(ui->captureTextBox->isChecked(), c.text);
+        EXPECT_EQ(ui->captureImageBox->isChecked(), c.image);
+        EXPECT_EQ(ui->transparencySlider->value(), c.slider);
         for (QCheckBox* box : options->findChildren<QCheckBox*>()) click(box);
-        options->transparencySlider->setValue(30);
+        ui->transparencySlider->setValue(30);
         cancel();
         EXPECT_FALSE(options->isVisible());
     }
@@ -195,7 +232,7 @@ TEST_F(Options, StopCaptureStopsTheWatchAndCaptureStartsItAgain) {
     QSignalSpy switches(&mainWindow->session().watch(), &ClipboardWatch::stateChanged);
 
     open();
-    click(options->stopCaptureBox);
+    click(ui->stopCaptureBox);
     ok();
     EXPECT_FALSE(options->isVisible());
     EXPECT_FALSE(mainWindow->session().settings().EnableCapture);
@@ -216,7 +253,7 @@ TEST_F(Options, StopCaptureStopsTheWatchAndCaptureStartsItAgain) {
 
     // Capture on again: the content on the clipboard at that moment is captured.
     open();
-    click(options->stopCaptureBox);
+    click(ui->stopCaptureBox);
     ok();
     EXPECT_TRUE(capturing());
     EXPECT_EQ(panel2(), "Capturing");
@@ -235,12 +272,12 @@ TEST_F(Options, StopCaptureStopsTheWatchAndCaptureStartsItAgain) {
 TEST_F(Options, OkWritesTheElevenKeysFromTheControls) {
     start();
     open();
-    click(options->hideAtLeftBox);    // left off
-    click(options->hideAtBottomBox);  // bottom on
-    click(options->soundBox);         // sound on
-    click(options->captureImageBox);  // image off
-    click(options->transparentBox);   // transparency on
-    options->transparencySlider->setValue(100);
+    click(ui->hideAtLeftBox);    // left off
+    click(ui->hideAtBottomBox);  // bottom on
+    click(ui->soundBox);         // sound on
+    click(ui->captureImageBox);  // image off
+    click(ui->transparentBox);   // transparency on
+    ui->transparencySlider->setValue(100);
     ok();
     const std::string text = ini();
     for (const char* line : {"Auto-Hide Left=0", "Auto-Hide Right=1", "Auto-Hide Top=1", "Auto-Hide Bottom=1",
@@ -258,7 +295,7 @@ TEST_F(Options, OkWritesTheElevenKeysFromTheControls) {
     // The next opening shows what was stored, and the main window keeps that
     // opacity after being hidden to the tray and shown again.
     open();
-    EXPECT_EQ(options->transparencySlider->value(), 100);
+    EXPECT_EQ(ui->transparencySlider->value(), 100);
     cancel();
     mainWindow->hide();
     mainWindow->show();
@@ -271,15 +308,15 @@ TEST_F(Options, TheKeysPageChangesTheShortcutAndThePasteChoices) {
     start("[HotKey]\nShowHistory=Ctrl+Alt+H\n");
     EXPECT_EQ(fake.shortcut.heldSequence(), "Ctrl+Alt+H");
     open();
-    EXPECT_EQ(options->showHistoryEdit->keySequence(), QKeySequence("Ctrl+Alt+H"));
-    EXPECT_FALSE(options->pasteAfterRetrieveBox->isChecked());
-    EXPECT_EQ(options->pasteKeysBox->currentIndex(), 0);
+    EXPECT_EQ(ui->showHistoryEdit->keySequence(), QKeySequence("Ctrl+Alt+H"));
+    EXPECT_FALSE(ui->pasteAfterRetrieveBox->isChecked());
+    EXPECT_EQ(ui->pasteKeysBox->currentIndex(), 0);
 
-    options->pages->setCurrentWidget(options->keysPage);
-    options->showHistoryEdit->setFocus();
-    QTest::keyClick(options->showHistoryEdit, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    click(options->pasteAfterRetrieveBox);
-    options->pasteKeysBox->setCurrentIndex(1);
+    ui->pages->setCurrentWidget(ui->keysPage);
+    ui->showHistoryEdit->setFocus();
+    QTest::keyClick(ui->showHistoryEdit, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    click(ui->pasteAfterRetrieveBox);
+    ui->pasteKeysBox->setCurrentIndex(1);
     ok();
     EXPECT_EQ(fake.shortcut.heldSequence(), "Ctrl+Shift+V");
     for (const char* line :
@@ -289,7 +326,7 @@ TEST_F(Options, TheKeysPageChangesTheShortcutAndThePasteChoices) {
     EXPECT_TRUE(mainWindow->session().settings().PasteWithShiftInsert);
 
     open();
-    options->showHistoryEdit->clear();
+    ui->showHistoryEdit->clear();
     ok();
     EXPECT_EQ(fake.shortcut.heldSequence(), "");
     EXPECT_TRUE(iniHas("ShowHistory=")) << ini();
@@ -306,7 +343,7 @@ TEST_P(StoredTransparency, IsShownAndStoredWithinTheSliderRange) {
     const StoredValueCase& c = GetParam();
     start(std::string("[Others]\nEnableTransparent=1\nTransparentValue=") + c.value + "\n");
     open();
-    EXPECT_EQ(options->transparencySlider->value(), c.shown);
+    EXPECT_EQ(ui->transparencySlider->value(), c.shown);
     ok();
     EXPECT_TRUE(iniHas("TransparentValue=" + std::to_string(c.shown))) << ini();
     EXPECT_EQ(mainWindow->session().settings().TransparentValue, c.shown);
@@ -322,19 +359,19 @@ TEST_F(Options, TransparencyPreview) {
     open();
 
     // Ticking the box shows the slider's value at once; Cancel undoes it.
-    click(options->transparentBox);
+    click(ui->transparentBox);
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
     // Each finished change of the slider is shown: a keyboard step, a click on
     // the track (a page step towards the click) and a drag of the thumb.
-    QTest::keyClick(options->transparencySlider, Qt::Key_Right);
+    QTest::keyClick(ui->transparencySlider, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(105));
-    QTest::mouseClick(options->transparencySlider, Qt::LeftButton, {},
-                      QPoint(options->transparencySlider->width() - 3, 11));
-    EXPECT_GT(options->transparencySlider->value(), 105);
-    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(options->transparencySlider->value()));
+    QTest::mouseClick(ui->transparencySlider, Qt::LeftButton, {},
+                      QPoint(ui->transparencySlider->width() - 3, 11));
+    EXPECT_GT(ui->transparencySlider->value(), 105);
+    EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(ui->transparencySlider->value()));
     // A value set by the program is not a change of the user's.
     const double before = mainWindow->windowOpacity();
-    options->transparencySlider->setValue(40);
+    ui->transparencySlider->setValue(40);
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), before);
     cancel();
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), 1.0);
@@ -345,8 +382,8 @@ TEST_F(Options, TransparencyPreview) {
 TEST_F(Options, SliderDragIsShownWhenTheThumbIsLetGo) {
     start("[Others]\nEnableTransparent=1\nTransparentValue=0\n");
     open();
-    options->pages->setCurrentWidget(options->othersPage);
-    QSlider* slider = options->transparencySlider;
+    ui->pages->setCurrentWidget(ui->othersPage);
+    QSlider* slider = ui->transparencySlider;
     ASSERT_DOUBLE_EQ(mainWindow->windowOpacity(), 0.0);
     // The thumb sits at the left end at value 0.
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(6, slider->height() / 2));
@@ -364,7 +401,7 @@ TEST_F(Options, OpeningPreviewsTheStoredOpacityAndCancelKeepsOtherPreviews) {
     open();
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
     // A slider move shows, and Cancel leaves it until the main window is next shown.
-    QTest::keyClick(options->transparencySlider, Qt::Key_Left);
+    QTest::keyClick(ui->transparencySlider, Qt::Key_Left);
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(95));
     cancel();
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(95));
@@ -372,7 +409,7 @@ TEST_F(Options, OpeningPreviewsTheStoredOpacityAndCancelKeepsOtherPreviews) {
     open();
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), opacityOf(100));
     // Switching transparency off is not undone by Cancel either.
-    click(options->transparentBox);
+    click(ui->transparentBox);
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), 1.0);
     cancel();
     EXPECT_DOUBLE_EQ(mainWindow->windowOpacity(), 1.0);
@@ -385,8 +422,8 @@ TEST_F(Options, ClosingWithoutAButtonWritesNothingAndKeepsThePreview) {
     start("[Others]\nTransparentValue=100\n");
     const std::string before = ini();
     open();
-    click(options->transparentBox);
-    click(options->stopCaptureBox);
+    click(ui->transparentBox);
+    click(ui->stopCaptureBox);
     QTest::keyClick(options, Qt::Key_F4, Qt::AltModifier);
     EXPECT_FALSE(options->isVisible());
     EXPECT_EQ(ini(), before);
@@ -449,7 +486,7 @@ TEST_F(Options, SwitchingTopAutoHideOffBringsASlidAwayWindowBack) {
     start();
     mainWindow->move(300, 3 - mainWindow->height());
     open();
-    click(options->hideAtTopBox);
+    click(ui->hideAtTopBox);
     ok();
     EXPECT_EQ(mainWindow->pos(), QPoint(300, 2));
     EXPECT_TRUE(iniHas("Auto-Hide Top=0"));
@@ -459,7 +496,7 @@ TEST_F(Options, RunAtStartupKeepsTheLogonEntryInStep) {
     start();
     fake.autostart.entry = "/old/place/norvessa";
     open();
-    click(options->autostartBox);  // unticked
+    click(ui->autostartBox);  // unticked
     ok();
     EXPECT_FALSE(fake.autostart.entry.has_value());
     EXPECT_TRUE(iniHas("RunAtWindowsStart=0"));
@@ -467,14 +504,14 @@ TEST_F(Options, RunAtStartupKeepsTheLogonEntryInStep) {
     // The executable was renamed: confirming with the tick writes the new path.
     fake.paths.path = appDir + "norvessa-4";
     open();
-    click(options->autostartBox);
+    click(ui->autostartBox);
     ok();
     EXPECT_EQ(fake.autostart.entry, appDir + "norvessa-4");
 
     // A place that cannot be reached is passed over: OK still completes.
     fake.autostart.fail = true;
     open();
-    click(options->autostartBox);
+    click(ui->autostartBox);
     ok();
     EXPECT_FALSE(options->isVisible());
     EXPECT_TRUE(fake.errors.shown.empty());
@@ -490,7 +527,7 @@ TEST_F(Options, RefusedWriteIsShownAndTheRunningProgramStillFollowsSettings) {
     fake.autostart.entry.reset();
 
     open();
-    click(options->stopCaptureBox);  // stop capture
+    click(ui->stopCaptureBox);  // stop capture
     ok();
     ASSERT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath()});
     EXPECT_TRUE(options->isVisible());
@@ -519,7 +556,7 @@ TEST_F(Options, FailedCaptureOnJoiningStillCompletesTheSwitch) {
     fake.clipboard.setFailure(FakeClipboard::Failure::AllReads);
     fake.autostart.entry.reset();
     open();
-    click(options->stopCaptureBox);  // capture on
+    click(ui->stopCaptureBox);  // capture on
     ok();
     EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"Cannot open clipboard"});
     EXPECT_TRUE(capturing());
@@ -564,12 +601,12 @@ TEST_F(Options, HistoryBoundsDeleteTheOldestClipsAtOkAfterCapturesAndAsDaysPass)
     EXPECT_FALSE(ageCheck->isActive());  // off by default: nothing wakes for it
 
     open();
-    EXPECT_FALSE(options->keepAtMostBox->isChecked());
-    EXPECT_FALSE(options->maxClipsBox->isEnabled());
-    EXPECT_EQ(options->maxClipsBox->value(), 10000);
-    EXPECT_EQ(options->maxAgeDaysBox->value(), 30);
-    click(options->deleteOlderBox);
-    EXPECT_TRUE(options->maxAgeDaysBox->isEnabled());
+    EXPECT_FALSE(ui->keepAtMostBox->isChecked());
+    EXPECT_FALSE(ui->maxClipsBox->isEnabled());
+    EXPECT_EQ(ui->maxClipsBox->value(), 10000);
+    EXPECT_EQ(ui->maxAgeDaysBox->value(), 30);
+    click(ui->deleteOlderBox);
+    EXPECT_TRUE(ui->maxAgeDaysBox->isEnabled());
     ok();
     EXPECT_EQ(listed(), (std::vector<std::int64_t>{2, 4, 5}));
     EXPECT_EQ(clipCountPanel(*mainWindow)->text(), "Clips: 3");
@@ -582,8 +619,8 @@ TEST_F(Options, HistoryBoundsDeleteTheOldestClipsAtOkAfterCapturesAndAsDaysPass)
     EXPECT_GE(ageCheck->interval(), 1000);
 
     open();
-    click(options->keepAtMostBox);
-    options->maxClipsBox->setValue(2);
+    click(ui->keepAtMostBox);
+    ui->maxClipsBox->setValue(2);
     ok();
     EXPECT_EQ(listed(), (std::vector<std::int64_t>{4, 5}));
     EXPECT_TRUE(iniHas("KeepAtMost=1"));
@@ -607,8 +644,8 @@ TEST_F(Options, HistoryBoundsDeleteTheOldestClipsAtOkAfterCapturesAndAsDaysPass)
 
     // Both off again: nothing more is deleted, and nothing wakes.
     open();
-    click(options->keepAtMostBox);
-    click(options->deleteOlderBox);
+    click(ui->keepAtMostBox);
+    click(ui->deleteOlderBox);
     ok();
     EXPECT_FALSE(ageCheck->isActive());
     for (const char* text : {"a", "b", "c"}) {
