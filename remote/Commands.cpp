@@ -194,9 +194,11 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env) {
 }
 
 std::string listLine(std::int64_t id, std::int32_t dataFormat, const std::string& title) {
+    // One line of plain characters: the title's line breaks, tabs and every other
+    // control character (a zero byte, a terminal's escape) come out as spaces.
     std::string shown = title;
     for (char& c : shown)
-        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = ' ';
     return std::to_string(id) + '\t' + (dataFormat == kBitmapClip ? "picture" : "text") + '\t' + shown;
 }
 

@@ -38,8 +38,8 @@ bool isCommand(const std::string& word);
 // "norvessa: ...": exit 2 for a wrong use, 1 for a failure.
 int runCommand(const std::vector<std::string>& args, CommandEnvironment& env);
 
-// One line of list: "ID<TAB>text|picture<TAB>title", the title's line breaks and
-// tabs as spaces.
+// One line of list: "ID<TAB>text|picture<TAB>title", the title's line breaks,
+// tabs and other control characters (zero bytes, escapes) as spaces.
 std::string listLine(std::int64_t id, std::int32_t dataFormat, const std::string& title);
 
 // What get writes: a text clip's UTF-8 bytes, a picture as PNG.

@@ -97,6 +97,15 @@ TEST_F(CommandsTest, ListShowsTheNewestClipsFirstOneLineEach) {
     EXPECT_EQ(r.out.substr(0, 2), "3\t");
 }
 
+// A title holds whatever another program put on the clipboard; the terminal or
+// the menu program reading list gets no control characters from it (a zero
+// byte ends a line for many readers, an escape starts a terminal command).
+TEST_F(CommandsTest, ListShowsATitlesControlCharactersAsSpaces) {
+    const std::string title("zero\0byte \x1b[2Jgone \x07\x7f end \xc3\xa9", 28);
+    app_.addText(1, title, title);
+    EXPECT_EQ(run({"list"}).out, "1\ttext\tzero byte  [2Jgone    end \xc3\xa9\n");
+}
+
 TEST_F(CommandsTest, ListTakesTwentyUnlessTold) {
     for (int i = 1; i <= 25; ++i) app_.addText(i, "clip " + std::to_string(i), "clip " + std::to_string(i));
     EXPECT_EQ(lines(run({"list"}).out), 20);
