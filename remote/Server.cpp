@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -19,8 +20,13 @@ namespace norvessa::remote {
 
 namespace {
 
-// A connection that has not sent its whole request by then is dropped.
-constexpr int kRequestTimeoutMs = 10000;
+// A connection that sends nothing for this long is dropped: a command line
+// writes its request at once, and one that connected and went quiet (stuck,
+// stopped, killed with the socket still held open) must not hold up the next.
+// Only silence counts: a long add that keeps coming is read to its end.
+constexpr int kIdleTimeoutMs = 2000;
+// Connections read at the same time. More wait in the socket's queue of
+// connections, in the order they came, until one of these is done.
 constexpr std::size_t kMaxConnections = 16;
 
 bool samePeer(int fd) {
@@ -53,6 +59,9 @@ void writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 struct Server::Connection {
+    // Tells this connection from a later one that got the same descriptor while
+    // its handler ran the event loop (an error box).
+    std::uint64_t serial = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> timeout;
     std::string received;
@@ -85,7 +94,7 @@ bool Server::listen(const std::string& path) {
     const mode_t mask = ::umask(0177);
     const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::umask(mask);
-    if (bound != 0 || ::listen(fd, 8) != 0) {
+    if (bound != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return false;
     }
@@ -117,20 +126,28 @@ void Server::close() {
 }
 
 void Server::accept() {
+    if (listenFd_ < 0) return;
     for (;;) {
+        // At the bound the rest wait where they are, in the socket's queue; the
+        // listener is looked at again when a connection is done.
+        if (connections_.size() >= kMaxConnections) {
+            if (listenNotifier_) listenNotifier_->setEnabled(false);
+            return;
+        }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        if (!samePeer(fd) || connections_.size() >= kMaxConnections) {
+        if (!samePeer(fd)) {
             ::close(fd);
             continue;
         }
         auto c = std::make_unique<Connection>();
+        c->serial = ++serials_;
         c->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(c->notifier.get(), &QSocketNotifier::activated, this, [this, fd] { read(fd); });
         c->timeout = std::make_unique<QTimer>();
         c->timeout->setSingleShot(true);
         connect(c->timeout.get(), &QTimer::timeout, this, [this, fd] { drop(fd); });
-        c->timeout->start(kRequestTimeoutMs);
+        c->timeout->start(kIdleTimeoutMs);
         connections_[fd] = std::move(c);
     }
 }
@@ -144,6 +161,7 @@ void Server::read(int fd) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n > 0) {
             c.received.append(buffer, static_cast<std::size_t>(n));
+            c.timeout->start(kIdleTimeoutMs);
             if (!c.sized) {
                 // One buffer for an add's payload, not one regrown as it comes.
                 if (const std::optional<std::size_t> size = requestSize(c.received)) {
@@ -165,7 +183,11 @@ void Server::read(int fd) {
     Request request;
     const Parse state = takeRequest(c.received, request);
     c.notifier->setEnabled(false);
+    // Whatever the handler takes (an error box waits for the user) is not the
+    // client's silence.
+    c.timeout->stop();
     if (state == Parse::Complete) {
+        const std::uint64_t serial = c.serial;
         Reply reply;
         try {
             reply = handler_(request);
@@ -173,7 +195,8 @@ void Server::read(int fd) {
             reply = Reply{false, e.what()};
         }
         // The handler may have closed the server (and this connection with it).
-        if (connections_.count(fd) == 0) return;
+        const auto still = connections_.find(fd);
+        if (still == connections_.end() || still->second->serial != serial) return;
         writeAll(fd, encodeReply(reply));
     } else if (state == Parse::Bad) {
         writeAll(fd, encodeReply(Reply{false, "bad request"}));
@@ -189,6 +212,8 @@ void Server::drop(int fd) {
     connections_.erase(it);
     c->notifier.reset();
     ::close(fd);
+    // Room for a connection that waits in the queue.
+    if (listenNotifier_ && connections_.size() < kMaxConnections) listenNotifier_->setEnabled(true);
 }
 
 }  // namespace norvessa::remote

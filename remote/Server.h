@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +18,10 @@ namespace norvessa::remote {
 // The running copy's end of the command line: a Unix stream socket in the
 // private runtime folder. Only connections of the same user are served (the
 // peer's credentials are asked of the kernel); each brings one request and gets
-// one reply, on the user-interface thread.
+// one reply, on the user-interface thread. Accepting and reading happen in the
+// event loop, so a loop of a dialog or an error box serves the command line
+// too. A few connections are read at a time and the rest wait their turn in the
+// socket's queue; one that stays silent for a moment is let go.
 class Server : public QObject {
     Q_OBJECT
 
@@ -50,6 +54,7 @@ class Server : public QObject {
     int listenFd_ = -1;
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::map<int, std::unique_ptr<Connection>> connections_;
+    std::uint64_t serials_ = 0;
 };
 
 }  // namespace norvessa::remote

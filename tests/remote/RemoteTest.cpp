@@ -11,9 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,34 @@ Outcome exchange(const std::string& path, const Request& request, int timeoutMs 
     while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return result.get();
+}
+
+// Runs the event loop until `done` is ready.
+template <typename T>
+T await(std::future<T>& done) {
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done.get();
+}
+
+// A client socket connected to `path` (blocking, as the command line's is); -1 when it cannot be.
+int connectTo(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// What arrives on `fd` until the other end closes it.
+std::string readToEnd(int fd) {
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+    return got;
 }
 
 class RemoteTest : public ::testing::Test {
@@ -165,6 +196,83 @@ TEST_F(RemoteTest, ARequestThatCannotBeReadIsRefusedAndAHalfOneTimesOutWithoutHa
     EXPECT_EQ(wait(half), "");
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(exchange(path(), Request{"show", "", ""}).status, Outcome::Status::Replied);
+}
+
+// A burst of commands (a script starting many at once) is queued and answered,
+// none turned away.
+TEST_F(RemoteTest, MoreClientsAtOnceThanItServesTogetherAreAllAnswered) {
+    constexpr int kClients = 40;
+    // Every client is connected before any of them sends, so that all of them
+    // are there at once however fast the server is. The server goes first when
+    // the test ends, which closes whatever connection a failure left waiting.
+    std::latch connected(kClients);
+    std::vector<std::future<std::string>> clients;
+    std::vector<std::string> payloads;
+    Server server([&](const Request& r) {
+        payloads.push_back(r.payload);
+        return Reply{};
+    });
+    ASSERT_TRUE(server.listen(path()));
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(std::async(std::launch::async, [&, i] {
+            const int fd = connectTo(path());
+            connected.count_down();
+            connected.wait();
+            if (fd < 0) return std::string("no connection");
+            const std::string bytes = encodeRequest(Request{"add", "", "clip " + std::to_string(i)});
+            ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            std::string reply = readToEnd(fd);
+            ::close(fd);
+            return reply;
+        }));
+    for (int i = 0; i < kClients; ++i) EXPECT_EQ(await(clients[i]), "ok\n") << "client " << i;
+    std::sort(payloads.begin(), payloads.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < kClients; ++i) expected.push_back("clip " + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(payloads, expected);
+}
+
+// Connections that never send (a stuck script, a client killed before its
+// request) are let go soon, and the commands behind them answered; a client
+// that keeps sending, however slowly, is not cut off.
+TEST_F(RemoteTest, IdleClientsAreDroppedSoonAndDoNotHoldUpOthers) {
+    std::vector<std::future<std::string>> idle;
+    std::future<std::string> slow;
+    Server server([](const Request&) { return Reply{}; });
+    ASSERT_TRUE(server.listen(path()));
+    for (int i = 0; i < 20; ++i)
+        idle.push_back(std::async(std::launch::async, [this] {
+            const int fd = connectTo(path());
+            if (fd < 0) return std::string("no connection");
+            std::string got = readToEnd(fd);
+            ::close(fd);
+            return got;
+        }));
+    // The idle ones are all accepted before the command comes.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    const Outcome o = exchange(path(), Request{"show", "", ""});
+    ASSERT_EQ(o.status, Outcome::Status::Replied) << o.error;
+    EXPECT_TRUE(o.reply.ok);
+    for (auto& f : idle) EXPECT_EQ(await(f), "") << "an idle client is closed without an answer";
+
+    // Pauses shorter than the idle time-out, longer than it all together.
+    const std::string bytes = encodeRequest(Request{"add", "", "sent in four parts"});
+    slow = std::async(std::launch::async, [&] {
+        const int fd = connectTo(path());
+        for (std::size_t part = 0; part < 4; ++part) {
+            const std::size_t from = bytes.size() * part / 4;
+            ::send(fd, bytes.data() + from, bytes.size() * (part + 1) / 4 - from, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        }
+        std::string reply = readToEnd(fd);
+        ::close(fd);
+        return reply;
+    });
+    EXPECT_EQ(await(slow), "ok\n");
 }
 
 // Another user who can reach the socket file still gets no answer.
