@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,9 +162,13 @@ int runProgram(int argc, char** argv) {
     // program starts waits for it (an add on its own could go past the list being
     // read). Without a socket the program runs on without it.
     MainWindow* mainWindow = nullptr;
-    remote::Server commandLine([&mainWindow](remote::Request& r) {
-        if (!mainWindow) return remote::Reply{false, "Norvessa is ending"};
-        return answerCommandLine(*mainWindow, r);
+    // Before the main window is there, the session and the way to end the start.
+    Session* starting = nullptr;
+    std::function<void()> endStart;
+    remote::Server commandLine([&](remote::Request& r) {
+        if (mainWindow) return answerCommandLine(*mainWindow, r);
+        if (starting) return answerCommandLineWhileStarting(*starting, r, endStart);
+        return remote::Reply{false, "Norvessa is ending"};
     });
     std::string noSocket;
     if (const std::string folder = platform.runtimeDirectory(noSocket); !folder.empty())
@@ -203,15 +208,23 @@ int runProgram(int argc, char** argv) {
         MainWindow* shown = nullptr;
         bool endAsked = false;
         QObject endContext;
-        endSignals.deliverTo(&endContext, [&shown, &endAsked] {
+        const auto endNow = [&shown, &endAsked] {
             endAsked = true;
             if (shown) shown->quitNow(true);
             // Ends every loop, also that of a dialog or an error box still open,
             // and a quit already under way.
             QCoreApplication::exit(0);
-        });
+        };
+        endSignals.deliverTo(&endContext, endNow);
+        // The command line is answered from here on: an error box of the start
+        // runs the event loop, and with it the server, while it waits for the user.
+        starting = &session;
+        endStart = endNow;
+        commandLine.serve();
         auto window = std::make_unique<MainWindow>(session, windows, preload.get());
         preload.reset();
+        starting = nullptr;
+        endStart = nullptr;
         if (!endAsked) {
             windows.mainWindow = window.get();
             windows.makeOnFirstUse = true;
@@ -224,11 +237,10 @@ int runProgram(int argc, char** argv) {
                 windows.foundClipPropertiesWindow();
             });
             mainWindow = shown = window.get();
-            commandLine.serve();
             rc = app.exec();
-            commandLine.close();
             mainWindow = shown = nullptr;
         }
+        commandLine.close();
         window.reset();
     }
     early.lock->release();

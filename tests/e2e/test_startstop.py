@@ -116,6 +116,44 @@ class StartStopTest(harness.TestCase):
         self.atspi.wait_panel(app, 0, "Clips: 4")
         self.assertEqual(program.ini(), harness_ini(SETTINGS + "[Capture]\nEnableCapture=1\n"))
 
+    def test_the_command_line_is_answered_while_the_starts_error_box_is_open(self):
+        program = self.start_with_clips(unwritable=True)
+        box = self.error_box(program, "Unable to write to")
+
+        def command(*args, input=None):
+            # Longer than the command's own wait for an answer, so that a copy
+            # that never answers fails here with the command's message.
+            r = program.command(*args, input=input, timeout=45)
+            self.assertEqual((r.returncode, r.stderr), (0, b""), args)
+            return r.stdout
+
+        command("add", input=b"added while the box is open")
+        self.assertEqual(command("list", "1"), b"4\ttext\tadded while the box is open\n")
+        command("copy", "2")
+        harness.wait_for(lambda: self.session.read_clipboard() == b"second of three", "clip 2 on the clipboard",
+                         context=lambda: "the clipboard holds %r" % self.session.read_clipboard())
+        # The box is what the start waits for: show brings it, not a window without it.
+        command("show")
+        self.assertTrue(self.atspi.showing(box))
+        self.assertEqual(program.dialogs(), [program.wait_dialog()])
+        # quit ends the start there, as an end signal does. (Another program
+        # takes the clipboard first: the toolkit offers content of the program's
+        # own to the clipboard manager as it ends, and with the start ended
+        # before the event loop ran, the program's own manager is not let go
+        # and that offer waits its 5 s.)
+        self.session.copy_text("taken by another program")
+        command("quit")
+        try:
+            rc = program.proc.wait(5)
+        except Exception:
+            self.fail("the program did not end within 5 s of the quit\n" + program.log())
+        self.assertEqual(rc, 0, program.log())
+        self.mounts.undo()
+        self.assertEqual(program.ini(), harness_ini(SETTINGS))
+        self.expect_ended_cleanly(program)
+        self.assertEqual(program.query("select Content from ClipsData where ID = 4"),
+                         [("added while the box is open",)])
+
     def test_an_end_signal_while_the_start_shows_its_error_ends_there(self):
         program = self.start_with_clips(unwritable=True)
         self.error_box(program, "Unable to write to")
