@@ -176,7 +176,15 @@ bool CaptureQueue::add(CaptureContext& c, ClipboardContent content, const Clipbo
         if (!(asked.image && c.settings.EnableImage)) return false;
         c.clips.lastClipText.clear();
     }
-    if (!content.error.empty()) throw AppError(content.error);
+    if (!content.error.empty()) {
+        // Any owner can announce any size again and again: a modal box for each
+        // would lock the user out of the list.
+        if (content.refusedUnread && c.tell) {
+            c.tell(content.error);
+            return false;
+        }
+        throw AppError(content.error);
+    }
     Waiting w;
     w.readAt = SteadyClock::now();
     w.read = reads_;

@@ -39,6 +39,9 @@ struct CaptureContext {
     // content captured last is put back when its owner goes away and leaves the
     // clipboard empty (Clipboard::putBackText, putBackBitmapFile).
     std::function<void(const std::function<void()>&)> writeOwn;
+    // Where a refusal the user need not answer is said (a size an owner only
+    // announced): in a box that holds nobody up. Without it, it is raised.
+    std::function<void(const std::string&)> tell;
 };
 
 inline constexpr const char* kOkSound = "sound/ok.wav";

@@ -40,6 +40,10 @@ struct ClipboardContent {
     bool changedSince = false;
     // Not empty: the read failed, and this is the message naming what failed.
     std::string error;
+    // The error refuses content for a size its owner only announced (the header
+    // of a transfer in parts): nothing was read, and an owner can repeat that
+    // as often as it likes at no cost.
+    bool refusedUnread = false;
 };
 
 // The messages of reads that failed.

@@ -116,7 +116,11 @@ class AppPaths {
 class ErrorBox {
   public:
     virtual ~ErrorBox() = default;
+    // A box the user answers before going on (it runs the event loop meanwhile).
     virtual void show(const std::string& text) = 0;
+    // The same message in a box that blocks no window and returns at once, for
+    // failures that others can cause at will.
+    virtual void tell(const std::string& text) = 0;
 };
 
 class Clock {

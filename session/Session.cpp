@@ -48,7 +48,8 @@ Session::Session(const Services& services, QObject* parent) : QObject(parent), s
                                    firstShowPending_,
                                    [this](const std::string& text) { setCaptureState(text); },
                                    {},
-                                   ownWrite()};
+                                   ownWrite(),
+                                   [this](const std::string& text) { services_.errors->tell(text); }};
             // Only the outermost capture bounds the history: an error box of a
             // capture may run the events, and another capture with them.
             const auto bound = [this] {

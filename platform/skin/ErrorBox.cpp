@@ -99,25 +99,60 @@ class ErrorForm : public SkinForm {
     }
 };
 
-}  // namespace
+// A box runs the event loop while it is open, and the same failure can come
+// again meanwhile (every clip copied while the disk is full, an owner that
+// announces a huge text every second): one box at a time for one kind of
+// failure, not a pile of them. The kind is the message apart from its figures
+// (a text of another size is refused the same way).
+std::string kindOf(const std::string& text) {
+    std::string kind;
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit && !kind.empty() && kind.back() == '#') continue;
+        kind += digit ? '#' : c;
+    }
+    return kind;
+}
 
-void SkinErrorBox::show(const std::string& text) {
-    // A box runs the event loop while it is open, and the same failure can come
-    // again meanwhile (every clip copied while the disk is full): one box at a
-    // time for one message, not a pile of them.
+std::set<std::string>& openKinds() {
     static std::set<std::string> open;
-    if (!open.insert(text).second) return;
-    struct Closed {
-        std::string text;
-        ~Closed() { open.erase(text); }
-    } closed{text};
-    static const bool accessibleAsAlert = [] {
+    return open;
+}
+
+void announceAsAlert() {
+    static const bool installed = [] {
         QAccessible::installFactory(errorBoxAccessible);
         return true;
     }();
-    (void)accessibleAsAlert;
+    (void)installed;
+}
+
+}  // namespace
+
+void SkinErrorBox::show(const std::string& text) {
+    const std::string kind = kindOf(text);
+    if (!openKinds().insert(kind).second) return;
+    struct Closed {
+        std::string kind;
+        ~Closed() { openKinds().erase(kind); }
+    } closed{kind};
+    announceAsAlert();
     ErrorForm box(ownerWindow(), QString::fromStdString(text));
     box.exec();
+}
+
+void SkinErrorBox::tell(const std::string& text) {
+    const std::string kind = kindOf(text);
+    if (!openKinds().insert(kind).second) return;
+    announceAsAlert();
+    auto* box = new ErrorForm(ownerWindow(), QString::fromStdString(text));
+    box->setModal(false);
+    // It comes to be read, not to take the keys from wherever the user types.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    QObject::connect(box, &QObject::destroyed, [kind] { openKinds().erase(kind); });
+    box->show();
 }
 
 }  // namespace norvessa

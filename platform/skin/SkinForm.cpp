@@ -236,8 +236,8 @@ void SkinForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) fitToFont();
     applyWindowRoleHints(this);
     // Window managers do not always focus a new tool window; once it is mapped it
-    // takes the focus itself.
-    if (actsAsDialog_)
+    // takes the focus itself (unless it was made to come without it).
+    if (actsAsDialog_ && !testAttribute(Qt::WA_ShowWithoutActivating))
         QTimer::singleShot(0, this, [this] {
             if (isVisible()) activateNow(this);
         });

@@ -40,6 +40,7 @@ ClipboardContent failed(ClipboardContent content, const SelectionProbe::Transfer
         case TransferOutcome::TooLarge:
             // A picture's size counts as the bitmap it becomes: what arrived is its file.
             content.error = clipTooLargeMessage(picture, picture ? 0 : t.size, maxBytes);
+            content.refusedUnread = t.refusedUnread;
             break;
         default:
             content.error = kCannotOpenClipboard;

@@ -578,6 +578,7 @@ SelectionProbe::Transfer SelectionProbe::transfer(const std::string& target, con
         if (lowerBound > 0 && static_cast<std::size_t>(lowerBound) > limits.maxBytes) {
             dropWindow(d);
             result.outcome = TransferOutcome::TooLarge;
+            result.refusedUnread = true;
             return result;
         }
         if (lowerBound > 0)

@@ -91,6 +91,9 @@ class SelectionProbe {
         std::string type;  // the atom name the owner gave its data
         std::string bytes;
         std::size_t size = 0;  // TooLarge: the whole size, when it was announced (0: not known)
+        // TooLarge from the size the owner announced for a transfer in parts,
+        // before any part was asked for.
+        bool refusedUnread = false;
     };
 
     // Reads CLIPBOARD as `target` (8-bit data such as a text) from the owner

@@ -599,7 +599,7 @@ struct CaptureRun {
     CaptureContext context() {
         return CaptureContext{clipboard, clips, db,    settings,
                               sound,     clock, false, [this](const std::string& s) { states.push_back(s); },
-                              {},        {}};
+                              {},        {},    {}};
     }
     // Another application's write; its notification is left undelivered, as the
     // capture is driven by hand.

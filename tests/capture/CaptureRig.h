@@ -37,7 +37,7 @@ struct CaptureRig {
     bool withContext(const std::function<void(CaptureContext&)>& use) {
         ++contexts;
         if (!storeOpen) return false;
-        CaptureContext c{clipboard, clips, db, settings, sound, clock, false, {}, {}, {}};
+        CaptureContext c{clipboard, clips, db, settings, sound, clock, false, {}, {}, {}, {}};
         use(c);
         return true;
     }

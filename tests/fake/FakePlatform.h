@@ -277,7 +277,9 @@ class FakeAppPaths : public AppPaths {
 class FakeErrorBox : public ErrorBox {
   public:
     void show(const std::string& text) override { shown.push_back(text); }
+    void tell(const std::string& text) override { told.push_back(text); }
     std::vector<std::string> shown;
+    std::vector<std::string> told;
 };
 
 class FakeClock : public Clock {

@@ -491,6 +491,24 @@ class Owners(HostileCase):
         self.assertEqual(owner.poll(), None)
         self.expect_next_copy_stored(p, 2)
 
+    def test_owners_that_announce_a_huge_text_again_and_again_lock_nobody_out(self):
+        p = self.start_with_clips()
+        message = ("The text on the clipboard is larger than %d bytes, the largest clip the database can hold: "
+                   "it is not stored" % self.LIMIT)
+        # A script announcing a gigabyte as fast as it is refused: one box, and
+        # the list answers each click while it is open.
+        for attempt in range(4):
+            owner = self.owner("announce", "1024")
+            self.wait_output(owner, lambda line: line.startswith("request UTF8_STRING"), "the text asked for")
+            p.wait_dialog()
+            self.assertEqual(len(p.dialogs()), 1, "attempt %d" % attempt)
+            self.assertEqual(wait_for(lambda: self.session.atspi.box_texts(p.pid), "the box's text"), [message])
+            click_ms = self.click_row(p)
+            self.assertEqual(self.session.read_clipboard(), b"second clip", "attempt %d" % attempt)
+        self.report("announce", memory_kb(p.pid, "VmHWM"), click_ms, "(1 GB announced, 4 times)")
+        self.assertEqual(p.close_dialogs(), 1)
+        self.expect_next_copy_stored(p, 2)
+
     def test_an_owner_that_trickles(self):
         p = self.start_with_clips()
         reset_peak_memory(p.pid)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/x11/ClipboardManager.h"
 #include "platform/x11/FlockInstanceLock.h"
@@ -109,6 +110,10 @@ class X11ClipboardDriver : public ClipboardDriver {
     void otherAppLeavesAtDataRequest(const std::string&) override {
         startOwner(SELECTION_OWNER, {"leave-before-text"}, QByteArray(), false);
     }
+
+    // An owner that hands its text over in parts without end, announcing at
+    // least a megabyte.
+    void otherAppSendsWithoutEnd() { startOwner(SELECTION_OWNER, {"endless", "64"}, QByteArray(), false); }
 
     void otherAppWritesDamagedPng() override {
         const QString file = dir_.filePath("damaged.png");
@@ -441,6 +446,25 @@ TEST(X11Clipboard, AWriteOlderThanTheLastChangeLeavesTheNewerCopy) {
     // The next write is ours again.
     driver.clipboard().setText("our next write");
     EXPECT_EQ(driver.otherAppReadsText(), "our next write");
+}
+
+// A size refused from the announcement of a transfer in parts, before any part
+// was asked for, is told apart from a text that came past the limit: the one
+// costs its owner nothing to repeat.
+TEST(X11Clipboard, ASizeRefusedFromTheAnnouncementAloneIsMarkedUnread) {
+    X11ClipboardDriver driver;
+    driver.otherAppSendsWithoutEnd();
+    for (const std::size_t limit : {std::size_t{1000}, std::size_t{2} << 20}) {
+        SCOPED_TRACE(limit);
+        ClipboardRequest request;
+        request.maxBytes = limit;
+        std::optional<ClipboardContent> content;
+        driver.clipboard().read(request, [&](ClipboardContent c) { content = std::move(c); });
+        driver.clipboard().finishRead(30000);
+        ASSERT_TRUE(content.has_value());
+        EXPECT_EQ(content->error, clipTooLargeMessage(false, 0, limit));
+        EXPECT_EQ(content->refusedUnread, limit < (1u << 20));
+    }
 }
 
 // A clipboard manager that was there first keeps the handovers; ours takes

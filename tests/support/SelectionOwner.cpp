@@ -19,6 +19,9 @@
 //       ends: a part of KILOBYTES each time the requestor has taken the last.
 //   selection_owner trickle MILLISECONDS
 //       The same transfer, one byte every MILLISECONDS.
+//   selection_owner announce MEGABYTES
+//       The endless transfer in parts of a kilobyte, announced as one of at
+//       least MEGABYTES (the others announce a megabyte).
 //   selection_owner die-at-request
 //       Ends at the first request it gets, without an answer (its window and
 //       connection go with it).
@@ -229,8 +232,8 @@ int serve(Display* d, const Atoms& a, const std::string& mode, const std::string
 
 // An owner whose text comes as a large transfer without end: `partBytes` each
 // time the requestor has taken the last part, or (with `pauseMs`) one byte that
-// long after it did.
-int incrOwner(Display* d, const Atoms& a, std::size_t partBytes, int pauseMs) {
+// long after it did. Its announcement says at least `lowerBound` bytes.
+int incrOwner(Display* d, const Atoms& a, std::size_t partBytes, int pauseMs, long lowerBound = 1 << 20) {
     XSetErrorHandler(ignoreErrors);
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     if (!takeSelection(d, a, w)) return 3;
@@ -290,7 +293,6 @@ int incrOwner(Display* d, const Atoms& a, std::size_t partBytes, int pauseMs) {
             }
             // The announcement: a large text is coming, in parts.
             const Atom property = req.property != None ? req.property : req.target;
-            const long lowerBound = 1 << 20;
             XSelectInput(d, req.requestor, PropertyChangeMask);
             XChangeProperty(d, req.requestor, property, a.incr, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&lowerBound), 1);
@@ -544,6 +546,7 @@ int main(int argc, char** argv) {
     if (mode == "secret" && argc == 3) return serve(d, a, mode, argv[2]);
     if (mode == "endless" && argc == 3) return incrOwner(d, a, std::strtoul(argv[2], nullptr, 10) << 10, 0);
     if (mode == "trickle" && argc == 3) return incrOwner(d, a, 1, std::atoi(argv[2]));
+    if (mode == "announce" && argc == 3) return incrOwner(d, a, 1 << 10, 0, std::atol(argv[2]) << 20);
     if (mode == "die-at-request") return leaver(d, a, true);
     if (mode == "leave-before-text") return leaver(d, a, false);
     if (mode == "burst" && argc == 5) return burst(d, a, std::atof(argv[2]), std::atof(argv[3]), argv[4], 0);
