@@ -263,7 +263,9 @@ class Payloads(HostileCase):
         time.sleep(1)
         held = memory_kb(p.pid, "VmRSS") - settled
         report("HELD after a %d MB text: %.1f MB" % (size // MB, held / 1024.0))
-        self.assertLess(held * 1024, size // 2, "the large text is still held")
+        # (AddressSanitizer keeps freed blocks in quarantine: there the figure is only printed)
+        if not harness.sanitized():
+            self.assertLess(held * 1024, size // 2, "the large text is still held")
 
         # Started again with the large text as the newest clip: the duplicate
         # rule holds across the restart, and the text is not read into memory.
@@ -275,7 +277,8 @@ class Payloads(HostileCase):
         time.sleep(1)
         started = memory_kb(p.pid, "VmRSS")
         report("RSS after a restart with a %d MB newest text: %.1f MB" % (size // MB, started / 1024.0))
-        self.assertLess(started * 1024, size // 2, "the large text is held after a restart")
+        if not harness.sanitized():
+            self.assertLess(started * 1024, size // 2, "the large text is held after a restart")
         self.offer_file(path)
         self.offer_text("after the restart")
         self.wait_text_row(p, "after the restart")
