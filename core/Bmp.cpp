@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "core/ByteOrder.h"
 #include "core/Error.h"
 
 namespace norvessa {
@@ -22,17 +23,6 @@ constexpr const char* kInvalidBitmap = "Bitmap image is not valid";
 
 // The smallest complete BMP: 14-byte file header plus the 12-byte core header.
 constexpr std::size_t kMinBmpSize = 26;
-
-std::uint32_t readLe32(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
-           std::uint32_t(u[3]) << 24;
-}
-
-std::uint16_t readLe16(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<std::uint16_t>(u[0] | u[1] << 8);
-}
 
 // Qt's decoder fills missing rows in silently; a cut-off file (a blob truncated
 // on its way) must not pass for a picture. For uncompressed pixel data the
