@@ -506,8 +506,31 @@ bool MainWindow::quitIfConfirmed() {
 }
 
 void MainWindow::quitNow(bool quietly) {
-    if (quitting_) return;
+    // Set first: a quit asked for again while a box below is open (a signal, the
+    // command line) neither starts a second quit nor writes the position twice.
+    if (std::exchange(quitting_, true)) return;
+    // The user is told of what is lost before the end: an error raised after
+    // the end was asked for is never shown.
+    const auto tell = [this, quietly](const char* text) {
+        if (quietly)
+            std::fprintf(stderr, "%s\n", text);
+        else
+            services_.errors->show(text);
+    };
     if (services_.shortcut) services_.shortcut->release();
+    // An edit still open in a properties window goes into the database as the
+    // window's own close writes it, while the connection is still there. One
+    // that cannot be written is lost: the program ends as asked all the same.
+    AbstractClipPropertiesWindow* const propertiesWindows[] = {windows_.clipProperties,
+                                                               windows_.foundClipProperties};
+    for (AbstractClipPropertiesWindow* properties : propertiesWindows) {
+        if (!properties) continue;
+        try {
+            properties->writeBackAndHide();
+        } catch (const std::exception& e) {
+            tell(e.what());
+        }
+    }
     session_.closeStore();
     settings().PositionX = x();
     settings().PositionY = y();
@@ -517,16 +540,14 @@ void MainWindow::quitNow(bool quietly) {
         // The connection is already gone; the position is lost but the program
         // ends as asked rather than run on without its database (with the
         // connection gone, a change of the clipboard has nothing to go into).
-        // The user is told first: an error raised after the end was asked for
-        // is never shown.
-        quitting_ = true;
-        if (quietly)
-            std::fprintf(stderr, "%s\n", e.what());
-        else
-            services_.errors->show(e.what());
+        tell(e.what());
     }
-    quitting_ = true;
-    QApplication::quit();
+    // Every event loop ends, those of the dialogs and boxes still open too, and
+    // no window is asked first. QApplication::quit() would ask each window to
+    // close and give up at the first that refuses (a properties window refuses
+    // every close: it writes back and hides itself instead), leaving a program
+    // that runs on without its database and can never quit again.
+    QCoreApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -63,9 +63,11 @@ class MainWindow : public SkinForm {
     // Every way of closing ends here; true when the program is to end.
     bool quitIfConfirmed();
     // The confirmed quit's steps, without asking (the command line's quit, and
-    // the end the session asks for with SIGTERM or SIGHUP). A position that
-    // cannot be written is shown in an error box before the end, or, `quietly`
-    // (nobody may be there to close a box), on standard error.
+    // the end the session asks for with SIGTERM or SIGHUP): an edit open in a
+    // properties window is written back, the database closed, the position
+    // written, and the program ends whatever windows are open. A write that
+    // fails is shown in an error box before the end, or, `quietly` (nobody may
+    // be there to close a box), on standard error.
     void quitNow(bool quietly = false);
 
     // --- the desktop-wide shortcut ---------------------------------------------

@@ -268,7 +268,14 @@ TEST_F(MainWindow, ZzQuitWithOkWritesThePositionAndCapturesNothingMore) {
     start();
     form->move(310, 45);
     whenShown<QuitDialog>([](QuitDialog* q) { q->onOkClicked(); });
-    form->close();
+    // Closed from inside the application's loop, as the program's windows are;
+    // a quit that did not end the loop is ended by the guard, with another code.
+    QTimer::singleShot(0, form.get(), [this] { form->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(windows.quitDialog->quitConfirmed);
     const std::string options = dir.readOptions();
     EXPECT_NE(options.find("PositionX=310"), std::string::npos) << options;
