@@ -1,12 +1,16 @@
 #include "store/ClipDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -23,9 +27,39 @@ std::string errorText(int code) {
     return "SQLite Error " + std::to_string(code);
 }
 
+// The folder SQLite makes a database's log, index and journal in, then the file
+// and those of them that exist, for a database at `resolved` (SQLite keeps them
+// beside the file a link leads to). The first this user cannot write, as
+// "<path>: <reason>" (on a read-only file system, the folder); empty when all
+// can be written.
+std::string unwritablePart(const std::string& resolved) {
+    const std::string folder = std::filesystem::path(resolved).parent_path().string();
+    if (!folder.empty() && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return folder + ": " + std::strerror(errno);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string path = resolved + suffix;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) continue;
+        if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+            return path + ": " + std::strerror(errno);
+    }
+    return std::string();
+}
+
+// SQLite's texts for these name no file; the user is told which one to fix.
+bool namesNoFile(int code) {
+    return code == SQLITE_READONLY || code == SQLITE_CANTOPEN;
+}
+
 std::string errorText(int code, sqlite3* handle) {
     if (handle == nullptr) return errorText(code);
-    return errorText(code) + " - " + sqlite3_errmsg(handle);
+    std::string text = errorText(code) + " - " + sqlite3_errmsg(handle);
+    const char* file = namesNoFile(code) ? sqlite3_db_filename(handle, "main") : nullptr;
+    if (file != nullptr && *file != '\0') {
+        const std::string part = unwritablePart(file);
+        text += " (" + (part.empty() ? std::string(file) : part) + ")";
+    }
+    return text;
 }
 
 // For failures SQLite has not recorded on the connection.
@@ -70,6 +104,79 @@ bool useWriteAheadLog(sqlite3* db) {
     sqlite3_finalize(probe);
     sqlite3_exec(db, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
     return wal;
+}
+
+// The path with every link resolved, as SQLite resolves it; the full path when
+// it cannot be resolved (a missing file).
+std::string resolvedPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return fullPath(path);
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+// SQLite makes the log and its index with the file's mode, and a connection that
+// could only read leaves them behind: after a read-only ClipsData.db they stay
+// read-only once the user makes the file writable again, and every write fails.
+// A log or index of this user's own without the owner's write permission gets
+// the file's mode, when the file has it; never through a link.
+void repairCompanionModes(const std::string& resolved) {
+    struct stat file {};
+    if (::stat(resolved.c_str(), &file) != 0 || file.st_uid != ::geteuid() || (file.st_mode & S_IWUSR) == 0)
+        return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        // A path descriptor: closing it keeps the locks this process holds on
+        // the file (another connection's), where closing an open file drops them.
+        const int fd = ::open((resolved + suffix).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == file.st_uid &&
+            (st.st_mode & S_IWUSR) == 0) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            // Only the modes change; a failure leaves the write to fail by name.
+            [[maybe_unused]] const int ignored = ::chmod(self.c_str(), file.st_mode & 0777);
+        }
+        ::close(fd);
+    }
+}
+
+// A read-only connection to a file in write-ahead-log mode needs the log's
+// index beside it; in a folder it cannot be made in, SQLite refuses even to
+// read. Such a file may be read as one that never changes (no index, no locks,
+// the log unread) when the log holds nothing: nobody can write it there, the
+// log and journal needing the folder too. Not when a log or journal holds
+// changes: the file alone would then list fewer clips, or a half-written state.
+bool readableAsUnchanging(const std::string& resolved) {
+    for (const char* suffix : {"-wal", "-journal"}) {
+        struct stat st {};
+        if (::stat((resolved + suffix).c_str(), &st) == 0 && st.st_size > 0) return false;
+    }
+    return true;
+}
+
+// The file as an SQLite URI with the immutable parameter: every byte outside
+// the unreserved ones and '/' percent-encoded, so '?', '#' and '%' in a name
+// stay part of it.
+std::string unchangingUri(const std::string& resolved) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : resolved) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xf];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// The first read of a read-only connection: whether SQLite can read the file
+// at all (the schema is read from it).
+int readProbe(sqlite3* db) {
+    return sqlite3_exec(db, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr) & 0xff;
 }
 
 constexpr std::chrono::milliseconds kBusyPause{10};
@@ -326,25 +433,47 @@ void TClipDatabase::openFile(bool tune) {
     if (const std::string foreign = foreignDatabaseProblem(fileName_); !foreign.empty())
         throw SqliteError(SQLITE_CANTOPEN, foreign);
 
-    sqlite3* handle = nullptr;
-    int rc =
-        sqlite3_open_v2(fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) &
-        0xff;
-    if (rc == SQLITE_OK) {
-        // A file that was never ours (a restored backup from elsewhere) may carry
-        // a schema made to do harm: triggers or views calling functions, or
-        // statements writing the schema itself.
-        rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) & 0xff;
+    const std::string resolved = resolvedPath(fileName_);
+    repairCompanionModes(resolved);
+    const std::string unwritable = unwritablePart(resolved);
+    const bool readOnlyFile = !unwritable.empty();
+
+    // A file that was never ours (a restored backup from elsewhere) may carry
+    // a schema made to do harm: triggers or views calling functions, or
+    // statements writing the schema itself.
+    const auto openAs = [](const std::string& name, int flags, sqlite3*& handle) {
+        int rc = sqlite3_open_v2(name.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr) & 0xff;
+        if (rc == SQLITE_OK) rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) & 0xff;
         if (rc == SQLITE_OK)
             rc = sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) & 0xff;
-        if (rc == SQLITE_OK) {
-            db_ = handle;
-            if (tune && useWriteAheadLog(db_)) {
-                checkpointer_ = std::make_unique<WalCheckpointer>(fileName_);
-                checkpointer_->watch(db_);
+        return rc;
+    };
+    sqlite3* handle = nullptr;
+    int rc = openAs(fileName_, readOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, handle);
+    if (rc == SQLITE_OK && readOnlyFile) {
+        const int read = readProbe(handle);
+        if ((read == SQLITE_CANTOPEN || read == SQLITE_READONLY) && readableAsUnchanging(resolved)) {
+            sqlite3* unchanging = nullptr;
+            if (openAs(unchangingUri(resolved), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, unchanging) ==
+                    SQLITE_OK &&
+                readProbe(unchanging) == SQLITE_OK) {
+                sqlite3_close(handle);
+                handle = unchanging;
+            } else {
+                sqlite3_close(unchanging);
             }
-            return;
         }
+        // Any other failure is the first statement's to report, as on a file
+        // that can be written.
+    }
+    if (rc == SQLITE_OK) {
+        db_ = handle;
+        readOnlyReason_ = unwritable;
+        if (tune && !readOnlyFile && useWriteAheadLog(db_)) {
+            checkpointer_ = std::make_unique<WalCheckpointer>(fileName_);
+            checkpointer_->watch(db_);
+        }
+        return;
     }
     // A failed open still hands back a handle (unless out of memory); it
     // carries the message and must be closed before the error is raised.
@@ -419,6 +548,7 @@ void TClipDatabase::close() {
     const int rc = sqlite3_close(db_) & 0xff;
     if (rc != SQLITE_OK) fail(rc);
     db_ = nullptr;
+    readOnlyReason_.clear();
 }
 
 }  // namespace norvessa

@@ -120,7 +120,15 @@ class TClipDatabase {
     void setFileName(const std::string& path);
     const std::string& fileName() const { return fileName_; }
     // Does nothing when already open. Raises "Database name missing", "Cannot open
-    // file %s" (the half-open handle closed first) or "SQLite Error %d - %s".
+    // file %s" (the half-open handle closed first) or "SQLite Error %d - %s"; an
+    // error of a write refused or of a file that cannot be opened (codes 8 and
+    // 14) ends with what refused it, "(<path>: <reason>)", or the file's path.
+    // A log or index of this user's that lacks the owner's write permission while
+    // the file has it (SQLite gives them the file's mode, and a read-only file
+    // leaves them read-only) gets the file's mode first.
+    // A file that cannot be written is opened read-only (see readOnly()); where
+    // SQLite cannot keep the log's index beside it and the log holds nothing, as
+    // an unchanging file.
     // The file is put in write-ahead-log mode (synchronous writes kept): a commit
     // then costs one sync of the log instead of the rollback journal's several and
     // its delete. A file that cannot be switched (another connection holds it,
@@ -130,6 +138,14 @@ class TClipDatabase {
     void open();
     void openWithoutTuning();
     bool isOpen() const { return db_ != nullptr; }
+    // Whether the connection only reads: the file, its log, index or journal, or
+    // the folder that holds them, cannot be written by this user (a read-only
+    // folder, file or file system). Its clips are read as from any other file,
+    // and every write fails with an error that names what refused it. Decided at
+    // each open; false while closed.
+    bool readOnly() const { return !readOnlyReason_.empty(); }
+    // What cannot be written, "<path>: <reason>"; empty when the connection writes.
+    const std::string& readOnlyReason() const { return readOnlyReason_; }
     // Opens first when closed.
     std::unique_ptr<TClipStatement> prepare(std::string_view sql);
     // Finalizes every statement still registered, then closes. The last
@@ -161,6 +177,7 @@ class TClipDatabase {
     void openFile(bool tune);
 
     std::string fileName_;
+    std::string readOnlyReason_;
     sqlite3* db_ = nullptr;
     std::set<TClipStatement*> statements_;
     std::unique_ptr<WalCheckpointer> checkpointer_;  // with the log, on a tuned connection
