@@ -24,6 +24,16 @@
 
 namespace norvessa {
 
+namespace {
+
+// What the user is told of a clip file that cannot be written.
+std::string notStoredThere(const TClipDatabase& db) {
+    return "The clip list cannot be written (" + db.readOnlyReason() +
+           "): its clips are listed and can be retrieved, but new clips are not stored";
+}
+
+}  // namespace
+
 Session::Session(const Services& services, QObject* parent) : QObject(parent), services_(services) {
     settingsDir_ = services_.paths->folders().configDir;
     // The count follows the clip list's rows (the blank row of an empty list
@@ -38,7 +48,9 @@ Session::Session(const Services& services, QObject* parent) : QObject(parent), s
     watch_ = std::make_unique<ClipboardWatch>(
         *services_.clipboard,
         [this](const std::function<void(CaptureContext&)>& use) {
-            if (!store()) return false;
+            // A file that cannot be written takes no clips: the start said so
+            // once, and nothing is read from the clipboard for it.
+            if (!store() || store_->readOnly()) return false;
             CaptureContext context{*services_.clipboard,
                                    clips_,
                                    *store_,
@@ -137,6 +149,8 @@ void Session::openStore(const std::string& path, ClipPreload* preload) {
         clips_.loadFromDatabase(*store_);
     }
     clips_.finishLoading(*store_);
+    // Once, after the list is read, so that its count is shown behind the box.
+    if (store_->readOnly()) services_.errors->show(notStoredThere(*store_));
 }
 
 void Session::closeStore() {
@@ -198,6 +212,7 @@ OwnWrite Session::ownWrite() {
 }
 
 std::int64_t Session::addText(std::string text) {
+    if (store() && store_->readOnly()) throw AppError(notStoredThere(*store_));
     return watch_->addText(std::move(text), services_.paths->executablePath());
 }
 
@@ -225,6 +240,7 @@ void Session::retrieveFound(std::int64_t id) {
 
 void Session::createEmptyClip() {
     if (!store()) return;
+    if (store_->readOnly()) throw AppError(notStoredThere(*store_));
     setCaptureState("Capturing");
     if (settings_.EnableSound) services_.sound->play("sound/ok.wav");
     const std::int64_t id = clips_.append("Empty Clip", kTextClip);
@@ -255,7 +271,7 @@ void Session::deleteAllClips() {
 // --- the bounds on the history ---------------------------------------------------
 
 bool Session::historyBounded() const {
-    return store() && store_->fileName() == folders().databasePath();
+    return store() && !store_->readOnly() && store_->fileName() == folders().databasePath();
 }
 
 void Session::keepAtMost() {

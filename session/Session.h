@@ -59,8 +59,11 @@ class Session : public QObject {
     // `preload` when that read the same file), loads the list, shows the count,
     // and switches capture on when the settings say so. An option.ini that
     // refuses the FirstUse write does not stop the start: the record was read
-    // whole, and the error waits in takeSettingsError(). Any other error ends it
-    // where it happened; what was done before stays.
+    // whole, and the error waits in takeSettingsError(). A database this user
+    // cannot write is listed, and said in the error box once: it takes no clips
+    // (nothing is read from the clipboard for it), an add and Create Empty Clip
+    // are refused with that reason, and the bounds delete nothing. Any other
+    // error ends the start where it happened; what was done before stays.
     void start(ClipPreload* preload = nullptr);
     // The refused write of option.ini at the start, once; null when there was none.
     std::exception_ptr takeSettingsError() { return std::exchange(settingsError_, nullptr); }
@@ -147,7 +150,10 @@ class Session : public QObject {
 
   private:
     void setCaptureState(const std::string& text) { emit captureStateChanged(QString::fromStdString(text)); }
+    // Opens the file and reads its list; one that cannot be written is said
+    // once, in the error box, and takes no clips from then on.
     void openStore(const std::string& path, ClipPreload* preload);
+    // The bounds delete nothing in a file that cannot be written.
     bool historyBounded() const;
     // "Keep at most": after a new clip, and whenever the bound changes.
     void keepAtMost();

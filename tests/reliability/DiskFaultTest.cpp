@@ -285,6 +285,57 @@ TEST_F(DiskFault, AFolderThatTurnsReadOnlyKeepsTakingClipsThroughTheOpenLog) {
     EXPECT_TRUE(stored("a clip on a read-only folder"));
 }
 
+// A folder that is read-only when the program starts, after a run left the
+// database in write-ahead-log mode: SQLite cannot keep the log's index there.
+// The clips are listed and can be retrieved, the user is told once that new
+// clips are not stored (and where), and what is copied then is refused without
+// a box each time; nothing is written into the folder.
+TEST_F(DiskFault, AFolderReadOnlyAtTheStartListsItsClipsAndSaysOnceThatNoneAreStored) {
+    delete windows.quitDialog;
+    delete windows.deleteAllDialog;
+    windows.quitDialog = nullptr;
+    windows.deleteAllDialog = nullptr;
+    form.reset();
+    session.reset();
+    ASSERT_EQ(Db(dbPath()).text("PRAGMA journal_mode"), "wal");
+    const std::set<std::string> before = namesIn(appDir);
+    makeReadOnly(true);
+    start();
+
+    const std::string reason = mountPoint.string() + ": Read-only file system";
+    // (option.ini, beside it, cannot be written either.)
+    EXPECT_EQ(fake.errors.shown,
+              (std::vector<std::string>{"The clip list cannot be written (" + reason +
+                                            "): its clips are listed and can be retrieved, but new clips are "
+                                            "not stored",
+                                        "Unable to write to " + (appDir / "option.ini").string()}));
+    EXPECT_EQ(panel(1), "Clips: 3");
+    EXPECT_EQ(row(0), earlier(3).substr(0, 40));
+    form->session().retrieveById(2);
+    EXPECT_EQ(fake.clipboard.getText(), earlier(2));
+
+    for (int i = 0; i < 3; ++i) fake.clipboard.otherAppWritesText("copied onto a read-only folder");
+    settleCaptures();
+    EXPECT_EQ(fake.errors.shown.size(), 2u) << fake.errors.shown.back();
+    EXPECT_EQ(panel(1), "Clips: 3");
+    // What the user asks for is refused with the same reason, and lists nothing new.
+    click(createEmptyClipAction(*form));
+    ASSERT_EQ(fake.errors.shown.size(), 3u);
+    EXPECT_NE(fake.errors.shown[2].find(reason), std::string::npos) << fake.errors.shown[2];
+    EXPECT_EQ(panel(1), "Clips: 3");
+    try {
+        form->session().addText("added onto a read-only folder");
+        ADD_FAILURE() << "the add was taken";
+    } catch (const AppError& e) {
+        EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+
+    EXPECT_EQ(namesIn(appDir), before);
+    makeReadOnly(false);
+    expectEarlierDataIntact();
+    EXPECT_EQ(rows(), 3);
+}
+
 // The capture switch writes option.ini: on a full or read-only disk that is
 // "Unable to write to <path>", the file keeps every key and line it had, nothing
 // is left beside it, and the program, still in the clipboard watch, captures on.
