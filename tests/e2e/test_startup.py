@@ -4,13 +4,17 @@ program finds its files."""
 import os
 import shutil
 import signal
+import sqlite3
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import harness  # noqa: E402
+import mounts  # noqa: E402
 
 
 def setUpModule():
+    mounts.private()
     harness.start_session(openbox=True, trayer=True)
 
 
@@ -101,6 +105,47 @@ class StartupTest(harness.TestCase):
         listed = program.command("list")
         self.assertEqual(listed.returncode, 1)
         self.assertIn(b"another user", listed.stderr)
+
+    def test_a_read_only_folder_lists_its_clips_and_says_once_that_none_are_stored(self):
+        # As a run leaves it: the database in write-ahead-log mode, whose index
+        # SQLite cannot make in a read-only folder.
+        db = os.path.join(self.tmp, "clips.db")
+        clips = [(1, "first of three"), (2, "second of three"), (3, "third of three")]
+        harness.make_database(db, clips)
+        con = sqlite3.connect(db)
+        con.execute("PRAGMA journal_mode = WAL")
+        con.close()
+        program = self.session.program(option_ini="[Others]\nFirstUse=0\n", database=db)
+        mounts.Mounts(self).read_only(program.appdir)
+        before = tree(program.appdir)
+        program.start()
+
+        program.wait_dialog()
+        notice = ("The clip list cannot be written (%s: Read-only file system): its clips are listed and can "
+                  "be retrieved, but new clips are not stored" % program.appdir)
+        self.assertIn(notice, self.atspi.box_texts(program.pid))
+        program.close_dialogs()  # (and the one of option.ini beside it)
+        program.main_window()
+        app = program.app()
+        self.atspi.wait_panel(app, 0, "Clips: 3")
+        self.assertEqual(self.atspi.titles(self.atspi.clip_table(app)), [t for _, t in reversed(clips)])
+
+        # A copy is refused without another box; a clip is put back, and the
+        # command line reads the folder too.
+        self.session.copy_text("copied onto a read-only folder")
+        self.assertEqual(program.command("copy", "2").returncode, 0)
+        harness.wait_for(lambda: self.session.read_clipboard() == b"second of three", "clip 2 on the clipboard")
+        listed = program.command("list")
+        self.assertEqual((listed.returncode, listed.stdout.decode().splitlines()),
+                         (0, ["3\ttext\tthird of three", "2\ttext\tsecond of three", "1\ttext\tfirst of three"]),
+                         listed.stderr)
+        added = program.command("add", input=b"added onto a read-only folder")
+        self.assertEqual(added.returncode, 1)
+        self.assertIn(notice.encode(), added.stderr)
+        time.sleep(1)
+        self.assertEqual(program.dialogs(), [])
+        self.assertEqual(self.atspi.status_panels(app)[0], "Clips: 3")
+        self.assertEqual(tree(program.appdir), before)
 
     def test_started_from_another_folder_it_uses_the_files_beside_the_executable(self):
         # Decoys in the working directory: a database and settings the program must not use.
