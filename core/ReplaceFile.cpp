@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace norvessa {
 
@@ -29,13 +30,17 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool replaceFile(const std::string& target, std::string_view data, unsigned mode,
-                 const FileOwner* keepOwner) {
+bool replaceFile(const std::string& target, std::string_view data, unsigned mode, const FileOwner* keepOwner,
+                 std::string* whyNot) {
     const std::string dir = directoryOf(target);
     const std::string name = target.substr(target.rfind('/') + 1);
+    const auto refused = [whyNot](const std::string& what) {
+        if (whyNot != nullptr) *whyNot = what + ": " + std::strerror(errno);
+        return false;
+    };
     std::string temp = dir + "/." + name + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return refused(dir);
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
     if (ok && keepOwner != nullptr && (keepOwner->uid != ::geteuid() || keepOwner->gid != ::getegid())) {
         // Keeps the owner where the system allows it; a failure only changes the owner.
@@ -43,8 +48,13 @@ bool replaceFile(const std::string& target, std::string_view data, unsigned mode
     }
     ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
+        refused(dir);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        refused(target);
         ::unlink(temp.c_str());
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -324,7 +325,13 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
     checkWritable(section, key, value);
-    const AppError refused("Unable to write to " + path_);
+    // With what refused, so that the user knows what to fix: the file, or the
+    // folder the new file is made in (that of a link's target).
+    // The file's own name is not said twice.
+    const auto refused = [this](std::string why) {
+        if (why.compare(0, path_.size() + 2, path_ + ": ") == 0) why.erase(0, path_.size() + 2);
+        return AppError("Unable to write to " + path_ + " (" + why + ")");
+    };
     const std::string target = resolveLinks(path_);
 
     struct stat st {};
@@ -332,14 +339,17 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
     std::string old;
     if (exists) {
         // A file we cannot read whole is not overwritten: its other keys would be lost.
-        if (!S_ISREG(st.st_mode) || !readWholeFile(target, old)) throw refused;
+        if (!S_ISREG(st.st_mode)) throw refused(target + ": not a regular file");
+        if (!readWholeFile(target, old)) throw refused(target + ": it cannot be read whole");
     } else if (errno != ENOENT) {
-        throw refused;
+        throw refused(target + ": " + std::strerror(errno));
     }
     const mode_t mode = exists ? (st.st_mode & 07777) : 0600;
     const FileOwner owner{static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid)};
-    if (!replaceFile(target, iniTextWithValue(old, section, key, value), mode, exists ? &owner : nullptr))
-        throw refused;
+    std::string whyNot;
+    if (!replaceFile(target, iniTextWithValue(old, section, key, value), mode, exists ? &owner : nullptr,
+                     &whyNot))
+        throw refused(whyNot);
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, std::int32_t value) {

@@ -46,8 +46,9 @@ class IniFile {
     // An integer with default 1 or 0; any non-zero value is true.
     bool readBool(const std::string& section, const std::string& key, bool fallback) const;
 
-    // Replaces (or adds) one key. Raises AppError("Unable to write to <path>") when
-    // the system refuses; the old file is then unchanged. A file the program
+    // Replaces (or adds) one key. Raises AppError("Unable to write to <path> (<what
+    // refused>: <reason>)") when the system refuses, naming the file or the
+    // folder that did; the old file is then unchanged. A file the program
     // creates is readable by its owner only.
     void writeString(const std::string& section, const std::string& key, const std::string& value);
     void writeInteger(const std::string& section, const std::string& key, std::int32_t value);

@@ -48,7 +48,7 @@ inline constexpr std::int32_t kMaxAgeDaysHighest = 36500;
 std::string settingsPath(const std::string& appDir);
 
 // Reads every key in the fixed order (missing file or keys give the defaults),
-// then writes "FirstUse" = "0". The write may raise "Unable to write to %s";
+// then writes "FirstUse" = "0". The write may raise "Unable to write to %s (...)";
 // the record is complete before it.
 Settings loadSettings(const std::string& appDir);
 // Same, but hands the record out before the FirstUse write can raise, so a caller

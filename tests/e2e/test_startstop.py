@@ -22,6 +22,12 @@ CLIPS = [(1, "first of three"), (2, "second of three"), (3, "third of three")]
 SETTINGS = "[Position]\nPositionX=120\nPositionY=40\n[Others]\nFirstUse=0\n"
 
 
+def refused(program):
+    """The message of a refused write of option.ini under the read-only mount:
+    the file is a mount point, which the new file cannot be renamed over."""
+    return "Unable to write to %s (Device or resource busy)" % program.ini_path
+
+
 def setUpModule():
     mounts.private()
     harness.start_session(openbox=True, trayer=True)
@@ -94,7 +100,7 @@ class StartStopTest(harness.TestCase):
     def test_an_unwritable_option_ini_at_the_start_is_shown_and_the_start_goes_on(self):
         program = self.start_with_clips(settings=SETTINGS + "[Capture]\nEnableCapture=1\n", unwritable=True)
         box = self.error_box(program, "Unable to write to")
-        self.assertIn("Unable to write to " + program.ini_path, self.atspi.texts(box))
+        self.assertIn(refused(program), self.atspi.texts(box))
         self.atspi.press(self.atspi.find(box, "push button", "OK"))
 
         # The database, the list and the capture switch were all done.
@@ -178,7 +184,7 @@ class StartStopTest(harness.TestCase):
         self.mounts.read_only(program.ini_path)
         self.quit_dialog(program, "OK")
         box = self.error_box(program, "Unable to write to")
-        self.assertIn("Unable to write to " + program.ini_path, self.atspi.texts(box))
+        self.assertIn(refused(program), self.atspi.texts(box))
         # The end waits for the user to have read it.
         time.sleep(0.5)
         self.assertTrue(program.alive())

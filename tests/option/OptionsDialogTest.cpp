@@ -529,7 +529,8 @@ TEST_F(Options, RefusedWriteIsShownAndTheRunningProgramStillFollowsSettings) {
     open();
     click(ui->stopCaptureBox);  // stop capture
     ok();
-    ASSERT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath()});
+    ASSERT_EQ(fake.errors.shown,
+              std::vector<std::string>{"Unable to write to " + iniPath() + " (not a regular file)"});
     EXPECT_TRUE(options->isVisible());
     EXPECT_FALSE(mainWindow->session().settings().EnableCapture);
     EXPECT_FALSE(capturing());

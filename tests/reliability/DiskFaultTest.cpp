@@ -305,10 +305,11 @@ TEST_F(DiskFault, AFolderReadOnlyAtTheStartListsItsClipsAndSaysOnceThatNoneAreSt
     const std::string reason = mountPoint.string() + ": Read-only file system";
     // (option.ini, beside it, cannot be written either.)
     EXPECT_EQ(fake.errors.shown,
-              (std::vector<std::string>{"The clip list cannot be written (" + reason +
-                                            "): its clips are listed and can be retrieved, but new clips are "
-                                            "not stored",
-                                        "Unable to write to " + (appDir / "option.ini").string()}));
+              (std::vector<std::string>{
+                  "The clip list cannot be written (" + reason +
+                      "): its clips are listed and can be retrieved, but new clips are "
+                      "not stored",
+                  "Unable to write to " + (appDir / "option.ini").string() + " (" + reason + ")"}));
     EXPECT_EQ(panel(1), "Clips: 3");
     EXPECT_EQ(row(0), earlier(3).substr(0, 40));
     form->session().retrieveById(2);
@@ -337,8 +338,9 @@ TEST_F(DiskFault, AFolderReadOnlyAtTheStartListsItsClipsAndSaysOnceThatNoneAreSt
 }
 
 // The capture switch writes option.ini: on a full or read-only disk that is
-// "Unable to write to <path>", the file keeps every key and line it had, nothing
-// is left beside it, and the program, still in the clipboard watch, captures on.
+// "Unable to write to <path> (<folder>: <reason>)", the file keeps every key and
+// line it had, nothing is left beside it, and the program, still in the
+// clipboard watch, captures on.
 class OptionsOnDiskFault : public DiskFault, public ::testing::WithParamInterface<bool> {
   protected:
     void fault(bool on) {
@@ -354,7 +356,9 @@ TEST_P(OptionsOnDiskFault, StopCaptureReportsTheRefusedWriteAndKeepsOptionIni) {
     const std::set<std::string> before = namesIn(appDir);
     fault(true);
     click(stopCaptureAction(*form));
-    EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath});
+    const std::string refused = GetParam() ? "No space left on device" : "Read-only file system";
+    EXPECT_EQ(fake.errors.shown, std::vector<std::string>{"Unable to write to " + iniPath + " (" +
+                                                          mountPoint.string() + ": " + refused + ")"});
     EXPECT_EQ(readFile(iniPath), kOptions);
     std::set<std::string> after = namesIn(appDir);
     after.erase("filler");

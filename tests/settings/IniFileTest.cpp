@@ -198,13 +198,14 @@ std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
     return names;
 }
 
-void expectRefused(const std::string& path) {
+// `why`: what refused it, "<path>: <reason>", or the reason alone for the file itself.
+void expectRefused(const std::string& path, const std::string& why) {
     IniFile ini(path);
     try {
         ini.writeString("S", "k", "1");
         ADD_FAILURE() << "write to " << path << " was not refused";
     } catch (const AppError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + " (" + why + ")");
     }
 }
 
@@ -212,10 +213,11 @@ TEST(IniFileOnDisk, ARefusedWriteRaisesAndChangesNothing) {
     TempDir dir;
     // Each of these refuses even a root user.
     std::filesystem::create_directory(dir.path() / "adir.ini");
-    expectRefused((dir.path() / "adir.ini").string());
+    expectRefused((dir.path() / "adir.ini").string(), "not a regular file");
     writeFile(dir.path() / "plain", "x");
-    expectRefused((dir.path() / "plain" / "option.ini").string());
-    expectRefused((dir.path() / "missing" / "option.ini").string());
+    expectRefused((dir.path() / "plain" / "option.ini").string(), "Not a directory");
+    expectRefused((dir.path() / "missing" / "option.ini").string(),
+                  (dir.path() / "missing").string() + ": No such file or directory");
     EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"adir.ini", "plain"}));
     EXPECT_EQ(readFile(dir.path() / "plain"), "x");
 }
@@ -253,7 +255,7 @@ TEST(IniFileOnDisk, ReadingOddFilesGivesTheFallbackAndWritingThemIsRefused) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Nobody writes to the pipe: a blocking read would hang here.
     EXPECT_EQ(IniFile(fifo.string()).readInteger("S", "k", kFallback), kFallback);
-    expectRefused(fifo.string());
+    expectRefused(fifo.string(), "not a regular file");
 
     const auto directory = dir.path() / "dir.ini";
     std::filesystem::create_directory(directory);
@@ -264,7 +266,7 @@ TEST(IniFileOnDisk, ReadingOddFilesGivesTheFallbackAndWritingThemIsRefused) {
     writeFile(huge, "[S]\nk=1\n");
     std::filesystem::resize_file(huge, std::uintmax_t{65} << 20);
     EXPECT_EQ(IniFile(huge.string()).readInteger("S", "k", kFallback), kFallback);
-    expectRefused(huge.string());
+    expectRefused(huge.string(), "it cannot be read whole");
     EXPECT_EQ(std::filesystem::file_size(huge), std::uintmax_t{65} << 20);
 
     EXPECT_EQ(IniFile((dir.path() / "none.ini").string()).readInteger("S", "k", kFallback), kFallback);
@@ -279,9 +281,27 @@ TEST(IniFileOnDisk, AnUnreadableFileReadsAsMissingAndIsNotOverwritten) {
         writeFile(path, "[S]\nk=1\n");
         ::chmod(path.c_str(), 0200);
         EXPECT_EQ(IniFile(path.string()).readInteger("S", "k", kFallback), kFallback);
-        expectRefused(path.string());
+        expectRefused(path.string(), "it cannot be read whole");
         ::chmod(path.c_str(), 0600);
         EXPECT_EQ(readFile(path), "[S]\nk=1\n");
+    });
+}
+
+// A writable option.ini in a folder that is not: the message names the folder,
+// where a change of the file's mode would not help. Through a link, the folder
+// of the file it leads to.
+TEST(IniFileOnDisk, ARefusedWriteNamesTheFolderThatRefusedIt) {
+    test::asUnprivilegedUser([] {
+        TempDir dir;
+        const auto locked = dir.path() / "locked";
+        std::filesystem::create_directory(locked);
+        writeFile(locked / "option.ini", "[S]\nk=1\n");
+        std::filesystem::create_symlink(locked / "option.ini", dir.path() / "link.ini");
+        ASSERT_EQ(::chmod(locked.c_str(), 0500), 0);
+        for (const auto& path : {locked / "option.ini", dir.path() / "link.ini"})
+            expectRefused(path.string(), locked.string() + ": Permission denied");
+        ASSERT_EQ(::chmod(locked.c_str(), 0700), 0);
+        EXPECT_EQ(readFile(locked / "option.ini"), "[S]\nk=1\n");
     });
 }
 

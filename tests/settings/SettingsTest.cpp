@@ -99,7 +99,8 @@ TEST(LoadSettings, ARefusedFirstUseWriteRaisesAfterTheRecordIsFilled) {
         loadSettings(dir.dir(), s);
         ADD_FAILURE() << "the write was not refused";
     } catch (const AppError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.dir() + "option.ini");
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to write to " + dir.dir() + "option.ini (not a regular file)");
     }
     EXPECT_EQ(describe(s), kDefaults);
 
@@ -179,7 +180,8 @@ TEST(SaveOptions, ARefusedWriteInTheMiddleKeepsTheKeysBeforeIt) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(message, "Unable to write to " + path.string());
+    EXPECT_EQ(message,
+              "Unable to write to " + path.string() + " (" + dir.path().string() + ": File too large)");
     EXPECT_EQ(readFile(path), firstFour);
 }
 
@@ -207,7 +209,8 @@ TEST(SaveSingleKeys, ARefusedPositionWriteRaisesWithThePath) {
         saveWindowPosition(appDir, Settings{});
         ADD_FAILURE() << "the write was not refused";
     } catch (const AppError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + appDir + "option.ini");
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + appDir + "option.ini (" + dir.dir() +
+                                             "gone: No such file or directory)");
     }
 }
 
