@@ -597,6 +597,11 @@ TEST_F(Options, HistoryBoundsDeleteTheOldestClipsAtOkAfterCapturesAndAsDaysPass)
         for (const ClipListEntry& e : s.clips().entries()) ids.push_back(e.id);
         return ids;
     };
+    // A copy is read and stored in turns of the event loop, not in one.
+    const auto settle = [&] {
+        QTest::qWait(15);
+        (void)QTest::qWaitFor([&] { return !s.watch().captureWaiting(); }, 2000);
+    };
     auto* ageCheck = s.findChild<QTimer*>("historyAgeCheck");
     ASSERT_NE(ageCheck, nullptr);
     EXPECT_FALSE(ageCheck->isActive());  // off by default: nothing wakes for it
@@ -628,7 +633,7 @@ TEST_F(Options, HistoryBoundsDeleteTheOldestClipsAtOkAfterCapturesAndAsDaysPass)
     EXPECT_TRUE(iniHas("MaxClips=2"));
 
     fake.clipboard.otherAppWritesText("new text");
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(listed(), (std::vector<std::int64_t>{5, 6}));
     EXPECT_EQ(clipCountPanel(*mainWindow)->text(), "Clips: 2");
 
@@ -639,7 +644,7 @@ TEST_F(Options, HistoryBoundsDeleteTheOldestClipsAtOkAfterCapturesAndAsDaysPass)
     EXPECT_EQ(clipCountPanel(*mainWindow)->text(), "Clips: 0");
     EXPECT_TRUE(ageCheck->isActive());
     fake.clipboard.otherAppWritesText("later text");
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(listed(), std::vector<std::int64_t>{7});
     EXPECT_TRUE(fake.errors.shown.empty());
 
@@ -651,7 +656,7 @@ TEST_F(Options, HistoryBoundsDeleteTheOldestClipsAtOkAfterCapturesAndAsDaysPass)
     EXPECT_FALSE(ageCheck->isActive());
     for (const char* text : {"a", "b", "c"}) {
         fake.clipboard.otherAppWritesText(text);
-        QCoreApplication::processEvents();
+        settle();
     }
     EXPECT_EQ(s.clips().count(), 4);
 }
