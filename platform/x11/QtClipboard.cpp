@@ -217,7 +217,19 @@ void QtClipboard::read(const ClipboardRequest& request, std::function<void(Clipb
     auto pending = std::make_shared<PendingRead>();
     pending->done = std::move(done);
     pending_ = pending;
-    reader_->read(request, [pending, context = context_.get()](ClipboardContent content) {
+    // A write of our own (a click on a row) can take the clipboard between the
+    // change this read is for and the reader's question for the owner; the
+    // reader then reads our own content, which is no copy of another program's.
+    const auto ours = [base = toolkitIdBase_, mask = toolkitIdMask_,
+                       managerWindow = manager_ != nullptr ? manager_->window() : 0UL](std::uint64_t owner) {
+        return owner != 0 &&
+               ((mask != 0 && (owner & ~std::uint64_t{mask}) == base) || owner == managerWindow);
+    };
+    reader_->read(request, [pending, ours, context = context_.get()](ClipboardContent content) {
+        if (ours(content.owner)) {
+            content = ClipboardContent{};
+            content.ownerLeft = true;  // nothing to capture, nothing to report
+        }
         {
             std::lock_guard lock(pending->mutex);
             pending->content = std::move(content);
