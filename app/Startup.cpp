@@ -41,7 +41,10 @@ namespace {
 constexpr const char* kMutexName = "Norvessa V4.0";
 
 bool chooseDisplay() {
-    // X11 is what the clipboard watch needs; on Wayland sessions XWayland provides it.
+    // The windows are X11 windows, also on a Wayland desktop (through XWayland):
+    // docking, always on top, the shortcut and the typed paste need what X11
+    // allows. Only the clipboard is the backend's own (see makeDisplayBackend),
+    // so this choice stays whichever backend serves it.
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -7,7 +7,7 @@
 
 #include "core/ClipboardRules.h"
 #include "core/Error.h"
-#include "platform/x11/ClipboardFormats.h"
+#include "platform/ClipboardFormats.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
 

@@ -23,7 +23,7 @@
 #include "core/ClipboardRules.h"
 #include "core/Error.h"
 #include "core/PngToBmp.h"
-#include "platform/x11/ClipboardFormats.h"
+#include "platform/ClipboardFormats.h"
 #include "platform/x11/ClipboardManager.h"
 #include "platform/x11/ClipboardReader.h"
 #include "platform/x11/OwnerPath.h"

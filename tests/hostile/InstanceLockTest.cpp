@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/x11/FlockInstanceLock.h"
+#include "platform/linux/FlockInstanceLock.h"
 
 namespace norvessa {
 namespace {

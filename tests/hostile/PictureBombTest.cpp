@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "platform/x11/ClipboardFormats.h"
+#include "platform/ClipboardFormats.h"
 #include "tests/hostile/BmpCraft.h"
 
 namespace norvessa::testing {

@@ -19,8 +19,8 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/linux/FlockInstanceLock.h"
 #include "platform/x11/ClipboardManager.h"
-#include "platform/x11/FlockInstanceLock.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/QtClipboard.h"
 #include "tests/platform/Contract.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DesktopEntry.h"
-#include "platform/x11/XdgAutostart.h"
+#include "platform/linux/XdgAutostart.h"
 #include "settings/RunValue.h"
 #include "tests/settings/TempDir.h"
 

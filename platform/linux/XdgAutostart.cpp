@@ -1,4 +1,4 @@
-#include "platform/x11/XdgAutostart.h"
+#include "platform/linux/XdgAutostart.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

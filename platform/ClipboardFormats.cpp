@@ -1,4 +1,4 @@
-#include "platform/x11/ClipboardFormats.h"
+#include "platform/ClipboardFormats.h"
 
 #include <optional>
 

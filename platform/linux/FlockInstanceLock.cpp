@@ -1,4 +1,4 @@
-#include "platform/x11/FlockInstanceLock.h"
+#include "platform/linux/FlockInstanceLock.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/x11/CanberraSound.h"
+#include "platform/linux/CanberraSound.h"
 
 #include <canberra.h>
 #include <unistd.h>

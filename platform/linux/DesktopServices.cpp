@@ -1,4 +1,4 @@
-#include "platform/x11/DesktopServices.h"
+#include "platform/linux/DesktopServices.h"
 
 #include <limits.h>
 #include <time.h>

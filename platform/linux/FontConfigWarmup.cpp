@@ -1,4 +1,4 @@
-#include "platform/x11/FontConfigWarmup.h"
+#include "platform/linux/FontConfigWarmup.h"
 
 #include <fontconfig/fontconfig.h>
 
