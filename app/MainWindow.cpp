@@ -798,7 +798,7 @@ void MainWindow::pasteIfAsked() {
     if (!settings().PasteAfterRetrieve || !services_.focus || came_ == Came::NotSummoned ||
         previousWindow_ == 0)
         return;
-    if (!services_.clipboard->hasText() && !services_.clipboard->hasBitmap()) return;
+    if (!services_.clipboard->holdsOwnContent()) return;
     const std::uint64_t target = previousWindow_;
     dismiss();
     if (services_.focus->activeWindow() != target) return;

@@ -87,7 +87,7 @@ enum class PutBack {
 PutBack putBack(CaptureContext& c) {
     KeptContent& kept = c.clips.kept;
     if (kept.kind == KeptContent::Kind::None || !c.writeOwn) return PutBack::No;
-    const std::uint64_t vanished = c.clipboard.vanishedOwner();
+    const std::uint64_t vanished = c.clipboard.vanishedSource();
     if (!kept.handedOver && (vanished == 0 || vanished != kept.owner)) return PutBack::No;
     bool back = false;
     if (kept.kind == KeptContent::Kind::Text) {
@@ -164,7 +164,7 @@ CaptureQueue::Waiting CaptureQueue::pop() {
 bool CaptureQueue::add(CaptureContext& c, ClipboardContent content, const ClipboardRequest& asked) {
     ++reads_;
     // An owner that left before its content came left nothing.
-    if (content.ownerLeft) return false;
+    if (content.sourceLeft) return false;
     // A password manager's secret is never kept, not even as the duplicate
     // reference; nor is what the filters leave out (it was not even read).
     if (content.secret || (content.hasText && !(asked.text && c.settings.EnableText))) {
@@ -190,7 +190,7 @@ bool CaptureQueue::add(CaptureContext& c, ClipboardContent content, const Clipbo
     w.read = reads_;
     if (content.hasText) {
         if (content.text == c.clips.lastClipText) {
-            keepText(c.clips, content.owner);
+            keepText(c.clips, content.source);
             w.duplicate = true;
             if (!c.firstShowPending && c.settings.EnableSound) w.sound = kFailSound;
             push(std::move(w));
@@ -226,7 +226,7 @@ bool CaptureQueue::add(CaptureContext& c, ClipboardContent content, const Clipbo
                        "): clips copied from now on are not kept until they are");
     }
     if (c.settings.EnableSound) w.sound = kOkSound;
-    w.owner = content.owner;
+    w.owner = content.source;
     w.creator = std::move(content.creator);
     w.timeStamp = dateTimeText(c.clock.now());
     if (w.dataFormat == kBitmapClip) {

@@ -32,7 +32,7 @@ struct KeptContent {
     // Text: the duplicate reference (lastClipText) is that content.
     // Bitmap: the picture clip that holds it.
     std::int64_t clipId = 0;
-    // The clipboard owner that offered it (Clipboard::owner()).
+    // The clipboard owner that offered it (Clipboard::source()).
     std::uint64_t owner = 0;
     // That owner asked, before it exits, that its content be kept after it.
     bool handedOver = false;

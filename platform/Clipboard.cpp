@@ -1,6 +1,6 @@
 #include "platform/Clipboard.h"
 
-#include <exception>
+#include <algorithm>
 
 #include "core/PictureSize.h"
 
@@ -21,45 +21,8 @@ std::string pictureTooLargeMessage(std::uint64_t width, std::uint64_t height) {
            " pixels, the largest picture a clip keeps: it is not stored";
 }
 
-// The read through the single operations, in the capture's order; each waits for
-// its answer, which suits clipboards that answer at once.
-void Clipboard::read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) {
-    ClipboardContent content;
-    try {
-        content.owner = owner();
-        if (isSecret()) {
-            content.secret = true;
-        } else if (hasText()) {
-            content.hasText = true;
-            if (request.text) {
-                content.text = getText();
-                if (content.text.size() > request.maxBytes) {
-                    content.error = clipTooLargeMessage(false, content.text.size(), request.maxBytes);
-                    content.text = std::string();
-                } else {
-                    content.creator = ownerPath();
-                }
-            }
-        } else if (hasBitmap()) {
-            content.hasBitmap = true;
-            if (request.image) {
-                content.bmp = getBitmapAsBmp();
-                const auto size = static_cast<std::size_t>(content.bmp.size());
-                if (content.bmp.isEmpty()) {
-                    content.error = kPictureUndecodable;
-                } else if (size > request.maxBytes) {
-                    content.error = clipTooLargeMessage(true, size, request.maxBytes);
-                    content.bmp = QByteArray();
-                } else {
-                    content.creator = ownerPath();
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        content = ClipboardContent();
-        content.error = e.what();
-    }
-    done(std::move(content));
+bool ClipboardContent::offers(const std::string& format) const {
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
 }
 
 }  // namespace norvessa

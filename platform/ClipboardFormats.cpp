@@ -78,6 +78,11 @@ void refuseOversizedPicture(const QByteArray& data) {
         throw AppError(pictureTooLargeMessage(declared->width, declared->height));
 }
 
+void allowLargePictures() {
+    constexpr int kImageAllocationLimitMb = 1024;
+    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+}
+
 QImage decodeImage(const QByteArray& data, const QString& format) {
     refuseOversizedPicture(data);
     const QByteArray subtype = format.mid(6).toLatin1();

@@ -10,9 +10,10 @@
 
 namespace norvessa {
 
-// What the X11 clipboard offers, in the terms of its target atoms, and how a
-// picture's bytes become the BMP file a picture clip stores. Shared by the
-// toolkit's reads and the program's own.
+// The formats that make a text or a picture, in the names an X11 owner or a
+// Wayland source offers them (MIME types, and the X11 targets that are none),
+// and how a picture's bytes become the BMP file a picture clip stores. Shared
+// by every clipboard backend's read (readOffer).
 
 // The targets that make plain text, in the order they are asked for: the
 // UTF-8 ones first, then the Latin-1 ones, then the bare MIME name.
@@ -34,6 +35,12 @@ QString chooseImageFormat(const QStringList& offered, const QList<QByteArray>& r
 // `data` declares more than kMaxPicturePixels, read before any pixel is
 // decoded: a few kilobytes can declare a picture of gigabytes.
 void refuseOversizedPicture(const QByteArray& data);
+// Raises the toolkit's limit on a decoded picture's memory to what a clip may
+// hold. Screenshots of large screens (8K: 7680 x 4320 x 4 bytes is 127 MB) are
+// far above Qt's default 256 MB once a decoder's working copies are counted.
+// The limit is the process's: a backend sets it on the user-interface thread
+// before any of its reads start.
+void allowLargePictures();
 // A picture's bytes as the image; null when they cannot be decoded. A BMP from
 // another program is read by its own rules (pixels that run-length data skips
 // are transparent black, a file cut off in its rows is refused). A picture

@@ -3,11 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <QStringList>
-
-#include "core/ClipboardRules.h"
-#include "core/Error.h"
-#include "platform/ClipboardFormats.h"
+#include "platform/ClipboardRead.h"
 #include "platform/x11/OwnerPath.h"
 #include "platform/x11/SelectionProbe.h"
 
@@ -17,37 +13,66 @@ namespace {
 
 using Outcome = SelectionProbe::Outcome;
 using TransferOutcome = SelectionProbe::TransferOutcome;
+using Bytes = ClipboardOffer::Bytes;
 
-const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
-
-QStringList offeredTargets(const std::vector<std::string>& atoms) {
-    QStringList list;
-    for (const std::string& atom : atoms) list.append(QString::fromStdString(atom));
-    return list;
-}
-
-// A read that ended without the content: the owner went (nothing to tell), or
-// did not hand it over in time or at all.
-ClipboardContent failed(ClipboardContent content, const SelectionProbe::Transfer& t, bool picture,
-                        std::size_t maxBytes) {
-    content.text = std::string();
-    content.bmp = QByteArray();
-    switch (t.outcome) {
+// What became of a transfer, as the offer's reader counts it.
+Bytes::Outcome outcomeOf(TransferOutcome transfer) {
+    switch (transfer) {
+        case TransferOutcome::Complete:
+            return Bytes::Outcome::Complete;
+        case TransferOutcome::Refused:
+            return Bytes::Outcome::Refused;
         case TransferOutcome::NoOwner:
         case TransferOutcome::Broken:
-            content.ownerLeft = true;
-            break;
+            return Bytes::Outcome::SourceLeft;
         case TransferOutcome::TooLarge:
-            // A picture's size counts as the bitmap it becomes: what arrived is its file.
-            content.error = clipTooLargeMessage(picture, picture ? 0 : t.size, maxBytes);
-            content.refusedUnread = t.refusedUnread;
-            break;
-        default:
-            content.error = kCannotOpenClipboard;
+            return Bytes::Outcome::TooLarge;
+        case TransferOutcome::NoAnswer:
+        case TransferOutcome::TimedOut:
             break;
     }
-    return content;
+    return Bytes::Outcome::Failed;
 }
+
+// The owner window's offer, read on the reader's connection. Every wait gives
+// the owner answerMs for each answer and each part, wholeMs for a whole
+// transfer, and ends at once when the owner goes.
+class OwnerOffer final : public ClipboardOffer {
+  public:
+    OwnerOffer(SelectionProbe& probe, unsigned long owner, long pid, const ClipboardReader::Timing& timing)
+        : probe_(probe), owner_(owner), pid_(pid), timing_(timing) {}
+
+    Bytes fetch(const std::string& format, std::size_t maxBytes,
+                const std::function<void(const std::string&)>& onPart) override {
+        Bytes out;
+        if (format == kSecretHintFormat) {
+            // A hint is one small answer, never a transfer in parts.
+            const SelectionProbe::Answer hint = probe_.convert(format, timing_.answerMs, owner_);
+            out.outcome = hint.outcome == Outcome::Answered    ? Bytes::Outcome::Complete
+                          : hint.outcome == Outcome::OwnerGone ? Bytes::Outcome::SourceLeft
+                                                               : Bytes::Outcome::Failed;
+            out.bytes = hint.bytes;
+            out.type = hint.type;
+            return out;
+        }
+        SelectionProbe::Limits limits{timing_.answerMs, timing_.wholeMs, maxBytes};
+        SelectionProbe::Transfer t = probe_.transfer(format, limits, onPart, owner_);
+        out.outcome = outcomeOf(t.outcome);
+        out.bytes = std::move(t.bytes);
+        out.type = std::move(t.type);
+        out.size = t.size;
+        out.refusedUnread = t.refusedUnread;
+        return out;
+    }
+
+    std::string creator() override { return executableOfPid(pid_); }
+
+  private:
+    SelectionProbe& probe_;
+    unsigned long owner_;
+    long pid_;
+    const ClipboardReader::Timing& timing_;
+};
 
 }  // namespace
 
@@ -97,9 +122,9 @@ void ClipboardReader::run() {
             jobs_.pop_front();
         }
         ClipboardContent content = readNow(connection, probe, job.request);
-        if (content.owner != 0) {
+        if (content.source != 0) {
             const std::optional<unsigned long> now = probe.ownerByEvents();
-            content.changedSince = now && *now != content.owner;
+            content.changedSince = now && *now != content.source;
         }
         {
             std::lock_guard lock(mutex_);
@@ -127,9 +152,9 @@ ClipboardContent ClipboardReader::readNow(OwnerPath& connection, SelectionProbe&
         if (request.text || request.image) pid = connection.pidOfWindow(owner);
     });
     if (owner == 0) return content;  // nothing on the clipboard
-    content.owner = owner;
+    content.source = owner;
     if (targets.outcome == Outcome::OwnerGone) {
-        content.ownerLeft = true;
+        content.sourceLeft = true;
         return content;
     }
     // Every owner lists at least TARGETS itself (ICCCM): one that does not answer
@@ -138,105 +163,9 @@ ClipboardContent ClipboardReader::readNow(OwnerPath& connection, SelectionProbe&
         content.error = kCannotOpenClipboard;
         return content;
     }
-    const QStringList offered = offeredTargets(targets.atoms);
-    auto creator = [pid] { return executableOfPid(pid); };
-
-    if (offered.contains(kPasswordHint)) {
-        const SelectionProbe::Answer hint =
-            probe.convert(kPasswordHint.toStdString(), timing_.answerMs, owner);
-        if (hint.outcome == Outcome::OwnerGone) {
-            content.ownerLeft = true;
-            return content;
-        }
-        if (hint.outcome != Outcome::Answered) {
-            content.error = kCannotOpenClipboard;
-            return content;
-        }
-        if (QByteArray::fromStdString(hint.bytes).trimmed() == "secret") {
-            content.secret = true;
-            return content;
-        }
-    }
-
-    for (const std::string& target : textTargets()) {
-        if (!offered.contains(QString::fromStdString(target))) continue;
-        content.hasText = true;
-        if (!request.text) return content;
-        content.creator = creator();
-        return readText(probe, owner, offered, request, std::move(content));
-    }
-    const QStringList pictures = imageFormats(offered, readableImages_);
-    if (pictures.isEmpty()) return content;  // neither text nor a picture
-    content.hasBitmap = true;
-    if (!request.image) return content;
-    content.creator = creator();
-    return readPicture(probe, owner, pictures, request, std::move(content));
-}
-
-ClipboardContent ClipboardReader::readText(SelectionProbe& probe, unsigned long owner,
-                                           const QStringList& offered, const ClipboardRequest& request,
-                                           ClipboardContent content) {
-    SelectionProbe::Limits limits{timing_.answerMs, timing_.wholeMs, request.maxBytes};
-    for (const std::string& target : textTargets()) {
-        if (!offered.contains(QString::fromStdString(target))) continue;
-        // Checked while it arrives, on the guess that UTF-8 comes; an owner that
-        // answers with Latin-1 is converted instead.
-        TextScan scan;
-        SelectionProbe::Transfer t = probe.transfer(
-            target, limits, [&scan](const std::string& received) { scan.advance(received); }, owner);
-        if (t.outcome == TransferOutcome::Refused) continue;  // the next target may do
-        if (t.outcome != TransferOutcome::Complete)
-            return failed(std::move(content), t, false, request.maxBytes);
-        if (isLatin1Type(t.type)) {
-            if (const std::size_t zero = t.bytes.find('\0'); zero != std::string::npos) t.bytes.resize(zero);
-            content.text = latin1ToUtf8(t.bytes);
-        } else {
-            scan.finish(t.bytes);
-            content.text = std::move(t.bytes);
-        }
-        if (content.text.size() > request.maxBytes) {
-            content.error = clipTooLargeMessage(false, content.text.size(), request.maxBytes);
-            content.text = std::string();
-        }
-        return content;
-    }
-    // Text is listed, but no text target is handed over.
-    content.error = kCannotOpenClipboard;
-    return content;
-}
-
-ClipboardContent ClipboardReader::readPicture(SelectionProbe& probe, unsigned long owner,
-                                              const QStringList& formats, const ClipboardRequest& request,
-                                              ClipboardContent content) {
-    SelectionProbe::Limits limits{timing_.answerMs, timing_.wholeMs, request.maxBytes};
-    bool answered = false;
-    // A picture the first format does not give (a kind of file the decoders
-    // refuse) may come in the owner's next one.
-    for (const QString& format : formats) {
-        SelectionProbe::Transfer t = probe.transfer(format.toStdString(), limits, {}, owner);
-        if (t.outcome == TransferOutcome::Refused) continue;
-        if (t.outcome != TransferOutcome::Complete)
-            return failed(std::move(content), t, true, request.maxBytes);
-        answered = true;
-        // The bytes are decoded where they arrived, without a copy.
-        try {
-            content.bmp = imageToBmpFile(
-                QByteArray::fromRawData(t.bytes.data(), static_cast<qsizetype>(t.bytes.size())), format);
-        } catch (const AppError& e) {
-            // Too large for a clip: the owner's other formats are the same picture.
-            content.error = e.what();
-            return content;
-        }
-        if (content.bmp.isEmpty()) continue;
-        const auto size = static_cast<std::size_t>(content.bmp.size());
-        if (size > request.maxBytes) {
-            content.error = clipTooLargeMessage(true, size, request.maxBytes);
-            content.bmp = QByteArray();
-        }
-        return content;
-    }
-    content.error = answered ? kPictureUndecodable : kCannotOpenClipboard;
-    return content;
+    content.formats = targets.atoms;
+    OwnerOffer offer(probe, owner, pid, timing_);
+    return readOffer(offer, std::move(content), request, readableImages_);
 }
 
 }  // namespace norvessa

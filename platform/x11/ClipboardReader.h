@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
 
 #include "platform/Clipboard.h"
 
@@ -56,10 +55,6 @@ class ClipboardReader {
     };
     void run();
     ClipboardContent readNow(OwnerPath& connection, SelectionProbe& probe, const ClipboardRequest& request);
-    ClipboardContent readText(SelectionProbe& probe, unsigned long owner, const QStringList& offered,
-                              const ClipboardRequest& request, ClipboardContent content);
-    ClipboardContent readPicture(SelectionProbe& probe, unsigned long owner, const QStringList& formats,
-                                 const ClipboardRequest& request, ClipboardContent content);
 
     const QList<QByteArray> readableImages_;
     const Timing timing_;

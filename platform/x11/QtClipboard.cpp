@@ -1,7 +1,5 @@
 #include "platform/x11/QtClipboard.h"
 
-#include <unistd.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -10,7 +8,6 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -20,14 +17,12 @@
 #include <QStringList>
 
 #include "core/Bmp.h"
-#include "core/ClipboardRules.h"
 #include "core/Error.h"
 #include "core/PngToBmp.h"
 #include "platform/ClipboardFormats.h"
 #include "platform/x11/ClipboardManager.h"
 #include "platform/x11/ClipboardReader.h"
 #include "platform/x11/OwnerPath.h"
-#include "platform/x11/SelectionProbe.h"
 
 #include <xcb/xcb.h>
 
@@ -42,35 +37,11 @@ const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
 const QString kPng = QStringLiteral("image/png");
 const QString kBmp = QStringLiteral("image/bmp");
-const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
-
-// Qt's xcb backend gives up on an owner after 5 s and returns empty data. A read
-// that took most of that and came back empty is that time-out.
-constexpr qint64 kToolkitTimedOutMs = 4000;
-// A live owner answers our own second request at once.
-constexpr int kProbeTimeoutMs = 1000;
-// Our own reads give an owner as long as the toolkit would.
-constexpr int kToolkitTimeoutMs = 5000;
-
-// Screenshots of large screens (8K: 7680 x 4320 x 4 bytes is 127 MB) are far
-// above Qt's default 256 MB limit once a decoder's working copies are counted.
-constexpr int kImageAllocationLimitMb = 1024;
 
 QClipboard* clipboard() {
     QClipboard* cb = QGuiApplication::clipboard();
     if (cb == nullptr) throw AppError(kCannotOpen);
     return cb;
-}
-
-// Valid UTF-8 stays as it is; anything else is decoded with replacement
-// characters, so no invalid sequence travels on into titles and the store.
-std::string toSafeUtf8(std::string bytes) {
-    TextScan().finish(bytes);
-    return bytes;
-}
-
-std::string toSafeUtf8(const QByteArray& bytes) {
-    return toSafeUtf8(bytes.toStdString());
 }
 
 // A stored picture on the clipboard: the toolkit lists the picture's formats as
@@ -136,7 +107,7 @@ class StoredPicture : public QMimeData {
 
 QtClipboard::QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager)
     : ownerPath_(ownerPath), manager_(manager), context_(std::make_unique<QObject>()) {
-    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
+    allowLargePictures();
     // Where Qt is on X, the IDs of its own windows tell our content apart.
     auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 != nullptr && x11->connection() != nullptr) {
@@ -144,15 +115,11 @@ QtClipboard::QtClipboard(OwnerPath* ownerPath, ClipboardManager* manager)
         toolkitIdBase_ = setup->resource_id_base;
         toolkitIdMask_ = setup->resource_id_mask;
     }
-    if (ownerPath_ != nullptr) {
-        probe_ = std::make_unique<SelectionProbe>(*ownerPath_);
+    if (ownerPath_ != nullptr)
         reader_ =
             std::make_unique<ClipboardReader>(QImageReader::supportedMimeTypes(), ClipboardReader::Timing{});
-    }
     QObject::connect(clipboard(), &QClipboard::changed, context_.get(), [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard) return;
-        unreadable_ = false;
-        formats_.reset();
         // The owner is asked for once the capture's read is on its way (which
         // that question would only hold up), unless the handler wants it first.
         ownerAtChange_.reset();
@@ -198,12 +165,15 @@ void QtClipboard::read(const ClipboardRequest& request, std::function<void(Clipb
         // Served on this thread: asked for through Qt (or the reader, waited
         // for), it could never answer.
         ClipboardContent content;
-        content.owner = ownerAtChange();
-        content.creator = ownerPath();
+        content.own = true;
+        content.source = ownerAtChange();
+        content.creator = ownExecutable();
         if (std::optional<QByteArray> text = manager_->heldData("UTF8_STRING")) {
+            content.formats = {"UTF8_STRING", kPlainUtf8.toStdString()};
             content.hasText = true;
             if (request.text) content.text = text->toStdString();
         } else if (std::optional<QByteArray> bmp = manager_->heldData("image/bmp")) {
+            content.formats = {kBmp.toStdString()};
             content.hasBitmap = true;
             if (request.image) content.bmp = std::move(*bmp);
         }
@@ -211,7 +181,7 @@ void QtClipboard::read(const ClipboardRequest& request, std::function<void(Clipb
         return;
     }
     if (!reader_ || ownsClipboard()) {
-        Clipboard::read(request, std::move(done));
+        done(readOwn(request));
         return;
     }
     auto pending = std::make_shared<PendingRead>();
@@ -257,7 +227,7 @@ void QtClipboard::setChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
 }
 
-std::uint64_t QtClipboard::vanishedOwner() {
+std::uint64_t QtClipboard::vanishedSource() {
     if (manager_ == nullptr) return 0;
     // The toolkit's notification came on its own connection; ours has the same
     // change among the events the server has sent so far.
@@ -265,7 +235,7 @@ std::uint64_t QtClipboard::vanishedOwner() {
     return manager_->vanishedOwner();
 }
 
-void QtClipboard::setHandoverHandler(std::function<bool(std::uint64_t owner)> handler) {
+void QtClipboard::setHandoverHandler(std::function<bool(std::uint64_t source)> handler) {
     if (manager_ == nullptr) return;
     if (!handler) return manager_->setHandoverHandler({});
     manager_->setHandoverHandler(
@@ -300,7 +270,6 @@ bool QtClipboard::heldByManager() {
 }
 
 bool QtClipboard::putBack(const std::function<bool()>& byManager, const std::function<void()>& byToolkit) {
-    formats_.reset();
     if (manager_ != nullptr) {
         if (!byManager()) return false;
         // Qt's notification of it, if any, finds this owner and stays quiet.
@@ -375,137 +344,11 @@ bool QtClipboard::putBackBitmapFile(QByteArray bmp) {
         [&] { setBitmapFile([bmp] { return bmp; }); });
 }
 
-bool QtClipboard::ownerAnswersEmpty(const std::string& x11Target, bool isText) {
-    if (!probe_) return true;
-    const SelectionProbe::Answer answer = probe_->convert(x11Target, kProbeTimeoutMs);
-    if (answer.outcome != SelectionProbe::Outcome::Answered || answer.type == "INCR") return false;
-    if (answer.size == 0) return true;
-    // A text that begins with its zero byte is empty by the plain-text rule
-    // (and the toolkit drops a lone terminating zero).
-    return isText && !answer.bytes.empty() && answer.bytes[0] == '\0';
-}
-
-QStringList QtClipboard::formats() {
-    if (unreadable_) throw AppError(kCannotOpen);
-    if (formats_) return *formats_;
-    // Asked through Qt, the content held on this thread could never answer.
-    if (heldByManager())
-        formats_ =
-            manager_->heldData("UTF8_STRING") ? QStringList{kPlain, kPlainUtf8} : QStringList{kQtImage};
-    else
-        formats_ = listFormats();
-    return *formats_;
-}
-
-QStringList QtClipboard::listFormats() {
-    QClipboard* cb = clipboard();
-    const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
-    if (md == nullptr) return QStringList();
-    QElapsedTimer timer;
-    timer.start();
-    QStringList list = md->formats();
-    if (!list.isEmpty() || ownsClipboard() || ownerPath_ == nullptr) return list;
-    // An owner that exists always lists at least TARGETS itself (ICCCM); an empty
-    // list from a present owner is a read that failed.
-    if (!ownerPath_->hasOwner()) return list;
-    if (timer.elapsed() >= kToolkitTimedOutMs || !ownerAnswersEmpty("TARGETS", false)) {
-        unreadable_ = true;
-        throw AppError(kCannotOpen);
-    }
-    return list;
-}
-
-QByteArray QtClipboard::readFormat(const QString& format, bool mayBeEmpty) {
-    QClipboard* cb = clipboard();
-    const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
-    if (md == nullptr) throw AppError(kCannotOpen);
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray data = format == kPlain ? md->text().toUtf8() : md->data(format);
-    if (!data.isEmpty() || ownsClipboard() || ownerPath_ == nullptr) return data;
-    // Empty data for a format the owner announced: either the content really is
-    // empty (a text can be) or the owner never answered and the toolkit gave up.
-    if (timer.elapsed() >= kToolkitTimedOutMs) throw AppError(kCannotOpen);
-    if (!ownerPath_->hasOwner()) return data;  // the owner left meanwhile: nothing there
-    if (!mayBeEmpty) throw AppError(kCannotOpen);
-    const bool isText = format == kPlain || format == kPlainUtf8;
-    const std::string target = format == kPlain ? textTarget() : format.toStdString();
-    if (!ownerAnswersEmpty(target, isText)) throw AppError(kCannotOpen);
-    return data;
-}
-
-// The X target the toolkit reads for "text/plain": the first of UTF8_STRING,
-// STRING, TEXT that the owner lists, as Qt's xcb backend picks it.
-std::string QtClipboard::textTarget() {
-    if (!probe_) return "UTF8_STRING";
-    const SelectionProbe::Answer answer = probe_->convert("TARGETS", kProbeTimeoutMs);
-    for (const char* candidate : {"UTF8_STRING", "STRING", "TEXT", "text/plain"}) {
-        for (const std::string& atom : answer.atoms)
-            if (atom == candidate) return candidate;
-    }
-    return "UTF8_STRING";
-}
-
 void QtClipboard::publish(QMimeData* data) {
-    formats_.reset();
     // A write the X server ignored (see ownsClipboard()) leaves a newer copy on
     // the clipboard, which is captured as one made right after ours would be:
     // the copy made last wins, and neither is a failure of the write.
     clipboard()->setMimeData(data, QClipboard::Clipboard);
-}
-
-bool QtClipboard::hasText() {
-    const QStringList list = formats();
-    return list.contains(kPlain) || list.contains(kPlainUtf8);
-}
-
-bool QtClipboard::hasBitmap() {
-    const QStringList list = formats();
-    // Our own picture sits there as a QImage, not yet encoded.
-    if (list.contains(kQtImage)) return true;
-    return !chooseImageFormat(list, QImageReader::supportedMimeTypes()).isEmpty();
-}
-
-std::string QtClipboard::getText() {
-    const QStringList list = formats();
-    if (!list.contains(kPlainUtf8) && !list.contains(kPlain)) return std::string();
-    if (heldByManager()) return manager_->heldData("UTF8_STRING").value_or(QByteArray()).toStdString();
-    // Nearly every owner offers UTF8_STRING; its bytes are read on our own
-    // connection straight into the text, never into the toolkit's copies. Our
-    // own content is Qt's to hand over, and Qt could not answer while we wait.
-    if (probe_ && !ownsClipboard()) {
-        TextScan scan;
-        SelectionProbe::Transfer read =
-            probe_->transfer("UTF8_STRING", SelectionProbe::Limits{kToolkitTimeoutMs},
-                             [&scan](const std::string& received) { scan.advance(received); });
-        switch (read.outcome) {
-            case SelectionProbe::TransferOutcome::Complete:
-                if (read.type == "UTF8_STRING") {
-                    scan.finish(read.bytes);
-                    return std::move(read.bytes);
-                }
-                // Some owners answer every request with the one format they have
-                // (xclip -t STRING sends Latin-1): the toolkit reads what they list.
-                break;
-            case SelectionProbe::TransferOutcome::Refused:
-                break;  // an owner of other text formats: the toolkit converts them
-            case SelectionProbe::TransferOutcome::NoOwner:
-                return std::string();  // the owner left before we asked: nothing is there
-            case SelectionProbe::TransferOutcome::Broken:
-                // The owner left or changed during the transfer: its text was never
-                // read whole (and a new owner's change is reported on its own).
-            case SelectionProbe::TransferOutcome::NoAnswer:
-            case SelectionProbe::TransferOutcome::TimedOut:
-            case SelectionProbe::TransferOutcome::TooLarge:
-                throw AppError(kCannotOpen);
-        }
-    }
-    // The charset-tagged target hands over the bytes unconverted; plain
-    // "text/plain" goes through the toolkit's decoding of UTF8_STRING, STRING
-    // (Latin-1) and TEXT.
-    if (list.contains(kPlainUtf8)) return toSafeUtf8(readFormat(kPlainUtf8, true));
-    if (list.contains(kPlain)) return toSafeUtf8(readFormat(kPlain, true));
-    return std::string();
 }
 
 void QtClipboard::setText(const std::string& utf8) {
@@ -514,49 +357,6 @@ void QtClipboard::setText(const std::string& utf8) {
     md->setData(kPlain, bytes);
     md->setData(kPlainUtf8, bytes);
     publish(md);
-}
-
-QImage QtClipboard::getBitmap() {
-    const QStringList list = formats();
-    QClipboard* cb = clipboard();
-    if (list.contains(kQtImage) && heldByManager()) {
-        const QByteArray bmp = manager_->heldData("image/bmp").value_or(QByteArray());
-        return bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()));
-    }
-    if (list.contains(kQtImage) && ownsClipboard()) {
-        const QMimeData* md = cb->mimeData(QClipboard::Clipboard);
-        return md != nullptr ? qvariant_cast<QImage>(md->imageData()) : QImage();
-    }
-    return decodeOffered(list, QString());
-}
-
-QImage QtClipboard::decodeOffered(const QStringList& list, const QString& tried) {
-    // A picture the first format does not give (a kind of file the decoders
-    // refuse) may come in the owner's next one.
-    for (const QString& format : imageFormats(list, QImageReader::supportedMimeTypes())) {
-        if (format == tried) continue;
-        // An image file is never zero bytes: empty data is a failed read.
-        const QImage image = decodeImage(readFormat(format, false), format);
-        if (!image.isNull()) return image;
-    }
-    return QImage();
-}
-
-QByteArray QtClipboard::getBitmapAsBmp() {
-    const QStringList list = formats();
-    const bool ownImage = list.contains(kQtImage) && (heldByManager() || ownsClipboard());
-    if (!ownImage && chooseImageFormat(list, QImageReader::supportedMimeTypes()) == kPng) {
-        // Screenshots come as PNG: their rows go straight into the BMP file.
-        const QByteArray data = readFormat(kPng, false);
-        refuseOversizedPicture(data);
-        if (std::optional<QByteArray> bmp = pngToBmp(data.constData(), static_cast<std::size_t>(data.size())))
-            return std::move(*bmp);
-        QImage image = decodeImage(data, kPng);
-        if (image.isNull()) image = decodeOffered(list, kPng);
-        return image.isNull() ? QByteArray() : bitmapToBmp(image);
-    }
-    const QImage image = getBitmap();
-    return image.isNull() ? QByteArray() : bitmapToBmp(image);
 }
 
 void QtClipboard::setBitmap(const QImage& image) {
@@ -569,15 +369,41 @@ void QtClipboard::setBitmapFile(std::function<QByteArray()> read) {
     publish(new StoredPicture(std::move(read)));
 }
 
-bool QtClipboard::isSecret() {
-    const QStringList list = formats();
-    if (!list.contains(kPasswordHint)) return false;
-    const QByteArray value = readFormat(kPasswordHint, true);
-    return value.trimmed() == "secret";
+bool QtClipboard::holdsOwnContent() {
+    return ownsClipboard() || heldByManager();
 }
 
-std::string QtClipboard::ownerPath() {
+std::string QtClipboard::ownExecutable() {
     return ownerPath_ != nullptr ? ownerPath_->path() : std::string();
+}
+
+// Qt's content is the program's own, written by setText, setBitmap or
+// setBitmapFile: a stored clip, no larger than a clip can be, and in the
+// formats those writes give it.
+ClipboardContent QtClipboard::readOwn(const ClipboardRequest& request) {
+    ClipboardContent content;
+    content.own = true;
+    content.source = ownerAtChange();
+    const QMimeData* md = clipboard()->mimeData(QClipboard::Clipboard);
+    if (md == nullptr) return content;
+    for (const QString& format : md->formats()) content.formats.push_back(format.toStdString());
+    content.creator = ownExecutable();
+    if (md->hasFormat(kPlainUtf8) || md->hasFormat(kPlain)) {
+        content.hasText = true;
+        if (request.text)
+            content.text = md->data(md->hasFormat(kPlainUtf8) ? kPlainUtf8 : kPlain).toStdString();
+    } else if (md->hasFormat(kQtImage)) {
+        content.hasBitmap = true;
+        if (!request.image) return content;
+        // A stored picture hands over its file as it is.
+        content.bmp = md->data(kBmp);
+        if (content.bmp.isEmpty()) {
+            const QImage image = qvariant_cast<QImage>(md->imageData());
+            if (!image.isNull()) content.bmp = bitmapToBmp(image);
+        }
+        if (content.bmp.isEmpty()) content.error = kPictureUndecodable;
+    }
+    return content;
 }
 
 }  // namespace norvessa

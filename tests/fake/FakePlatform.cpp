@@ -1,7 +1,9 @@
 #include "tests/fake/FakePlatform.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QString>
 #include <QTimer>
 
@@ -11,6 +13,7 @@
 #include "core/Bmp.h"
 #include "core/ClipboardRules.h"
 #include "core/Error.h"
+#include "platform/ClipboardRead.h"
 
 namespace norvessa {
 
@@ -99,33 +102,6 @@ bool FakeClipboard::otherAppHandsOver() {
     return handover_ ? handover_(owner_) : false;
 }
 
-void FakeClipboard::checkFormatsReadable() {
-    ++formatQueries_;
-    if (failure_ == Failure::AllReads) throw AppError(kCannotOpen);
-}
-
-void FakeClipboard::checkDataReadable() {
-    if (failure_ != Failure::None) throw AppError(kCannotOpen);
-    ++dataReads_;
-}
-
-bool FakeClipboard::hasText() {
-    checkFormatsReadable();
-    return content_.text.has_value();
-}
-
-bool FakeClipboard::hasBitmap() {
-    checkFormatsReadable();
-    return !content_.image.isNull() || content_.damagedPicture;
-}
-
-std::string FakeClipboard::getText() {
-    checkFormatsReadable();
-    if (!content_.text) return std::string();
-    checkDataReadable();
-    return plainTextOf(*content_.text);
-}
-
 void FakeClipboard::setText(const std::string& utf8) {
     if (writesFail_) throw AppError(kCannotOpen);
     ++writes_;
@@ -135,18 +111,6 @@ void FakeClipboard::setText(const std::string& utf8) {
     content_.text = utf8;
     content_.ownerPath = ownExecutable_;
     notifyNow();
-}
-
-QImage FakeClipboard::getBitmap() {
-    checkFormatsReadable();
-    if (content_.image.isNull() && !content_.damagedPicture) return QImage();
-    checkDataReadable();
-    return content_.image;
-}
-
-QByteArray FakeClipboard::getBitmapAsBmp() {
-    const QImage image = getBitmap();
-    return image.isNull() ? QByteArray() : bitmapToBmp(image);
 }
 
 void FakeClipboard::setBitmap(const QImage& image) {
@@ -201,36 +165,80 @@ bool FakeClipboard::putBack(Content content) {
     return true;
 }
 
-bool FakeClipboard::isSecret() {
-    checkFormatsReadable();
-    if (!content_.secret) return false;
-    checkDataReadable();
-    return true;
-}
+// The present owner's offer, failing as the owner is set to fail.
+class FakeClipboard::Offer final : public ClipboardOffer {
+  public:
+    explicit Offer(FakeClipboard& cb) : cb_(cb) {}
 
-std::string FakeClipboard::ownerPath() {
-    return ownerPathOf(content_.ownerPath);
+    Bytes fetch(const std::string& format, std::size_t maxBytes,
+                const std::function<void(const std::string&)>&) override {
+        Bytes out;
+        out.type = format;
+        const Content& c = cb_.content_;
+        if (cb_.failure_ == Failure::LeavesAtDataRead) {
+            cb_.otherAppClears();
+            out.outcome = Bytes::Outcome::SourceLeft;
+            return out;
+        }
+        if (cb_.failure_ != Failure::None) return out;  // Failed
+        ++cb_.dataReads_;
+        out.outcome = Bytes::Outcome::Complete;
+        if (format == kSecretHintFormat) {
+            out.bytes = "secret";
+        } else if (format == "image/png") {
+            QByteArray png;
+            if (c.damagedPicture) {
+                png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, 'x');
+            } else {
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                c.image.save(&buffer, "PNG");
+            }
+            out.bytes = png.toStdString();
+        } else {
+            out.bytes = c.text.value_or(std::string());
+        }
+        if (out.bytes.size() > maxBytes) {
+            out.size = out.bytes.size();
+            out.bytes.clear();
+            out.outcome = Bytes::Outcome::TooLarge;
+        }
+        return out;
+    }
+
+    std::string creator() override { return ownerPathOf(cb_.content_.ownerPath); }
+
+  private:
+    FakeClipboard& cb_;
+};
+
+ClipboardContent FakeClipboard::offered() {
+    ++formatQueries_;
+    if (failure_ == Failure::AllReads) throw AppError(kCannotOpen);
+    ClipboardContent content;
+    content.source = ownerAtChange_;
+    content.own = owner_ == kOwnToken;
+    if (content_.secret) content.formats.push_back(kSecretHintFormat);
+    if (content_.text)
+        content.formats.insert(content.formats.end(), {"text/plain;charset=utf-8", "text/plain"});
+    if (!content_.image.isNull() || content_.damagedPicture) content.formats.push_back("image/png");
+    return content;
 }
 
 void FakeClipboard::read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) {
-    if (failure_ == Failure::LeavesAtDataRead) {
-        ClipboardContent content;
-        content.hasText = content_.text.has_value();
-        content.hasBitmap = !content.hasText && (!content_.image.isNull() || content_.damagedPicture);
-        if ((content.hasText && request.text) || (content.hasBitmap && request.image)) {
-            otherAppClears();
-            content.ownerLeft = true;
-        }
-        done(std::move(content));
-        return;
+    ClipboardContent content;
+    try {
+        Offer offer(*this);
+        content = readOffer(offer, offered(), request, QImageReader::supportedMimeTypes());
+    } catch (const AppError& e) {
+        content = ClipboardContent();
+        content.error = e.what();
     }
     if (readsHeld_) {
-        Clipboard::read(request, [this, done = std::move(done)](ClipboardContent content) mutable {
-            heldReads_.emplace_back(std::move(content), std::move(done));
-        });
+        heldReads_.emplace_back(std::move(content), std::move(done));
         return;
     }
-    Clipboard::read(request, std::move(done));
+    done(std::move(content));
 }
 
 void FakeClipboard::holdReads(bool hold) {

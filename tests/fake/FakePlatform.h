@@ -35,16 +35,15 @@ class FakeClipboard : public Clipboard {
         bool secret = false;
         // A picture is offered whose bytes are no picture (a damaged PNG).
         bool damagedPicture = false;
-        std::string ownerPath = "/usr/bin/other-app";
+        std::string ownerPath = "/usr/bin/other-app";  // the creator a read finds
     };
 
     enum class Failure {
         None,
-        // The owner lists its formats but never hands over data: the data reads
-        // (getText, getBitmap, isSecret) raise "Cannot open clipboard".
+        // The owner lists its formats but never hands over data: a read fails
+        // with "Cannot open clipboard" at the first data it asks for.
         DataReads,
-        // The owner does not answer at all: every read, also hasText and
-        // hasBitmap, raises.
+        // The owner does not answer at all, not even with its formats.
         AllReads,
         // The owner lists its formats and goes away at the first request for
         // data, before handing anything over: the clipboard is empty then, and
@@ -90,44 +89,42 @@ class FakeClipboard : public Clipboard {
     int formatQueries() const { return formatQueries_; }
     int writes() const { return writes_; }
 
-    bool hasText() override;
-    bool hasBitmap() override;
-    std::string getText() override;
     void setText(const std::string& utf8) override;
-    QImage getBitmap() override;
-    QByteArray getBitmapAsBmp() override;
     void setBitmap(const QImage& image) override;
     // Reads the bytes at once: in memory there is nothing to put off.
     void setBitmapFile(std::function<QByteArray()> read) override;
+    bool holdsOwnContent() override { return owner_ == kOwnToken; }
     // Refused while another owner has the clipboard (also one whose change is
     // still on its way); no change is notified.
     bool putBackText(const std::string& utf8) override;
     bool putBackBitmapFile(QByteArray bmp) override;
-    bool isSecret() override;
-    std::string ownerPath() override;
     void setChangeHandler(std::function<void()> handler) override;
     // As the real backend tells it: another owner has the clipboard than at the
     // change last notified.
     bool changePending() override { return owner_ != ownerAtChange_; }
-    std::uint64_t owner() override { return ownerAtChange_; }
-    std::uint64_t vanishedOwner() override { return vanishedAtChange_; }
+    std::uint64_t source() override { return ownerAtChange_; }
+    std::uint64_t vanishedSource() override { return vanishedAtChange_; }
+    bool hearsHandovers() override { return true; }
     void setHandoverHandler(std::function<bool(std::uint64_t)> handler) override {
         handover_ = std::move(handler);
     }
     // The token of the program's own writes.
     static constexpr std::uint64_t kOwnToken = 1;
-    // The operations' read, and the owner that leaves at it.
+    // The owner's offer read as the real backends read theirs (readOffer):
+    // text as text/plain;charset=utf-8, a picture as image/png, the secret
+    // hint; at once, unless reads are held.
     void read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) override;
 
   private:
     // A new owner takes the clipboard.
     void newOwner(std::uint64_t token);
     bool putBack(Content content);
+    // What the owner offers; raises "Cannot open clipboard" when it lists nothing.
+    ClipboardContent offered();
+    class Offer;
     // Nobody owns the clipboard any more; `vanished` is the owner that went
     // away, or 0 when a living one emptied it.
     void emptied(std::uint64_t vanished);
-    void checkFormatsReadable();
-    void checkDataReadable();
     void notifyLater();
     void notifyNow();
 

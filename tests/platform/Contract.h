@@ -131,6 +131,12 @@ class LockContract : public testing::TestWithParam<LockBackend> {
     std::unique_ptr<LockDriver> driver;
 };
 
+// One read for a capture, waited for with the event loop running (the real
+// backend hands its result over through it).
+ClipboardContent readForCapture(Clipboard& cb, ClipboardRequest request = {});
+// The picture of a BMP file as a read gives it; null when it is none.
+QImage bmpImage(const QByteArray& bmp);
+
 // A small picture with distinct pixels in every corner, to catch flips, swapped
 // channels and row padding.
 QImage testPicture(int width = 7, int height = 5);

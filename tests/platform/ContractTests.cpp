@@ -23,12 +23,40 @@ void ClipboardDriver::watch(Clipboard& cb) {
             seen.push_back("<not read>");
             return;
         }
-        try {
-            seen.push_back(cb.hasText() ? cb.getText() : std::string("<no text>"));
-        } catch (const AppError& e) {
-            seen.push_back(std::string("<error: ") + e.what() + ">");
-        }
+        bool delivered = false;
+        cb.read(ClipboardRequest{}, [this, &delivered](ClipboardContent content) {
+            delivered = true;
+            if (!content.error.empty())
+                seen.push_back("<error: " + content.error + ">");
+            else
+                seen.push_back(content.hasText ? content.text : std::string("<no text>"));
+        });
+        if (!delivered) cb.finishRead(30000);
+        if (!delivered) seen.push_back("<read never ended>");
     });
+}
+
+// One read for a capture, waited for with the event loop running (the real
+// backend hands its result over through it).
+ClipboardContent readForCapture(Clipboard& cb, ClipboardRequest request) {
+    std::optional<ClipboardContent> result;
+    cb.read(request, [&](ClipboardContent content) { result = std::move(content); });
+    QElapsedTimer timer;
+    timer.start();
+    while (!result && timer.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!result) {
+        ADD_FAILURE() << "the read never ended";
+        return ClipboardContent();
+    }
+    return std::move(*result);
+}
+
+QImage bmpImage(const QByteArray& bmp) {
+    try {
+        return bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()));
+    } catch (const AppError&) {
+        return QImage();
+    }
 }
 
 QImage testPicture(int width, int height) {
@@ -106,33 +134,24 @@ const std::vector<TextCase>& foreignTextCases() {
     return cases;
 }
 
-TEST_P(ClipboardContract, TextFromAnotherApplicationReadsBackExactly) {
-    for (const TextCase& c : foreignTextCases()) {
-        SCOPED_TRACE(c.name);
-        driver->otherAppWritesText(c.text);
-        Clipboard& cb = driver->clipboard();
-        EXPECT_TRUE(cb.hasText());
-        EXPECT_FALSE(cb.hasBitmap());
-        EXPECT_EQ(cb.getText(), c.expected);
-        EXPECT_FALSE(cb.isSecret());
-    }
-}
-
 TEST_P(ClipboardContract, TextWrittenIsReadExactlyByAnotherApplication) {
     for (const TextCase& c : textCases()) {
         SCOPED_TRACE(c.name);
         driver->clipboard().setText(c.text);
         EXPECT_EQ(driver->otherAppReadsText(), c.text);
-        // The program's own content reads back the same way.
-        EXPECT_TRUE(driver->clipboard().hasText());
-        EXPECT_EQ(driver->clipboard().getText(), c.text);
+        // The program's own content reads back the same way, told apart as its own.
+        const ClipboardContent own = readForCapture(driver->clipboard());
+        EXPECT_TRUE(own.hasText);
+        EXPECT_TRUE(own.own);
+        EXPECT_EQ(own.text, c.text);
+        EXPECT_TRUE(driver->clipboard().holdsOwnContent());
     }
 }
 
 TEST_P(ClipboardContract, LargeTextTravelsBothWaysUnchanged) {
     const std::string text = largeText();
     driver->otherAppWritesText(text);
-    const std::string read = driver->clipboard().getText();
+    const std::string read = readForCapture(driver->clipboard()).text;
     EXPECT_EQ(read.size(), text.size());
     EXPECT_TRUE(read == text);
 
@@ -143,24 +162,6 @@ TEST_P(ClipboardContract, LargeTextTravelsBothWaysUnchanged) {
     EXPECT_TRUE(theirs == mine);
 }
 
-TEST_P(ClipboardContract, PictureFromAnotherApplicationIsABitmap) {
-    const QImage picture = testPicture();
-    driver->otherAppWritesPng(picture);
-    Clipboard& cb = driver->clipboard();
-    EXPECT_TRUE(cb.hasBitmap());
-    EXPECT_FALSE(cb.hasText());
-    const QImage read = cb.getBitmap();
-    EXPECT_EQ(pixelDifference(picture, read), "");
-
-    const QByteArray bmp = bitmapToBmp(read);
-    // The file a capture stores, made without the picture in between, is the same.
-    EXPECT_TRUE(cb.getBitmapAsBmp() == bmp);
-    ASSERT_GE(bmp.size(), 2);
-    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
-    EXPECT_EQ(pixelDifference(picture, bmpToBitmap(bmp.constData(), static_cast<std::size_t>(bmp.size()))),
-              "");
-}
-
 TEST_P(ClipboardContract, ScreenshotOfAn8KScreenIsReadWhole) {
     // 16 bits per channel: 265 MB once decoded, beyond the toolkit's default
     // image allocation limit.
@@ -169,7 +170,9 @@ TEST_P(ClipboardContract, ScreenshotOfAn8KScreenIsReadWhole) {
     shot.setPixelColor(0, 0, Qt::red);
     shot.setPixelColor(7679, 4319, Qt::yellow);
     driver->otherAppWritesPng(shot);
-    const QImage read = driver->clipboard().getBitmap();
+    const ClipboardContent content = readForCapture(driver->clipboard());
+    EXPECT_EQ(content.error, "");
+    const QImage read = bmpImage(content.bmp);
     ASSERT_EQ(read.size(), shot.size());
     EXPECT_EQ(read.pixelColor(0, 0).rgb(), QColor(Qt::red).rgb());
     EXPECT_EQ(read.pixelColor(3000, 2000).rgb(), QColor(20, 120, 200).rgb());
@@ -180,29 +183,38 @@ TEST_P(ClipboardContract, BitmapWrittenIsReadByAnotherApplication) {
     const QImage picture = testPicture(13, 9);
     driver->clipboard().setBitmap(picture);
     EXPECT_EQ(pixelDifference(picture, driver->otherAppReadsPng()), "");
-    EXPECT_TRUE(driver->clipboard().hasBitmap());
-    EXPECT_FALSE(driver->clipboard().hasText());
-    EXPECT_EQ(pixelDifference(picture, driver->clipboard().getBitmap()), "");
-    EXPECT_TRUE(driver->clipboard().getBitmapAsBmp() == bitmapToBmp(picture));
+    const ClipboardContent own = readForCapture(driver->clipboard());
+    EXPECT_TRUE(own.hasBitmap);
+    EXPECT_FALSE(own.hasText);
+    EXPECT_TRUE(own.own);
+    EXPECT_EQ(pixelDifference(picture, bmpImage(own.bmp)), "");
 }
 
-TEST_P(ClipboardContract, OwnerPathNamesTheWritingProgram) {
+// The creator is the program behind the source: another one, or this very
+// program after its own write; nothing where nothing was read.
+TEST_P(ClipboardContract, TheCreatorNamesTheWritingProgram) {
     driver->otherAppWritesText("owned");
-    EXPECT_EQ(driver->clipboard().ownerPath(), driver->otherAppExecutable());
+    EXPECT_EQ(readForCapture(driver->clipboard()).creator, driver->otherAppExecutable());
 
-    // After our own write the owner is this very program.
     driver->clipboard().setText("ours");
     std::error_code ec;
-    EXPECT_EQ(driver->clipboard().ownerPath(), std::filesystem::read_symlink("/proc/self/exe", ec).string());
+    EXPECT_EQ(readForCapture(driver->clipboard()).creator,
+              std::filesystem::read_symlink("/proc/self/exe", ec).string());
 
     driver->otherAppWritesText("owned again");
     driver->otherAppExits();
-    EXPECT_EQ(driver->clipboard().ownerPath(), "");
+    EXPECT_EQ(readForCapture(driver->clipboard()).creator, "");
+
+    // A read that takes no content asks for no creator.
+    driver->otherAppWritesText("not asked for");
+    ClipboardRequest nothing;
+    nothing.text = nothing.image = false;
+    EXPECT_EQ(readForCapture(driver->clipboard(), nothing).creator, "");
 }
 
 // Where the path of the owner's executable is longer than 255 bytes, it is cut
 // there, never inside a character.
-TEST_P(ClipboardContract, OwnerPathIsCutTo255BytesOnACharacterBoundary) {
+TEST_P(ClipboardContract, TheCreatorIsCutTo255BytesOnACharacterBoundary) {
     std::string u;
     for (int i = 0; i < 60; ++i) u += "\xC3\xBC";  // "ü", two bytes
     // The padding that puts the 256th byte inside a "ü", so a plain cut would split it.
@@ -219,8 +231,9 @@ TEST_P(ClipboardContract, OwnerPathIsCutTo255BytesOnACharacterBoundary) {
         fitting += c;
     }
     driver->otherAppWritesTextFrom(exe, "from far away");
-    EXPECT_EQ(driver->clipboard().getText(), "from far away");
-    EXPECT_EQ(driver->clipboard().ownerPath(), fitting.toStdString());
+    const ClipboardContent read = readForCapture(driver->clipboard());
+    EXPECT_EQ(read.text, "from far away");
+    EXPECT_EQ(read.creator, fitting.toStdString());
 }
 
 // A change is pending from the moment another owner has the clipboard until its
@@ -250,26 +263,38 @@ TEST_P(ClipboardContract, EachWriteNotifiesOnce) {
     EXPECT_EQ(driver->seen, (std::vector<std::string>{"first", "second", "own", "third"}));
 }
 
-TEST_P(ClipboardContract, AskingForFormatsFetchesNoData) {
+// A read that does not take the text learns it is offered from the formats
+// alone, and asks the owner for no data.
+TEST_P(ClipboardContract, AReadThatTakesNoTextFetchesNoData) {
     driver->otherAppOffersCountingRequests("counted");
     Clipboard& cb = driver->clipboard();
     const int before = driver->dataRequestsSeenByOwner();
-    EXPECT_TRUE(cb.hasText());
-    EXPECT_FALSE(cb.hasBitmap());
+    ClipboardRequest noText;
+    noText.text = false;
+    const ClipboardContent offered = readForCapture(cb, noText);
+    EXPECT_TRUE(offered.hasText);
+    EXPECT_FALSE(offered.hasBitmap);
+    EXPECT_TRUE(offered.offers("text/plain;charset=utf-8") || offered.offers("UTF8_STRING"));
+    EXPECT_EQ(offered.text, "");
     EXPECT_EQ(driver->dataRequestsSeenByOwner(), before);
-    EXPECT_EQ(cb.getText(), "counted");
+    EXPECT_EQ(readForCapture(cb).text, "counted");
     EXPECT_GT(driver->dataRequestsSeenByOwner(), before);
 }
 
-TEST_P(ClipboardContract, SecretHintIsSeen) {
+// A password manager's secret is seen from its hint, and nothing else of it is
+// read; other content, ours too, is no secret.
+TEST_P(ClipboardContract, TheSecretHintIsSeenAndTheSecretNotRead) {
     driver->otherAppWritesSecretText("hunter2");
-    EXPECT_TRUE(driver->clipboard().hasText());
-    EXPECT_TRUE(driver->clipboard().isSecret());
+    const ClipboardContent secret = readForCapture(driver->clipboard());
+    EXPECT_TRUE(secret.secret);
+    EXPECT_TRUE(secret.offers(kSecretHintFormat));
+    EXPECT_EQ(secret.text, "");
+    EXPECT_EQ(secret.creator, "");
 
     driver->otherAppWritesText("not a secret");
-    EXPECT_FALSE(driver->clipboard().isSecret());
+    EXPECT_FALSE(readForCapture(driver->clipboard()).secret);
     driver->clipboard().setText("ours");
-    EXPECT_FALSE(driver->clipboard().isSecret());
+    EXPECT_FALSE(readForCapture(driver->clipboard()).secret);
 }
 
 TEST_P(ClipboardContract, OwnerThatNeverAnswersCannotBeOpened) {
@@ -281,31 +306,14 @@ TEST_P(ClipboardContract, OwnerThatNeverAnswersCannotBeOpened) {
         SCOPED_TRACE(c.name);
         driver->otherAppStopsAnswering(c.listsFormats);
         Clipboard& cb = driver->clipboard();
-        try {
-            // Announced text must not pass for empty text.
-            if (cb.hasText()) {
-                const std::string text = cb.getText();
-                ADD_FAILURE() << "read as \"" << text << "\"";
-            } else {
-                ADD_FAILURE() << "read as an empty clipboard";
-            }
-        } catch (const AppError& e) {
-            EXPECT_STREQ(e.what(), "Cannot open clipboard");
-        }
+        // Announced text must not pass for empty text, nor the clipboard for an empty one.
+        const ClipboardContent read = readForCapture(cb);
+        EXPECT_EQ(read.error, "Cannot open clipboard");
+        EXPECT_EQ(read.text, "");
         // The next owner is read normally again.
         driver->otherAppWritesText("answering");
-        EXPECT_EQ(cb.getText(), "answering");
+        EXPECT_EQ(readForCapture(cb).text, "answering");
     }
-}
-
-TEST_P(ClipboardContract, ClipboardIsEmptyAfterTheOwnerLeaves) {
-    driver->otherAppWritesText("short-lived");
-    driver->otherAppExits();
-    Clipboard& cb = driver->clipboard();
-    EXPECT_FALSE(cb.hasText());
-    EXPECT_FALSE(cb.hasBitmap());
-    EXPECT_EQ(cb.getText(), "");
-    EXPECT_TRUE(cb.getBitmap().isNull());
 }
 
 TEST_P(LockContract, OneHolderPerNameUntilItsProcessEnds) {
@@ -347,32 +355,39 @@ TEST_P(LockContract, ReleaseLetsTheNextCopyIn) {
 TEST_P(ClipboardContract, AnOwnerThatGoesAwayIsToldFromOneThatEmptiesTheClipboard) {
     Clipboard& cb = driver->clipboard();
     driver->otherAppWritesText("leaving");
-    const std::uint64_t leaving = cb.owner();
+    const std::uint64_t leaving = cb.source();
     EXPECT_NE(leaving, 0u);
-    EXPECT_EQ(cb.vanishedOwner(), 0u);
+    EXPECT_EQ(readForCapture(cb).source, leaving);
+    EXPECT_EQ(cb.vanishedSource(), 0u);
     driver->otherAppExits();
-    EXPECT_EQ(cb.owner(), 0u);
-    EXPECT_EQ(cb.vanishedOwner(), leaving);
+    EXPECT_EQ(cb.source(), 0u);
+    EXPECT_EQ(cb.vanishedSource(), leaving);
+    const ClipboardContent left = readForCapture(cb);
+    EXPECT_EQ(left.source, 0u);
+    EXPECT_FALSE(left.hasText || left.hasBitmap || left.sourceLeft);
 
     driver->otherAppWritesThenEmpties("emptied on purpose");
-    EXPECT_FALSE(cb.hasText());
-    EXPECT_EQ(cb.owner(), 0u);
-    EXPECT_EQ(cb.vanishedOwner(), 0u);
+    EXPECT_FALSE(readForCapture(cb).hasText);
+    EXPECT_EQ(cb.source(), 0u);
+    EXPECT_EQ(cb.vanishedSource(), 0u);
 
     // Owners at the same time have tokens of their own; ours too. (The X server
     // may give a token out again once its owner is gone.)
     driver->otherAppWritesText("one");
-    const std::uint64_t first = cb.owner();
+    const std::uint64_t first = cb.source();
     cb.setText("ours");
-    const std::uint64_t ours = cb.owner();
+    const std::uint64_t ours = cb.source();
     driver->otherAppWritesText("two");
     EXPECT_NE(ours, 0u);
     EXPECT_NE(ours, first);
-    EXPECT_NE(cb.owner(), ours);
+    EXPECT_NE(cb.source(), ours);
+    EXPECT_FALSE(cb.holdsOwnContent());
+    EXPECT_FALSE(readForCapture(cb).own);
 }
 
 TEST_P(ClipboardContract, AnOwnerAboutToExitIsAnsweredWhetherItsContentIsKept) {
     Clipboard& cb = driver->clipboard();
+    ASSERT_TRUE(cb.hearsHandovers());
     driver->otherAppWritesKeepable("keep me");
     EXPECT_FALSE(driver->otherAppHandsOver()) << "nobody decided to keep it";
 
@@ -385,7 +400,7 @@ TEST_P(ClipboardContract, AnOwnerAboutToExitIsAnsweredWhetherItsContentIsKept) {
     EXPECT_TRUE(driver->otherAppHandsOver());
     keep = false;
     EXPECT_FALSE(driver->otherAppHandsOver());
-    EXPECT_EQ(asked, (std::vector<std::uint64_t>{cb.owner(), cb.owner()}));
+    EXPECT_EQ(asked, (std::vector<std::uint64_t>{cb.source(), cb.source()}));
     cb.setHandoverHandler({});
 }
 
@@ -393,36 +408,17 @@ TEST_P(ClipboardContract, AnOwnerAboutToExitIsAnsweredWhetherItsContentIsKept) {
 
 namespace norvessa::test {
 
-namespace {
-
-// One read for a capture, waited for with the event loop running (the real
-// backend hands its result over through it).
-ClipboardContent readForCapture(Clipboard& cb, ClipboardRequest request = {}) {
-    std::optional<ClipboardContent> result;
-    cb.read(request, [&](ClipboardContent content) { result = std::move(content); });
-    QElapsedTimer timer;
-    timer.start();
-    while (!result && timer.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!result) {
-        ADD_FAILURE() << "the read never ended";
-        return ClipboardContent();
-    }
-    return std::move(*result);
-}
-
-}  // namespace
-
-// The read a capture makes finds what the single operations find: the text
-// (or nothing of it when not asked for), the picture as its BMP file, the secret
+// The read a capture makes finds the text as the plain-text rule makes it (or
+// nothing of it when not asked for), the picture as its BMP file, the secret
 // hint, the owner's executable, an empty clipboard.
-TEST_P(ClipboardContract, ReadForACaptureFindsWhatTheOperationsFind) {
+TEST_P(ClipboardContract, ReadForACaptureFindsTheTextOrThePicture) {
     for (const TextCase& c : foreignTextCases()) {
         SCOPED_TRACE(c.name);
         driver->otherAppWritesText(c.text);
         const ClipboardContent read = readForCapture(driver->clipboard());
         EXPECT_EQ(read.error, "");
         EXPECT_TRUE(read.hasText);
-        EXPECT_FALSE(read.hasBitmap || read.secret || read.ownerLeft);
+        EXPECT_FALSE(read.hasBitmap || read.secret || read.sourceLeft || read.own);
         EXPECT_EQ(read.text, c.expected);
         EXPECT_EQ(read.creator, driver->otherAppExecutable());
     }
@@ -438,10 +434,11 @@ TEST_P(ClipboardContract, ReadForACaptureFindsWhatTheOperationsFind) {
     EXPECT_EQ(shot.error, "");
     EXPECT_TRUE(shot.hasBitmap);
     EXPECT_FALSE(shot.hasText);
-    EXPECT_TRUE(shot.bmp == driver->clipboard().getBitmapAsBmp());
-    EXPECT_EQ(pixelDifference(picture,
-                              bmpToBitmap(shot.bmp.constData(), static_cast<std::size_t>(shot.bmp.size()))),
-              "");
+    EXPECT_TRUE(shot.offers("image/png"));
+    ASSERT_GE(shot.bmp.size(), 2);
+    EXPECT_EQ(shot.bmp.left(2), QByteArray("BM"));
+    EXPECT_EQ(pixelDifference(picture, bmpImage(shot.bmp)), "");
+    EXPECT_EQ(shot.creator, driver->otherAppExecutable());
 
     driver->otherAppWritesSecretText("hunter2");
     const ClipboardContent secret = readForCapture(driver->clipboard());
@@ -451,7 +448,8 @@ TEST_P(ClipboardContract, ReadForACaptureFindsWhatTheOperationsFind) {
     driver->otherAppWritesText("short-lived");
     driver->otherAppExits();
     const ClipboardContent empty = readForCapture(driver->clipboard());
-    EXPECT_FALSE(empty.hasText || empty.hasBitmap || empty.secret || empty.ownerLeft);
+    EXPECT_FALSE(empty.hasText || empty.hasBitmap || empty.secret || empty.sourceLeft);
+    EXPECT_TRUE(empty.formats.empty());
     EXPECT_EQ(empty.error, "");
 
     // The program's own content is read too.
@@ -484,7 +482,7 @@ TEST_P(ClipboardContract, ReadForACaptureNamesWhatFailed) {
 
     driver->otherAppLeavesAtDataRequest("never handed over");
     const ClipboardContent left = readForCapture(driver->clipboard());
-    EXPECT_TRUE(left.ownerLeft);
+    EXPECT_TRUE(left.sourceLeft);
     EXPECT_EQ(left.error, "");
     EXPECT_EQ(left.text, "");
 
@@ -512,8 +510,8 @@ TEST_P(ClipboardContract, APutBackTakesOnlyAnEmptyClipboardAndTheNextCopyWins) {
         const ClipboardContent read = readForCapture(cb);
         EXPECT_TRUE(read.hasText);
         EXPECT_TRUE(read.text == text);
-        EXPECT_TRUE(cb.hasText());
-        EXPECT_TRUE(cb.getText() == text);
+        EXPECT_TRUE(read.own);
+        EXPECT_TRUE(cb.holdsOwnContent());
         EXPECT_EQ(driver->notifications(), before);
     }
 
@@ -529,8 +527,6 @@ TEST_P(ClipboardContract, APutBackTakesOnlyAnEmptyClipboardAndTheNextCopyWins) {
     const ClipboardContent shot = readForCapture(cb);
     EXPECT_TRUE(shot.hasBitmap);
     EXPECT_TRUE(shot.bmp == bitmapToBmp(picture));
-    EXPECT_TRUE(cb.hasBitmap());
-    EXPECT_EQ(pixelDifference(picture, cb.getBitmap()), "");
     cb.setText("our own write");  // also replaces it
     EXPECT_EQ(driver->otherAppReadsText(), "our own write");
 }

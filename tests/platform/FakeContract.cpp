@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
+#include "platform/ClipboardFormats.h"
 #include "tests/fake/FakePlatform.h"
 #include "tests/platform/Contract.h"
 #include "tests/platform/KeyboardContract.h"
@@ -13,7 +14,11 @@ namespace {
 
 class FakeClipboardDriver : public ClipboardDriver {
   public:
-    FakeClipboardDriver() { watch(cb_); }
+    // The pictures a clip may hold, as the real backend allows them.
+    FakeClipboardDriver() {
+        allowLargePictures();
+        watch(cb_);
+    }
 
     Clipboard& clipboard() override { return cb_; }
 

@@ -404,8 +404,9 @@ TEST(X11Clipboard, TextOfOtherTargetsIsConverted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         driver.otherAppWritesTarget(c.target, c.bytes);
-        ASSERT_TRUE(driver.clipboard().hasText());
-        EXPECT_EQ(driver.clipboard().getText(), c.expected);
+        const ClipboardContent read = readForCapture(driver.clipboard());
+        ASSERT_TRUE(read.hasText);
+        EXPECT_EQ(read.text, c.expected);
     }
 }
 

@@ -313,7 +313,7 @@ TEST_F(DiskFault, AFolderReadOnlyAtTheStartListsItsClipsAndSaysOnceThatNoneAreSt
     EXPECT_EQ(panel(1), "Clips: 3");
     EXPECT_EQ(row(0), earlier(3).substr(0, 40));
     form->session().retrieveById(2);
-    EXPECT_EQ(fake.clipboard.getText(), earlier(2));
+    EXPECT_EQ(fake.clipboard.content().text.value_or(std::string()), earlier(2));
 
     for (int i = 0; i < 3; ++i) fake.clipboard.otherAppWritesText("copied onto a read-only folder");
     settleCaptures();
