@@ -188,17 +188,17 @@ void QtClipboard::read(const ClipboardRequest& request, std::function<void(Clipb
     pending->done = std::move(done);
     pending_ = pending;
     // A write of our own (a click on a row) can take the clipboard between the
-    // change this read is for and the reader's question for the owner; the
+    // change this read is for and the reader's question for the source; the
     // reader then reads our own content, which is no copy of another program's.
     const auto ours = [base = toolkitIdBase_, mask = toolkitIdMask_,
-                       managerWindow = manager_ != nullptr ? manager_->window() : 0UL](std::uint64_t owner) {
-        return owner != 0 &&
-               ((mask != 0 && (owner & ~std::uint64_t{mask}) == base) || owner == managerWindow);
+                       managerWindow = manager_ != nullptr ? manager_->window() : 0UL](std::uint64_t source) {
+        return source != 0 &&
+               ((mask != 0 && (source & ~std::uint64_t{mask}) == base) || source == managerWindow);
     };
     reader_->read(request, [pending, ours, context = context_.get()](ClipboardContent content) {
-        if (ours(content.owner)) {
+        if (ours(content.source)) {
             content = ClipboardContent{};
-            content.ownerLeft = true;  // nothing to capture, nothing to report
+            content.sourceLeft = true;  // nothing to capture, nothing to report
         }
         {
             std::lock_guard lock(pending->mutex);
