@@ -846,7 +846,13 @@ class Program:
         # A program that died says nothing of its own: its end is told here.
         state = end_state(self.proc.poll())
         output = self.output()
-        text = "program (%s) output:\n%s" % (state, output[-4000:].decode(errors="replace"))
+        shown = output[-4000:]
+        # A deep backtrace's raw frames would push the line that names the
+        # signal out of the tail: that line is kept in front of it.
+        crash = output.rfind(b"Norvessa: killed by")
+        if 0 <= crash < len(output) - len(shown):
+            shown = output[crash:output.find(b"\n", crash) + 1] + b"[...]\n" + shown
+        text = "program (%s) output:\n%s" % (state, shown.decode(errors="replace"))
         report = self.sanitizer_report()
         if report and report not in text:
             text += "\nsanitizer report:\n" + report
