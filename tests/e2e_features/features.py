@@ -14,16 +14,6 @@ import harness  # noqa: E402
 MAIN_TITLE = "Norvessa"
 
 
-def poll(predicate, seconds):
-    """Whether predicate comes true within the given seconds (no failure)."""
-    deadline = time.monotonic() + seconds
-    while not predicate():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(harness.POLL)
-    return True
-
-
 def capture_texts(test, program, texts):
     """Copies each text with xclip and waits until it is stored before the next
     one, so that no change is folded into the next. Returns the rows."""

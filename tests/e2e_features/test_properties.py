@@ -99,7 +99,8 @@ class PropertiesTest(harness.TestCase):
             title = window.find("text", "Title")
             x, y, w, h = window.screen_rect(title)
             self.session.move_pointer(x + w // 2, y + h // 2)
-            if not features.poll(lambda: not self.session.visible_windows("#2 Clip Properties", program.pid), 1.2):
+            if not harness.wait_for(lambda: not self.session.visible_windows("#2 Clip Properties", program.pid),
+                                    "the window to close", 1.2, fail=False):
                 break
         new_title = "Quarterly figures, revised after the Monday call"  # 48 characters
         window.type_into(title, new_title)

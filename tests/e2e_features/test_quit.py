@@ -92,7 +92,8 @@ class QuitTest(harness.TestCase):
             edit = window.find("text", "Title")
             ex, ey, ew, eh = window.screen_rect(edit)
             self.session.move_pointer(ex + ew // 2, ey + eh // 2)
-            if not features.poll(lambda: not self.session.visible_windows(title, program.pid), 1.2):
+            if not harness.wait_for(lambda: not self.session.visible_windows(title, program.pid),
+                                    "the window to close", 1.2, fail=False):
                 break
         if keep_open:
             features.set_checked(self, window.find("check box", "Don't close"), True)

@@ -151,9 +151,11 @@ class WaitTimeout(AssertionError):
     pass
 
 
-def wait_for(predicate, what, timeout=None, context=None):
+def wait_for(predicate, what, timeout=None, context=None, fail=True):
     """Polls predicate until it returns a true value and returns that value.
-    A time-out fails the test, naming what was awaited and the last value seen."""
+    A time-out fails the test, naming what was awaited and the last value seen;
+    with fail=False it returns False instead (a wait whose either end is an
+    answer: the window closed within a second, or it stayed)."""
     if timeout is None:
         timeout = TIMEOUT
     deadline = time.monotonic() + timeout
@@ -169,6 +171,8 @@ def wait_for(predicate, what, timeout=None, context=None):
             if last:
                 return last
         if time.monotonic() > deadline:
+            if not fail:
+                return False
             message = "timed out after %.0f s waiting for %s (last: %r)" % (timeout, what, last)
             if context is not None:
                 message += "\n" + context()
