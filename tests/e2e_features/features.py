@@ -3,7 +3,6 @@ series of texts, menu commands, the program's dialogs (search, file dialogs),
 the grids' cells on the screen and the program's CPU time."""
 
 import os
-import sqlite3
 import sys
 import time
 
@@ -24,20 +23,6 @@ def capture_texts(test, program, texts):
         rows = program.wait_rows(lambda r, n=count: len(r) == n + 1, "the clip %r to be stored" % text)
         test.assertEqual(rows[-1]["Content"], text)
     return rows
-
-
-def rows_of(path):
-    """Every row of ClipsData in a database file, in scan order, as dicts."""
-    con = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=5)
-    try:
-        con.row_factory = sqlite3.Row
-        return [dict(r) for r in con.execute("select * from ClipsData")]
-    finally:
-        con.close()
-
-
-def wait_rows_of(path, predicate, what):
-    return harness.wait_for(lambda: (lambda rows: (rows,) if predicate(rows) else None)(rows_of(path)), what)[0]
 
 
 class Window:

@@ -31,7 +31,7 @@ class BackupTest(harness.TestCase):
     def backup(self, program, path):
         features.menu_command(self, program, "File", "Backup Clips")
         features.save_dialog(self, program, "Backup Clips", path)
-        return features.wait_rows_of(path, lambda rows: True, "the backup at %s" % path)
+        return harness.wait_rows(path, lambda rows: True, "the backup at %s" % path)
 
     def restore(self, program, path):
         features.menu_command(self, program, "File", "Restore Clips From Backup")
@@ -61,7 +61,7 @@ class BackupTest(harness.TestCase):
 
         # The next clip goes into the restored file, numbered after its newest clip.
         self.session.copy_text("after the restore")
-        rows = features.wait_rows_of(other, lambda r: len(r) == 4, "the capture in the restored file")
+        rows = harness.wait_rows(other, lambda r: len(r) == 4, "the capture in the restored file")
         self.assertEqual(contents(rows), OTHER_CLIPS + [(10, "after the restore")])
         self.assertEqual(contents(program.rows()), contents(own), "the program's own file is untouched")
         features.wait_listed(self, program, "Clips", ["after the restore"] + [t for _, t in reversed(OTHER_CLIPS)])
@@ -102,7 +102,7 @@ class BackupTest(harness.TestCase):
         program.check_alive()
         self.assertEqual(len(program.rows()), 5)
         # The copy is a snapshot of the first clip, whole and untouched by what came after.
-        self.assertEqual([r["Content"] for r in features.rows_of(saved)], ["before the backup"])
+        self.assertEqual([r["Content"] for r in harness.clip_rows(saved)], ["before the backup"])
         con = sqlite3.connect(saved)
         self.assertEqual(con.execute("pragma integrity_check").fetchone()[0], "ok")
         con.close()
@@ -136,7 +136,7 @@ class BackupTest(harness.TestCase):
         self.atspi.wait_panel(app, 0, "Clips: 1")
         own = features.capture_texts(self, program, ["after the refused restore"])
         self.assertEqual(contents(own), [(1, "mine"), (2, "after the refused restore")])
-        self.assertEqual(contents(features.rows_of(spying)), OTHER_CLIPS)
+        self.assertEqual(contents(harness.clip_rows(spying)), OTHER_CLIPS)
         con = sqlite3.connect(spying)
         self.assertEqual(con.execute("select count(*) from spy").fetchone()[0], 0)
         con.close()

@@ -140,7 +140,7 @@ class LayoutsTest(harness.TestCase):
 
         # Laid out again (a new build): the program is replaced, the history kept.
         harness.run(layout)
-        self.assertEqual([r["Content"] for r in features.rows_of(os.path.join(folder, "ClipsData.db"))],
+        self.assertEqual([r["Content"] for r in harness.clip_rows(os.path.join(folder, "ClipsData.db"))],
                          ["portable capture"])
 
 

@@ -74,6 +74,32 @@ def make_database(path, clips):
     con.close()
 
 
+def query(path, sql, args=(), as_dicts=False):
+    """The rows of a query on a database file, read by a read-only connection of
+    the test's own, as tuples or as dicts."""
+    con = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=10)
+    try:
+        if as_dicts:
+            con.row_factory = sqlite3.Row
+        rows = con.execute(sql, args).fetchall()
+        return [dict(r) for r in rows] if as_dicts else rows
+    finally:
+        con.close()
+
+
+def clip_rows(path):
+    """Every row of ClipsData in a database file, in scan order, as dicts."""
+    return query(path, "select * from ClipsData", as_dicts=True)
+
+
+def wait_rows(path, predicate, what, timeout=None, context=None):
+    """The rows of a database file (clip_rows), once predicate(rows) holds."""
+    def check():
+        rows = clip_rows(path)
+        return (rows,) if predicate(rows) else None
+    return wait_for(check, what, timeout, context)[0]
+
+
 _session = None
 
 # The command line of the test file (see main).
@@ -941,29 +967,16 @@ class Program:
 
     def rows(self):
         """Every row of ClipsData in scan order, as dicts."""
-        con = sqlite3.connect("file:%s?mode=ro" % self.db_path, uri=True, timeout=5)
-        try:
-            con.row_factory = sqlite3.Row
-            return [dict(r) for r in con.execute("select * from ClipsData")]
-        finally:
-            con.close()
+        return clip_rows(self.db_path)
 
     def typed_rows(self):
         """(ID, typeof(Title), typeof(Creator), typeof(Modified), typeof(HotKey), typeof(Content)) per row."""
-        con = sqlite3.connect("file:%s?mode=ro" % self.db_path, uri=True, timeout=5)
-        try:
-            return con.execute("select ID, typeof(Title), typeof(Creator), typeof(Modified), typeof(HotKey), "
-                               "typeof(Content) from ClipsData").fetchall()
-        finally:
-            con.close()
+        return self.query("select ID, typeof(Title), typeof(Creator), typeof(Modified), typeof(HotKey), "
+                          "typeof(Content) from ClipsData")
 
     def query(self, sql, args=()):
         """The rows of a query on the program's database, read-only."""
-        con = sqlite3.connect("file:%s?mode=ro" % self.db_path, uri=True, timeout=10)
-        try:
-            return con.execute(sql, args).fetchall()
-        finally:
-            con.close()
+        return query(self.db_path, sql, args)
 
     def wait_row(self, sql, args=(), what=None, timeout=None):
         """Waits until the query returns a row and returns the first."""
@@ -972,10 +985,7 @@ class Program:
 
     def wait_rows(self, predicate, what, timeout=None):
         """The rows, once predicate(rows) holds."""
-        def check():
-            rows = self.rows()
-            return (rows,) if predicate(rows) else None
-        return wait_for(check, what, timeout, self.log)[0]
+        return wait_rows(self.db_path, predicate, what, timeout, self.log)
 
     def ini(self):
         """option.ini as {section: {key: value}} with lower-case names, or None when there is none."""
