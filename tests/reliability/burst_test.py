@@ -13,18 +13,17 @@ Environment:
   NORVESSA_RELIABILITY_LONG=1   ten bursts of 10,000 forked changes and five of
                                 1,000 xclips (under 2 minutes) instead of three and
                                 one of 1,000 (a few seconds)
-  NORVESSA_PROGRAM_DIR, CLIPBOARD_BURST   set by CTest
+  CLIPBOARD_BURST               the helper of this folder (set by CTest)
 """
 
 import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import program_harness as h  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 
 LONG = os.environ.get("NORVESSA_RELIABILITY_LONG") == "1"
 HELPER = os.environ.get("CLIPBOARD_BURST", "")
@@ -34,11 +33,24 @@ XCLIP_CHANGES = 1000
 RATE = 1000
 
 
+session = None
+
+
+def setUpModule():
+    global session
+    session = harness.start_session(accessibility=False)
+
+
+def tearDownModule():
+    harness.stop_session()
+
+
 class ChangeCounter:
     """Counts the clipboard's owner changes while it runs."""
 
-    def __init__(self):
-        self.process = subprocess.Popen([HELPER, "watch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    def __init__(self, session):
+        self.process = subprocess.Popen([HELPER, "watch"], env=session.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "watching":
             raise RuntimeError("the change counter did not start")
 
@@ -57,53 +69,42 @@ class Burst(unittest.TestCase):
     def setUpClass(cls):
         if not os.path.isfile(HELPER):
             raise RuntimeError("CLIPBOARD_BURST does not name the clipboard_burst helper")
-        cls.app = h.AppDir()
-        cls.program = h.Program(cls.app)
-        cls.program.wait_ready()
+        cls.session = session
+        cls.program = cls.session.program().start()
+        cls.program.main_window(timeout=30)
         # Writers are ended only after the program: the last one of each burst
         # leaves when the next burst takes over, as a normal program would. (One
         # ended while the program still reads from it is another test's matter.)
+        # The xclips are the session's, ended when it stops.
         cls.writers = []
 
     @classmethod
     def tearDownClass(cls):
-        cls.program.stop()
+        cls.program.kill()
         for w in cls.writers:
-            if isinstance(w, subprocess.Popen):
-                if w.stdin is not None:
-                    w.stdin.close()
-                if w.poll() is None:
-                    w.kill()
-                w.wait(timeout=60)
-                if w.stdout is not None:
-                    w.stdout.close()
-        cls.app.remove()
+            w.stdin.close()
+            if w.poll() is None:
+                w.kill()
+            w.wait(timeout=60)
+            w.stdout.close()
 
     def newest(self):
-        db = h.connect(self.app.db)
-        try:
-            row = db.execute("select ID, CAST(Content AS BLOB) from ClipsData order by rowid desc limit 1").fetchone()
-        finally:
-            db.close()
-        return row
+        return (self.program.query("select ID, CAST(Content AS BLOB) from ClipsData order by rowid desc limit 1")
+                or [None])[0]
 
     def rows_since(self, clip_id):
-        db = h.connect(self.app.db)
-        try:
-            return db.execute("select ID, CAST(Content AS BLOB) from ClipsData where ID > ? order by rowid",
-                              (clip_id,)).fetchall()
-        finally:
-            db.close()
+        return self.program.query("select ID, CAST(Content AS BLOB) from ClipsData where ID > ? order by rowid",
+                                  (clip_id,))
 
     def check_after_burst(self, prefix, count, before_id, changes, span_ms, kind):
-        final = h.clipboard_text()
+        final = self.session.read_clipboard(timeout=30)
         self.assertIsNotNone(final, "nobody holds the clipboard after the burst")
         self.assertTrue(final.startswith(prefix + b"-"), final[:60])
         # The program may still be working through the notifications of the burst.
-        h.wait_for(lambda: (self.newest() or (0, b""))[1] == final or not self.program.alive(), 60,
-                   what="the newest clip to be %r (it is %r)" % (final, (self.newest() or (0, b""))[1]))
-        self.assertTrue(self.program.alive(), self.program.log_tail())
-        self.assertEqual(h.integrity(self.app.db), "ok")
+        harness.wait_for(lambda: (self.newest() or (0, b""))[1] == final or not self.program.alive(),
+                         "the newest clip to be %r (it is %r)" % (final, (self.newest() or (0, b""))[1]), 60)
+        self.assertTrue(self.program.alive(), self.program.log())
+        self.assertEqual(harness.integrity(self.program.db_path), "ok")
         kept = self.rows_since(before_id)
         ids = [r[0] for r in kept]
         self.assertEqual(ids, sorted(set(ids)))
@@ -117,15 +118,15 @@ class Burst(unittest.TestCase):
         # slowly, and the last change must survive at any rate.
         print("%s burst: %d changes in %d ms (%.0f a second), %d clips kept, the newest is the last"
               " change %r; error boxes on screen: %d"
-              % (kind, changes, span_ms, rate, len(kept), final, self.program.error_boxes()), flush=True)
+              % (kind, changes, span_ms, rate, len(kept), final, len(self.program.dialogs())), flush=True)
 
     def test_forked_writers_at_1000_a_second(self):
         for b in range(FORKED_BURSTS):
             prefix = b"forked%d" % b
             before = (self.newest() or (0, b""))[0]
-            counter = ChangeCounter()
+            counter = ChangeCounter(self.session)
             writers = subprocess.Popen([HELPER, "write", str(FORKED_CHANGES), str(RATE), prefix.decode()],
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                                       env=self.session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             self.writers.append(writers)
             word, written, _, failed = writers.stdout.readline().split()
             self.assertEqual((word, int(written), int(failed)), ("written", FORKED_CHANGES, 0))
@@ -137,22 +138,15 @@ class Burst(unittest.TestCase):
         for b in range(XCLIP_BURSTS):
             prefix = b"xclip%d" % b
             before = (self.newest() or (0, b""))[0]
-            counter = ChangeCounter()
-            processes = []
-            for i in range(XCLIP_CHANGES):
-                p = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                p.stdin.write(prefix + b"-%d" % i)
-                p.stdin.close()
-                p.stdin = None
-                processes.append(p)
-            self.writers.extend(processes)
+            counter = ChangeCounter(self.session)
+            processes = [self.session.copy_text(prefix + b"-%d" % i, target=None, wait=False)
+                         for i in range(XCLIP_CHANGES)]
             # Each xclip ends when the next takes over; the last one stays.
-            h.wait_for(lambda: sum(p.poll() is None for p in processes) <= 1, 60,
-                       what="all but the last xclip to end")
+            harness.wait_for(lambda: sum(p.poll() is None for p in processes) <= 1, "all but the last xclip to end",
+                             60)
             changes, span = counter.finish()
             self.check_after_burst(prefix, XCLIP_CHANGES, before, changes, span, "xclip")
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

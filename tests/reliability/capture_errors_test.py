@@ -11,71 +11,59 @@ The texts of the errors are checked by the widget tests (tests/reliability);
 here it is the whole program on a real X server, where a clipboard change
 reaches the program through the toolkit's X event handling.
 
-Environment:
-  NORVESSA_PROGRAM_DIR, CLIPBOARD_BURST   set by CTest
+Environment: CLIPBOARD_BURST, the helper of this folder (set by CTest).
 """
 
 import os
 import resource
 import signal
-import subprocess
+import sqlite3
 import sys
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import program_harness as h  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 
 HELPER = os.environ.get("CLIPBOARD_BURST", "")
 
 
-class CaptureErrors(unittest.TestCase):
-    def setUp(self):
-        self.app = h.AppDir()
-        self.writer = h.ClipboardWriter(self.app.root)
-        self.others = []
-        self.program = None
+def setUpModule():
+    harness.start_session(accessibility=False)
 
-    def tearDown(self):
-        if self.program is not None:
-            self.program.stop()
-        self.writer.stop()
-        for p in self.others:
-            if p.poll() is None:
-                p.kill()
-            p.wait()
-            if p.stdout is not None:
-                p.stdout.close()
-        self.app.remove()
+
+def tearDownModule():
+    harness.stop_session()
+
+
+class CaptureErrors(harness.TestCase):
+    def setUp(self):
+        super().setUp()
+        self.app = self.session.program()
 
     def start(self, preexec_fn=None):
-        self.program = h.Program(self.app, preexec_fn=preexec_fn)
-        self.program.wait_ready()
+        self.program = self.app.start(preexec_fn=preexec_fn)
+        self.program.main_window(timeout=30)
+
+    def write(self, text):
+        """Another program copying the text: an xclip that holds it until the next one."""
+        self.session.copy_text(text, target=None)
 
     def contents(self):
-        db = h.connect(self.app.db)
-        try:
-            return [r[0] for r in db.execute("select CAST(Content AS BLOB) from ClipsData order by rowid")]
-        finally:
-            db.close()
+        return [r[0] for r in self.app.query("select CAST(Content AS BLOB) from ClipsData order by rowid")]
 
     def copy_and_wait(self, text):
-        self.writer.write(text)
-        h.wait_for(lambda: self.contents()[-1:] == [text], 30, what="%r to be stored" % text[:40])
+        self.write(text)
+        harness.wait_for(lambda: self.contents()[-1:] == [text], "%r to be stored" % text[:40], 30)
 
     def expect_error_box_and_program_running(self):
-        def error_shown():
-            boxes = self.program.error_boxes()
-            if not self.program.alive():
-                raise AssertionError("the program ended (rc %s) instead of showing the error; its output:\n%s"
-                                     % (self.program.process.returncode, self.program.log_tail()))
-            return boxes >= 1
-        h.wait_for(error_shown, 30, what="an error box")
-        self.assertIsNotNone(self.program.main_window())
+        # (a program that ends meanwhile fails the wait with its output)
+        harness.wait_for(lambda: self.program.check_alive() and self.program.dialogs(), "an error box", 30,
+                         self.program.log)
+        self.assertTrue(self.program.main_window(timeout=0))
 
     def expect_runs_on(self, earlier):
         """The rows before the fault are there, the file is sound, and the next clip
         is captured (the error box stays open meanwhile, as nobody closes it)."""
-        self.assertEqual(h.integrity(self.app.db), "ok")
+        self.assertEqual(harness.integrity(self.app.db_path), "ok")
         self.assertEqual(self.contents()[:len(earlier)], earlier)
         self.copy_and_wait(b"captured after the error")
         self.assertTrue(self.program.alive())
@@ -84,10 +72,10 @@ class CaptureErrors(unittest.TestCase):
         self.start()
         earlier = [b"before the lock"]
         self.copy_and_wait(earlier[0])
-        other = h.connect(self.app.db)
+        other = sqlite3.connect(self.app.db_path, timeout=10, isolation_level=None)
         other.execute("BEGIN EXCLUSIVE")
         try:
-            self.writer.write(b"copied while the database is locked")
+            self.write(b"copied while the database is locked")
             self.expect_error_box_and_program_running()
         finally:
             other.execute("COMMIT")
@@ -98,17 +86,17 @@ class CaptureErrors(unittest.TestCase):
     def test_a_file_size_limit_when_a_large_clip_is_stored(self):
         # The program runs with a file-size limit a little above its database;
         # a large clip cannot be stored under it.
-        self.writer.write(b"before the limit")
-        limit = os.path.getsize(self.app.db) + 64 * 1024
+        self.write(b"before the limit")
+        limit = os.path.getsize(self.app.db_path) + 64 * 1024
 
         def limited():
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         self.start(preexec_fn=limited)
-        h.wait_for(lambda: self.contents() == [b"before the limit"], 30, what="the first clip")
+        harness.wait_for(lambda: self.contents() == [b"before the limit"], "the first clip", 30)
         large = b"large " + b"0123456789abcdef" * 65536
-        self.writer.write(large)
+        self.write(large)
         self.expect_error_box_and_program_running()
-        self.assertNotEqual(self.program.process.returncode, -signal.SIGXFSZ)
+        self.assertNotEqual(self.program.proc.returncode, -signal.SIGXFSZ)
         self.assertNotIn(large, self.contents())
         self.expect_runs_on([b"before the limit"])
 
@@ -116,13 +104,11 @@ class CaptureErrors(unittest.TestCase):
         self.start()
         earlier = [b"before the mute owner"]
         self.copy_and_wait(earlier[0])
-        mute = subprocess.Popen([HELPER, "mute", "never handed over"], stdout=subprocess.PIPE, text=True)
-        self.others.append(mute)
-        self.assertEqual(mute.stdout.readline().strip(), "owner")
+        self.session.owner([HELPER, "mute", "never handed over"])
         # The toolkit waits some seconds for an owner before it gives up.
         self.expect_error_box_and_program_running()
         self.expect_runs_on(earlier)
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

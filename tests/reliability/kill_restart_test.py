@@ -19,20 +19,21 @@ Environment:
   NORVESSA_RELIABILITY_LONG=1   10,000 clips and 300 kills (about 7 minutes)
   NORVESSA_RELIABILITY_SEED=N   replay the random sizes and kill moments of a run
                                 (each run prints its seed)
-  NORVESSA_PROGRAM_DIR          the build's program folder (set by CTest)
+
+Run as /usr/bin/python3 tests/reliability/kill_restart_test.py --program-dir BUILD/test-program
 """
 
 import os
 import random
 import re
 import signal
+import sqlite3
 import sys
 import threading
 import time
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import program_harness as h  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 
 LONG = os.environ.get("NORVESSA_RELIABILITY_LONG") == "1"
 CLIPS = 10000 if LONG else 1000
@@ -136,28 +137,33 @@ class Clips:
         return n if text[:40] == title and len(text) == size else None
 
 
-class KillRestart(unittest.TestCase):
+def setUpModule():
+    harness.start_session(accessibility=False)
+
+
+def tearDownModule():
+    harness.stop_session()
+
+
+def connect(db_path):
+    """A connection of the test's own: autocommit, so no read holds a lock longer
+    than its query; read-write, so it can recover what a killed program left."""
+    return sqlite3.connect(db_path, timeout=10, isolation_level=None)
+
+
+class KillRestart(harness.TestCase):
     def setUp(self):
+        super().setUp()
         self.seed = int(os.environ.get("NORVESSA_RELIABILITY_SEED", str(time.time_ns() % 1000000007)))
         print("seed %d (NORVESSA_RELIABILITY_SEED replays it)" % self.seed, flush=True)
         self.rng = random.Random(self.seed)
         self.clips = Clips(self.rng)
-        self.app = h.AppDir()
-        self.writer = h.ClipboardWriter(self.app.root)
+        # The AppDir every start of the program uses.
+        self.app = self.session.program()
         self.program = None
         self.seen = {}           # ID -> clip number, for every row the test has read
         self.last_rowid = 0
         self.checked_rows = 0
-        self.passed = False
-
-    def tearDown(self):
-        if self.program is not None:
-            self.program.stop()
-        self.writer.stop()
-        if self.passed:
-            self.app.remove()
-        else:
-            print("AppDir kept for inspection: %s" % self.app.root)
 
     # ------------------------------------------------------------------ checks
 
@@ -187,7 +193,7 @@ class KillRestart(unittest.TestCase):
         program's next insert fail as locked. Contents are checked, byte for byte,
         after each restart, before the program is given more work."""
         found = []
-        db = h.connect(self.app.db)
+        db = connect(self.app.db_path)
         try:
             rows = db.execute("select rowid, ID, Title, Size from ClipsData where rowid > ? order by rowid",
                               (self.last_rowid,)).fetchall()
@@ -204,8 +210,8 @@ class KillRestart(unittest.TestCase):
         return found
 
     def verify_after_restart(self):
-        self.assertEqual(h.integrity(self.app.db), "ok")
-        db = h.connect(self.app.db)
+        self.assertEqual(harness.integrity(self.app.db_path), "ok")
+        db = connect(self.app.db_path)
         try:
             present = {}
             previous_id = None
@@ -226,7 +232,7 @@ class KillRestart(unittest.TestCase):
         self.seen.update(present)
         # The start writes FirstUse=0 through a temporary file renamed over the old
         # one: a kill leaves the old file or the new one, never a broken one.
-        with open(self.app.option_ini, "rb") as f:
+        with open(self.app.ini_path, "rb") as f:
             ini = f.read()
         self.assertIn(b"[Others]", ini)
         self.assertRegex(ini, rb"(?m)^FirstUse=0\r?$")
@@ -234,28 +240,32 @@ class KillRestart(unittest.TestCase):
     # ------------------------------------------------------------------- run
 
     def start(self):
-        self.program = h.Program(self.app)
+        self.program = self.app.twin().start()
 
     def kill_later(self, delay):
-        timer = threading.Timer(delay, self.program.process.send_signal, (signal.SIGKILL,))
+        timer = threading.Timer(delay, self.program.proc.send_signal, (signal.SIGKILL,))
         timer.start()
         return timer
+
+    def write(self, text):
+        """Another program copying the text: an xclip that holds it until the next one."""
+        return self.session.copy_text(text, target=None, wait=False)
 
     def write_next(self):
         self.n += 1
         self.text = self.clips.text(self.n)
-        self.writer_process = self.writer.write(self.text)
+        self.writer_process = self.write(self.text)
         self.waiting_since = time.monotonic()
 
     def after_kill(self):
         self.figures["kills"] += 1
-        self.figures["hot journals"] += os.path.exists(self.app.db + "-journal")
-        if self.n not in self.captured and h.clipboard_text(timeout=5) != self.text:
+        self.figures["hot journals"] += os.path.exists(self.app.db_path + "-journal")
+        if self.n not in self.captured and self.session.read_clipboard(timeout=5) != self.text:
             # xclip feeds a large text in pieces to one reader at a time and waits
             # for ever for a reader that was killed in the middle. Such a writer
             # answers no one; another xclip takes its place.
             self.writer_process.kill()
-            self.writer_process = self.writer.write(self.text)
+            self.writer_process = self.write(self.text)
             self.figures["hung writers"] += 1
 
     def work_until_killed(self, mode):
@@ -275,12 +285,12 @@ class KillRestart(unittest.TestCase):
             while self.program.alive() and not self.complete():
                 if self.n in self.captured or time.monotonic() - self.waiting_since > 60:
                     if self.n not in self.captured:
-                        on_clipboard = h.clipboard_text(timeout=5)
+                        on_clipboard = self.session.read_clipboard(timeout=5)
                         self.lost.append("clip %d (%d bytes): its xclip %s, the clipboard holds %s, windows %s"
                                          % (self.n, len(self.text),
                                             "runs" if self.writer_process.poll() is None else "ended",
                                             "it" if on_clipboard == self.text else repr((on_clipboard or b"")[:40]),
-                                            self.program.windows()))
+                                            self.program.visible_titles()))
                     self.write_next()
                     writes += 1
                     if mode == "capturing" and timer is None and (
@@ -288,14 +298,14 @@ class KillRestart(unittest.TestCase):
                         timer = self.kill_later(self.rng.uniform(0.0, 0.02 + len(self.text) / (100 * MIB)))
                 elif self.writer_process.poll() is not None:
                     # Its writer is gone: the same text once more, from a new one.
-                    self.writer_process = self.writer.write(self.text)
+                    self.writer_process = self.write(self.text)
                     self.figures["writers ended"] += 1
-                elif time.monotonic() - self.waiting_since > 10 and self.program.error_boxes() > self.boxes:
+                elif time.monotonic() - self.waiting_since > 10 and len(self.program.dialogs()) > self.boxes:
                     # The program reported an error for this clip (a read that
                     # timed out on a loaded machine, say) and left it: a user
                     # would copy it again.
-                    self.boxes = self.program.error_boxes()
-                    self.writer_process = self.writer.write(self.text)
+                    self.boxes = len(self.program.dialogs())
+                    self.writer_process = self.write(self.text)
                     self.waiting_since = time.monotonic()
                     self.figures["after an error box"] += 1
                 time.sleep(0.004)
@@ -322,20 +332,20 @@ class KillRestart(unittest.TestCase):
                 # While starting: loading the list, or storing the clip that waited
                 # on the clipboard.
                 time.sleep(self.rng.uniform(0.0, 0.25))
-                if self.program.kill():
+                if self.program.kill(signal.SIGKILL):
                     self.figures["while starting"] += 1
                     self.after_kill()
                     continue
-            self.program.wait_ready()
+            self.program.main_window(timeout=30)
             self.boxes = 0
             self.verify_after_restart()
             self.captured.update(self.seen.values())
             self.work_until_killed(mode)
             if self.program.alive():
                 break
-            self.program.process.wait()
-            self.assertEqual(self.program.process.returncode, -signal.SIGKILL,
-                             "the program ended by itself; its output:\n%s" % self.program.log_tail())
+            self.program.proc.wait()
+            self.assertEqual(self.program.proc.returncode, -signal.SIGKILL,
+                             "the program ended by itself; its output:\n%s" % self.program.log())
             self.figures["right after a write"] += mode == "capturing"
             self.after_kill()
             if LONG and self.figures["kills"] % 25 == 0:
@@ -344,7 +354,7 @@ class KillRestart(unittest.TestCase):
         # One more start after the last kill, and the checks once more.
         if not self.program.alive():
             self.start()
-            self.program.wait_ready()
+            self.program.main_window(timeout=30)
         self.verify_after_restart()
         self.captured.update(self.seen.values())
         f = self.figures
@@ -359,12 +369,12 @@ class KillRestart(unittest.TestCase):
               % (len(self.captured), self.n, f["writers ended"], f["hung writers"], f["after an error box"],
                  len(self.seen), stored_twice,
                  self.checked_rows, max(sizes), sum(s >= MIB for s in sizes), sum(sizes) / MIB,
-                 self.program.error_boxes(), time.monotonic() - started), flush=True)
+                 len(self.program.dialogs()), time.monotonic() - started), flush=True)
         self.assertGreaterEqual(f["kills"], KILLS)
         self.assertGreaterEqual(len(self.captured), CLIPS)
         self.assertEqual(self.lost, [], "clips never stored although the program ran for a minute with them"
                          " on the clipboard")
-        self.passed = True
+
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

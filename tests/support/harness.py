@@ -100,6 +100,13 @@ def wait_rows(path, predicate, what, timeout=None, context=None):
     return wait_for(check, what, timeout, context)[0]
 
 
+def integrity(path):
+    """PRAGMA integrity_check of a database file by the sqlite3 shell, a client of its own."""
+    out = subprocess.run(["sqlite3", "-cmd", ".timeout 10000", path, "PRAGMA integrity_check;"],
+                         capture_output=True, text=True, timeout=120)
+    return (out.stdout + out.stderr).strip()
+
+
 _session = None
 
 # The command line of the test file (see main).
@@ -594,20 +601,22 @@ class Session:
 
     # the clipboard -----------------------------------------------------------------
 
-    def copy_text(self, text, foreground=True, target="UTF8_STRING"):
+    def copy_text(self, text, foreground=True, target="UTF8_STRING", wait=True):
         """xclip owning CLIPBOARD with a text (bytes or str); target None offers
         xclip's own list of text targets. In the foreground it holds the
-        selection until someone else takes it (ended when the test ends)."""
+        selection until someone else takes it (ended when the test ends).
+        wait=False (in the foreground) returns the process at once, before it
+        owns the clipboard: owners one after another as fast as they start."""
         data = text.encode() if isinstance(text, str) else text
-        return self._copy(target, data, None, foreground, TIMEOUT)
+        return self._copy(target, data, None, foreground, TIMEOUT, wait)
 
     def copy_file(self, path, target=None, timeout=None):
         """xclip owning CLIPBOARD with a file's bytes, read by xclip itself (a large
         file can take a while: timeout)."""
         return self._copy(target, None, path, True, TIMEOUT if timeout is None else timeout)
 
-    def _copy(self, target, data, path, foreground, timeout):
-        before = self.xlib.selection_owner("CLIPBOARD")
+    def _copy(self, target, data, path, foreground, timeout, wait=True):
+        before = self.xlib.selection_owner("CLIPBOARD") if wait else None
         args = ["xclip", "-selection", "clipboard"] + (["-t", target] if target else []) + ["-i"]
         args += [path] if path else []
         if foreground:
@@ -618,6 +627,8 @@ class Session:
             if path is None:
                 proc.stdin.write(data)
                 proc.stdin.close()
+            if not wait:
+                return proc
         else:
             # xclip forks a child that keeps the selection; it must not inherit our pipes.
             proc = None
@@ -666,12 +677,17 @@ class Session:
                 seen.append(line.split(" ", 1)[1].strip())
         return seen
 
-    def read_clipboard(self, target=None):
-        """The CLIPBOARD contents as bytes, or None when there is no owner or no such target."""
+    def read_clipboard(self, target=None, timeout=None):
+        """The CLIPBOARD contents as bytes read by another client, or None when
+        there is no owner, no such target, or the owner does not answer within
+        the timeout (an owner can hang in the middle of a transfer)."""
         args = ["xclip", "-o", "-selection", "clipboard"]
         if target:
             args += ["-t", target]
-        r = run(args, env=self.env, check=False)
+        try:
+            r = run(args, env=self.env, check=False, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
         return r.stdout if r.returncode == 0 else None
 
     # AT-SPI --------------------------------------------------------------------------
@@ -838,15 +854,19 @@ class Program:
         return self.proc.returncode
 
     def kill(self, sig=signal.SIGTERM):
-        if self.alive():
-            self.signals_sent.add(sig)
-            self.proc.send_signal(sig)
-            try:
-                # (time for a sanitized program's leak check at its end)
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(5)
+        """Sends sig and waits for the end (SIGKILL after 10 s); True when the
+        program was running and died of sig (one it does not handle)."""
+        if not self.alive():
+            return False
+        self.signals_sent.add(sig)
+        self.proc.send_signal(sig)
+        try:
+            # (time for a sanitized program's leak check at its end)
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait(5)
+        return self.proc.returncode == -sig
 
     def died(self):
         """True when the program ended of a fault signal that this harness did not send."""
