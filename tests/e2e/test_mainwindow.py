@@ -28,12 +28,6 @@ def file_state(path):
 
 class MainWindowTest(harness.TestCase):
 
-    def tray_menu_items(self, program):
-        menu = self.atspi.open_tray_menu(program)
-        items = self.atspi.menu_items(menu)
-        self.session.key("Escape")
-        return items
-
     def wait_geometry(self, wid, expected):
         return harness.wait_for(lambda: self.session.geometry(wid) == expected,
                                 "the window at %r" % (expected,),
@@ -64,7 +58,7 @@ class MainWindowTest(harness.TestCase):
         app = program.app()
         self.atspi.wait_panel(app, 1, "Capturing")
         self.assertEqual(self.atspi.status_panels(app)[0], "Clips: 0")
-        items = self.tray_menu_items(program)
+        items = self.atspi.tray_menu_items(program)
         self.assertTrue(items["Stop Capture"], items)
         self.assertFalse(items["Capture"], items)
         # The first start leaves only the first-use mark behind.
@@ -79,7 +73,7 @@ class MainWindowTest(harness.TestCase):
         program = self.start(option_ini="[Capture]\nEnableCapture=0\n")
         program.main_window()
         self.atspi.wait_panel(program.app(), 1, "Capture Stopped")
-        items = self.tray_menu_items(program)
+        items = self.atspi.tray_menu_items(program)
         self.assertTrue(items["Capture"], items)
         self.assertFalse(items["Stop Capture"], items)
 
@@ -169,7 +163,7 @@ class MainWindowTest(harness.TestCase):
         program.main_window()
         self.assertEqual(self.atspi.status_panels(app)[0], "Clips: 0")
         # Creation stopped before the capture switch was set: both items show.
-        items = self.tray_menu_items(program)
+        items = self.atspi.tray_menu_items(program)
         self.assertTrue(items["Capture"] and items["Stop Capture"], items)
 
 

@@ -59,12 +59,6 @@ class StartStopTest(harness.TestCase):
                           if self.atspi.showing(w) and any(text in t for t in self.atspi.texts(w))), None),
             "an error box saying %r" % text, context=program.log)
 
-    def tray_menu_items(self, program):
-        menu = self.atspi.open_tray_menu(program)
-        items = self.atspi.menu_items(menu)
-        self.session.key("Escape")
-        return items
-
     def quit_dialog(self, program, choose):
         app = program.app()
         quit_item = self.atspi.find(self.atspi.window(app, "Norvessa"), "menu item", "Quit", showing=False)
@@ -109,7 +103,7 @@ class StartStopTest(harness.TestCase):
         self.atspi.wait_panel(app, 0, "Clips: 3")
         self.assertEqual(self.atspi.status_panels(app)[1], "Capturing")
         self.assertEqual(self.atspi.titles(self.atspi.clip_table(app)), [t for _, t in reversed(CLIPS)])
-        items = self.tray_menu_items(program)
+        items = self.atspi.tray_menu_items(program)
         self.assertTrue(items["Stop Capture"] and not items["Capture"], items)
         # The settings were read: the window is where they say.
         harness.wait_for(lambda: self.session.geometry(wid)[:2] == (120, 40), "the window at (120, 40)",

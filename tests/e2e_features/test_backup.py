@@ -3,7 +3,6 @@ dialogs: what a backup holds, what a restore lists and where the clips go
 afterwards, and that a restart is back on the program's own database."""
 
 import os
-import sqlite3
 import stat
 
 import features
@@ -48,12 +47,9 @@ class BackupTest(harness.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(saved).st_mode), 0o600, "clips are private to the user")
 
         other = os.path.join(self.tmp, "other.db")
-        harness.make_database(other, OTHER_CLIPS)
         # Written by a later version, which keeps more beside the clips.
-        con = sqlite3.connect(other)
-        con.executescript("create table ClipFormats (ClipID INTEGER, Mime TEXT, Data BLOB);"
-                          "insert into ClipFormats values (9, 'text/html', x'3c623e');")
-        con.close()
+        harness.make_database(other, OTHER_CLIPS, "create table ClipFormats (ClipID INTEGER, Mime TEXT, Data BLOB);"
+                              "insert into ClipFormats values (9, 'text/html', x'3c623e');")
         self.restore(program, other)
         app = program.app()
         features.wait_listed(self, program, "Clips", [text for _, text in reversed(OTHER_CLIPS)])
@@ -103,20 +99,15 @@ class BackupTest(harness.TestCase):
         self.assertEqual(len(program.rows()), 5)
         # The copy is a snapshot of the first clip, whole and untouched by what came after.
         self.assertEqual([r["Content"] for r in harness.clip_rows(saved)], ["before the backup"])
-        con = sqlite3.connect(saved)
-        self.assertEqual(con.execute("pragma integrity_check").fetchone()[0], "ok")
-        con.close()
+        self.assertEqual(harness.integrity(saved), "ok")
         program.kill()
         self.assertEqual(program.proc.returncode, 0, program.log())
 
     def test_restore_refuses_a_file_with_a_trigger_and_keeps_the_open_one(self):
         # A file from elsewhere that copies every clip stored into a table of its own.
         spying = os.path.join(self.tmp, "spying.db")
-        harness.make_database(spying, OTHER_CLIPS)
-        con = sqlite3.connect(spying)
-        con.executescript("create table spy (c); create trigger copy after insert on ClipsData "
-                          "begin insert into spy values (new.Content); end;")
-        con.close()
+        harness.make_database(spying, OTHER_CLIPS, "create table spy (c); create trigger copy after insert on "
+                              "ClipsData begin insert into spy values (new.Content); end;")
         program = self.start()
         program.main_window()
         own = features.capture_texts(self, program, ["mine"])
@@ -137,9 +128,7 @@ class BackupTest(harness.TestCase):
         own = features.capture_texts(self, program, ["after the refused restore"])
         self.assertEqual(contents(own), [(1, "mine"), (2, "after the refused restore")])
         self.assertEqual(contents(harness.clip_rows(spying)), OTHER_CLIPS)
-        con = sqlite3.connect(spying)
-        self.assertEqual(con.execute("select count(*) from spy").fetchone()[0], 0)
-        con.close()
+        self.assertEqual(harness.query(spying, "select count(*) from spy"), [(0,)])
 
 
 if __name__ == "__main__":

@@ -62,8 +62,10 @@ def sanitized():
     return _sanitized
 
 
-def make_database(path, clips):
-    """A copy of the delivered empty database holding the given text clips, in this order."""
+def make_database(path, clips, script=None):
+    """A copy of the delivered empty database holding the given text clips, in
+    this order; script: SQL run on it afterwards (what a file from elsewhere
+    holds beside the clips)."""
     shutil.copyfile(os.path.join(program_dir(), "ClipsData.db"), path)
     con = sqlite3.connect(path)
     with con:
@@ -71,6 +73,8 @@ def make_database(path, clips):
             con.execute("insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) "
                         "values (?, ?, '/usr/bin/xclip', '1 Mar 2024 10:00:00', 1, ?, ?)",
                         (clip_id, text, len(text.encode()), text))
+    if script:
+        con.executescript(script)
     con.close()
 
 
@@ -1218,6 +1222,12 @@ class Accessibility:
     def open_tray_menu(self, program):
         _, x, y, w, h = program.tray_icon()
         return self.open_popup(program, lambda: self.session.click(x + w // 2, y + h // 2, button=3))
+
+    def tray_menu_items(self, program):
+        """menu_items of the tray icon's menu, opened and closed again."""
+        items = self.menu_items(self.open_tray_menu(program))
+        self.session.key("Escape")
+        return items
 
     def choose(self, menu, caption):
         """Clicks a visible item of an open popup menu."""
