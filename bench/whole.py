@@ -28,6 +28,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import harness  # noqa: E402
+
 RUNS = int(os.environ.get("NORVESSA_BENCH_RUNS", "5"))
 # Clicks a retrieval figure is the median of.
 CLICKS = max(5 * RUNS, 15)
@@ -158,20 +161,6 @@ class Bench:
         for proc in list(self.running):
             self.stop(proc)
 
-    @staticmethod
-    def status_kib(pid, key):
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith(key + ":"):
-                    return int(line.split()[1])
-        raise RuntimeError("no %s for %d" % (key, pid))
-
-    @staticmethod
-    def cpu_ticks(pid):
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])  # utime + stime
-
     def xclip_in(self, data=None, path=None, target=None):
         cmd = ["xclip", "-selection", "clipboard", "-i"]
         if target:
@@ -210,7 +199,7 @@ class Bench:
                 if key in rss:
                     time.sleep(1.5)  # let the start-up finish its work before reading memory
                     if run:
-                        rss[key].append(self.status_kib(proc.pid, "VmRSS") / 1024)
+                        rss[key].append(harness.memory_kb(proc.pid, "VmRSS") / 1024)
                 self.stop(proc)
                 if run:
                     times[key].append(t)
@@ -292,7 +281,7 @@ class Bench:
                 time.sleep(1.5)
                 if run:
                     times.append(t)
-                    rss.append(sum(self.status_kib(pid, "VmRSS") for pid in self.copyq_processes(home)) / 1024)
+                    rss.append(sum(harness.memory_kb(pid, "VmRSS") for pid in self.copyq_processes(home)) / 1024)
                 subprocess.run(["copyq", "exit"], env=env, stdout=subprocess.DEVNULL, stderr=self.logs, timeout=30)
                 self.wait_gone(home)
                 self.stop(proc)
@@ -300,9 +289,8 @@ class Bench:
         return out
 
     def wait_gone(self, home, timeout=15):
-        deadline = time.monotonic() + timeout
-        while self.copyq_processes(home) and time.monotonic() < deadline:
-            time.sleep(0.05)
+        """Until CopyQ's processes have ended; those left after the timeout are killed."""
+        harness.wait_for(lambda: not self.copyq_processes(home), "CopyQ to end", timeout, fail=False)
         for pid in self.copyq_processes(home):
             os.kill(pid, signal.SIGKILL)
 
@@ -408,7 +396,7 @@ class Bench:
             t0 = time.monotonic_ns()
             self.xclip_in(path=path)
             t1 = commits.wait_id(expected, timeout=300)
-            peak.append(self.status_kib(proc.pid, "VmHWM") / 1024)
+            peak.append(harness.memory_kb(proc.pid, "VmHWM") / 1024)
             stored = commits.query("select Size, DataFormat, length(CAST(Content AS BLOB)) from ClipsData where ID = ?",
                                    (expected,))
             if stored != [(size, 1, size)]:
@@ -589,11 +577,11 @@ class Bench:
                 # docking tick slides it out.
                 subprocess.run(["xdotool", "search", "--name", "^%s$" % WINDOW, "windowmove", "0", "100"],
                                check=True, env=self.env, stdout=subprocess.DEVNULL)
-                self.wait_window_x(lambda left: left < -200, "the window did not slide away")
+                self.wait_window_x(lambda left: left < -200, "the window to slide away")
                 if key == "edge":
                     # On the strip it comes back; then the pointer rests on it.
                     self.pointer(1, 300)
-                    self.wait_window_x(lambda left: left == -1, "the window did not come back")
+                    self.wait_window_x(lambda left: left == -1, "the window to come back")
                     self.pointer(100, 300)
                 time.sleep(1.0)
             left = self.window_x()
@@ -623,14 +611,9 @@ class Bench:
     def pointer(self, x, y):
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True, env=self.env)
 
-    def wait_window_x(self, done, error, timeout=15):
-        deadline = time.monotonic() + timeout
-        left = self.window_x()
-        while not done(left) and time.monotonic() < deadline:
-            time.sleep(0.05)
-            left = self.window_x()
-        if not done(left):
-            raise RuntimeError("%s (x = %d)" % (error, left))
+    def wait_window_x(self, done, what, timeout=15):
+        """Until done(the window's left edge) holds."""
+        harness.wait_for(lambda: done(self.window_x()), what, timeout, lambda: "it is at x = %d" % self.window_x())
 
     # ---- peers ---------------------------------------------------------------
 
