@@ -442,20 +442,6 @@ class Owners(HostileCase):
         self.assertTrue(m, "the click was not answered: %r" % out)
         return int(m.group(1))
 
-    def wait_output(self, proc, predicate, what, timeout=60):
-        """Reads a helper's lines until one satisfies predicate; returns it."""
-        import select
-        deadline = time.monotonic() + timeout
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
-                raise WaitTimeout("no %s from the helper" % what)
-            line = proc.stdout.readline().decode()
-            if not line:
-                raise WaitTimeout("the helper ended before %s" % what)
-            if predicate(line):
-                return line
-
     def wait_box(self, p, timeout):
         p.wait_dialog(timeout)
         texts = wait_for(lambda: self.session.atspi.box_texts(p.pid), "the error box's text", context=p.log)
@@ -476,7 +462,8 @@ class Owners(HostileCase):
         p = self.start_with_clips()
         reset_peak_memory(p.pid)
         owner = self.owner("endless", "1024")
-        self.wait_output(owner, lambda l: l.startswith("sent") and int(l.split()[1]) >= 50 * MB, "50 MB sent")
+        self.session.output_line(owner, lambda l: l.startswith("sent") and int(l.split()[1]) >= 50 * MB,
+                                 "50 MB sent", 60)
         click_ms = self.click_row(p)
         self.assertEqual(self.session.read_clipboard(), b"second clip")
         # Left alone, it is followed up to the largest clip the database holds.
@@ -502,7 +489,8 @@ class Owners(HostileCase):
         # the list answers each click while it is open.
         for attempt in range(4):
             owner = self.owner("announce", "1024")
-            self.wait_output(owner, lambda line: line.startswith("request UTF8_STRING"), "the text asked for")
+            self.session.output_line(owner, lambda line: line.startswith("request UTF8_STRING"), "the text asked for",
+                                     60)
             p.wait_dialog()
             self.assertEqual(len(p.dialogs()), 1, "attempt %d" % attempt)
             self.assertEqual(wait_for(lambda: self.session.atspi.box_texts(p.pid), "the box's text"), [message])
@@ -516,7 +504,7 @@ class Owners(HostileCase):
         p = self.start_with_clips()
         reset_peak_memory(p.pid)
         owner = self.owner("trickle", "2000")
-        self.wait_output(owner, lambda l: l.startswith("sent"), "a byte sent")
+        self.session.output_line(owner, lambda l: l.startswith("sent"), "a byte sent", 60)
         click_ms = self.click_row(p)
         self.assertEqual(self.session.read_clipboard(), b"second clip")
         # Left alone, it is given up once the whole transfer took too long.
@@ -537,8 +525,8 @@ class Owners(HostileCase):
                 mixed = self.owner("mixed", str(count), str(interval), "3", prefix)
                 time.sleep(count * interval / 3000.0)
                 click_ms = self.click_row(p)
-                line = self.wait_output(mixed, lambda l: l.startswith("mixed"), "the end of the changes",
-                                        timeout=count * interval / 1000.0 + 60)
+                line = self.session.output_line(mixed, lambda l: l.startswith("mixed"), "the end of the changes",
+                                                count * interval / 1000.0 + 60)
                 changes = int(line.split()[1])
                 offered = [n for n in range(changes) if n % 3 != 2]
                 boxes = []

@@ -76,19 +76,9 @@ class Neighbours(harness.TestCase):
     def offer(self, text, timeout=harness.TIMEOUT):
         """Offers `text` on the clipboard and returns once the program has asked
         for it (its content, not only the list of targets)."""
-        proc = subprocess.Popen(harness._tied([OWNER, "text", text]), env=self.session.env,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                start_new_session=True)
-        self.session.clipboard_owners.append(proc)
-        deadline = time.monotonic() + timeout
-        while True:
-            line = proc.stdout.readline()
-            if not line:
-                raise AssertionError("the owner of %r ended before the program asked for it" % text)
-            if line.startswith("request ") and line.split()[1] in CONTENT_TARGETS:
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError("the program did not ask for %r" % text)
+        proc = self.session.owner([OWNER, "text", text])
+        self.session.output_line(proc, lambda line: line.startswith("request ") and line.split()[1] in CONTENT_TARGETS,
+                                 "request for the content of %r" % text, timeout)
 
     def contents(self, program):
         con = sqlite3.connect("file:%s?mode=ro" % program.db_path, uri=True, timeout=5)

@@ -665,20 +665,34 @@ class Session:
         return proc
 
     @staticmethod
-    def requests_until(proc, target, timeout=None):
+    def output_line(proc, predicate, what, timeout=None):
+        """Reads a helper's lines (an owner's, see owner) until one satisfies
+        predicate, and returns it."""
+        deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
+                raise WaitTimeout("no %s from the helper" % what)
+            line = proc.stdout.readline().decode()
+            if not line:
+                raise WaitTimeout("the helper ended before %s" % what)
+            if predicate(line):
+                return line
+
+    @classmethod
+    def requests_until(cls, proc, target, timeout=None):
         """Reads an owner helper's "request <target>" lines until `target` has been
         asked for; returns every target asked for up to then."""
         seen = []
-        deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
-        while target not in seen:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
-                raise WaitTimeout("no request for %s (requests: %r)" % (target, seen))
-            line = proc.stdout.readline().decode()
-            if not line:
-                raise WaitTimeout("the helper ended (requests: %r)" % seen)
+
+        def asked(line):
             if line.startswith("request "):
                 seen.append(line.split(" ", 1)[1].strip())
+            return target in seen
+        try:
+            cls.output_line(proc, asked, "request for %s" % target, timeout)
+        except WaitTimeout as e:
+            raise WaitTimeout("%s (requests: %r)" % (e, seen)) from None
         return seen
 
     def read_clipboard(self, target=None, timeout=None):
