@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "core/Utf8.h"
 #include "store/Checkpointer.h"
@@ -549,6 +550,14 @@ void TClipDatabase::close() {
     if (rc != SQLITE_OK) fail(rc);
     db_ = nullptr;
     readOnlyReason_.clear();
+}
+
+void TClipDatabase::adopt(TClipDatabase& other) {
+    if (&other == this) return;
+    close();
+    fileName_ = other.fileName_;
+    db_ = std::exchange(other.db_, nullptr);
+    checkpointer_ = std::move(other.checkpointer_);
 }
 
 }  // namespace norvessa

@@ -152,6 +152,11 @@ class TClipDatabase {
     // connection to close folds the log into the file and removes it and its
     // index, so nothing is left beside the file.
     void close();
+    // Takes over the connection `other` opened (or the file it names, when it is
+    // closed), this one closed first; `other` is left closed. No statement of
+    // `other` may be open. So whoever holds this object keeps a good reference
+    // when a connection opened elsewhere (on another thread) becomes its own.
+    void adopt(TClipDatabase& other);
     // Folds the write-ahead log into the database file and empties the log, so
     // the file alone holds every committed clip and what was deleted or
     // overwritten is gone from both (SQLite's secure delete zeroes it in the
