@@ -118,7 +118,7 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
 
     connectGuarded(&session_, &Session::clipCountChanged, this, &MainWindow::showClipCount);
     connectGuarded(&session_, &Session::captureStateChanged, this,
-                   [this](const QString& text) { setCaptureState(text.toStdString()); });
+                   [this](CaptureState state) { setCaptureState(state); });
     connectGuarded(&session_, &Session::searchCountChanged, this, &MainWindow::showSearched);
     connectGuarded(&session_, &Session::capturingChanged, this, &MainWindow::showCaptureItems);
 
@@ -324,7 +324,7 @@ void MainWindow::buildStatusBar() {
     bar->setObjectName("bsSkinStatusBar1");
     bar->setSizeGripEnabled(false);
     bar->setGeometry(0, kClientHeight - 21, kClientWidth, 21);
-    auto makePanel = [bar](const char* name, const char* text, int width) {
+    auto makePanel = [bar](const char* name, const QString& text, int width) {
         auto* label = new QLabel(text);
         label->setObjectName(name);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -336,7 +336,8 @@ void MainWindow::buildStatusBar() {
     };
     clipCountPanel = makePanel("bsSkinStatusPanel1", "Clips: 0", kClipCountWidth);
     clipCountPanel->setMinimumWidth(kClipCountWidth);
-    captureStatePanel = makePanel("bsSkinStatusPanel2", "Capturing", kCaptureStateWidth);
+    captureStatePanel =
+        makePanel("bsSkinStatusPanel2", captureStateText(CaptureState::Capturing), kCaptureStateWidth);
     captureStatePanel->setMinimumWidth(kCaptureStateWidth);
     // The third panel takes what the window's width leaves of its 92 pixels.
     searchCountPanel = makePanel("bsSkinStatusPanel3", "", kSearchCountWidth);
@@ -481,7 +482,7 @@ void MainWindow::onShown() {
                           screen.width, screen.height);
         }
         move(settings().PositionX, settings().PositionY);
-        setCaptureState(settings().EnableCapture ? "Capturing" : "Capture Stopped");
+        setCaptureState(settings().EnableCapture ? CaptureState::Capturing : CaptureState::Stopped);
         session_.firstShown();
     }
     applyOpacity(settings().EnableTransparent, settings().TransparentValue);
@@ -671,8 +672,8 @@ void MainWindow::showClipCount(std::int32_t count) {
     fitStatusPanels();
 }
 
-void MainWindow::setCaptureState(const std::string& text) {
-    captureStatePanel->setText(QString::fromStdString(text));
+void MainWindow::setCaptureState(CaptureState state) {
+    captureStatePanel->setText(captureStateText(state));
     fitStatusPanels();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QPoint>
 
+#include "history/CaptureState.h"
 #include "platform/Services.h"
 #include "platform/skin/SkinForm.h"
 
@@ -164,7 +165,7 @@ class MainWindow : public SkinForm {
 
     // The status panels.
     void showClipCount(std::int32_t count);
-    void setCaptureState(const std::string& text);
+    void setCaptureState(CaptureState state);
     void showSearched(std::int32_t count);
     // The capture-switch menu items: exactly one of them shows.
     void showCaptureItems(bool capturing);

@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "platform/Clipboard.h"
+#include "platform/System.h"
 
 namespace norvessa {
 
@@ -38,11 +39,29 @@ bool isUserInput(QEvent::Type type) {
 
 }  // namespace
 
-CaptureScheduler::CaptureScheduler(Clipboard& clipboard, WithContext withContext,
-                                   std::function<void(const std::exception&)> showError)
+class CaptureScheduler::Turn {
+  public:
+    explicit Turn(CaptureScheduler& scheduler) : scheduler_(scheduler) {
+        ++scheduler_.turns_;
+        if (!open()) scheduler_.queue_.clear();
+    }
+    ~Turn() {
+        if (--scheduler_.turns_ == 0 && scheduler_.services_.captured) scheduler_.services_.captured();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    // Whether there is a database to capture into: nothing is read from the
+    // clipboard for one that cannot be written.
+    bool open() const { return scheduler_.services_.history.takesClips(); }
+
+  private:
+    CaptureScheduler& scheduler_;
+};
+
+CaptureScheduler::CaptureScheduler(Clipboard& clipboard, const CaptureServices& services)
     : clipboard_(clipboard),
-      withContext_(std::move(withContext)),
-      showError_(std::move(showError)),
+      services_(services),
+      queue_(services),
       self_(std::make_shared<CaptureScheduler*>(this)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { storeSome(true); });
@@ -60,21 +79,25 @@ void CaptureScheduler::captureChange() {
     scheduled();
 }
 
+void CaptureScheduler::showError(const std::exception& e) {
+    if (services_.errors) services_.errors->show(e.what());
+}
+
 void CaptureScheduler::startRead() {
     readPending_ = false;
     ClipboardRequest asked;
     bool beforeShow = false;
-    bool ready = false;
-    const bool capturing = withContext_([&](CaptureContext& c) {
+    {
+        const Turn turn(*this);
+        if (!turn.open()) return;
         try {
-            asked = CaptureQueue::request(c);
-            beforeShow = c.firstShowPending;
-            ready = true;
+            asked = queue_.request();
+            beforeShow = services_.firstShowPending && services_.firstShowPending();
         } catch (const std::exception& e) {
-            showError_(e);  // the database cannot even be asked what it holds
+            showError(e);  // the database cannot even be asked what it holds
+            return;
         }
-    });
-    if (!capturing || !ready) return;
+    }
     reading_ = true;
     readBeforeShow_ = beforeShow;
     std::weak_ptr<CaptureScheduler*> alive = self_;
@@ -89,35 +112,26 @@ void CaptureScheduler::readDone(ClipboardContent content, const ClipboardRequest
                                 bool startedBeforeShow) {
     reading_ = false;
     const bool changedSince = content.changedSince;
-    withContext_([&](CaptureContext& c) {
-        c.reportError = showError_;
-        // A read that began before the window was first shown is judged as of
-        // then: a duplicate is refused without the fail sound, and leaves the
-        // state text the first show wrote.
-        if (startedBeforeShow && !c.firstShowPending) {
-            c.firstShowPending = true;
-            auto set = std::move(c.setCaptureState);
-            c.setCaptureState = [set](const std::string& text) {
-                if (text != "Duplicate Clip" && set) set(text);
-            };
-        }
+    [&] {
+        const Turn turn(*this);
+        if (!turn.open()) return;
         try {
             // Changes that came before the program put content back are superseded.
-            if (queue_.add(c, std::move(content), asked)) readPending_ = false;
+            if (queue_.add(std::move(content), asked, startedBeforeShow)) readPending_ = false;
         } catch (const std::exception& e) {
-            showError_(e);
+            showError(e);
             return;
         }
         // Changes that never stop can keep the event loop from ever turning to
         // the timer: what is overdue is completed here, one for each change read.
         if (queue_.overdue(std::chrono::steady_clock::now())) {
             try {
-                queue_.storeNext(c);
+                queue_.storeNext();
             } catch (const std::exception& e) {
-                showError_(e);
+                showError(e);
             }
         }
-    });
+    }();
     if (readPending_ && !reading_) startRead();
     // A read that arrived by itself, from the event loop, with no change after
     // it that the reader or this thread heard of: this turn is the one the store
@@ -134,11 +148,8 @@ void CaptureScheduler::finishRead() {
 
 void CaptureScheduler::storeAll() {
     if (!queue_.empty()) {
-        const bool stored = withContext_([this](CaptureContext& c) {
-            c.reportError = showError_;
-            queue_.storeAll(c);
-        });
-        if (!stored) queue_ = CaptureQueue();  // no database to write them to any more
+        const Turn turn(*this);
+        if (turn.open()) queue_.storeAll();
     }
     scheduled();
 }
@@ -151,15 +162,16 @@ void CaptureScheduler::storeSome(bool askPending) {
         timer_.start(kRecheckMs);
         return;
     }
-    const bool stored = withContext_([this](CaptureContext& c) {
-        c.reportError = showError_;
-        try {
-            queue_.storeNext(c);
-        } catch (const std::exception& e) {
-            showError_(e);
+    {
+        const Turn turn(*this);
+        if (turn.open()) {
+            try {
+                queue_.storeNext();
+            } catch (const std::exception& e) {
+                showError(e);
+            }
         }
-    });
-    if (!stored) queue_ = CaptureQueue();
+    }
     scheduled();
 }
 
@@ -193,11 +205,9 @@ bool CaptureScheduler::eventFilter(QObject* watched, QEvent* event) {
 
 std::int64_t CaptureScheduler::addText(std::string text, std::string creator) {
     storeAll();
-    std::int64_t id = 0;
-    if (!withContext_(
-            [&](CaptureContext& c) { id = queue_.addText(c, std::move(text), std::move(creator)); }))
-        throw AppError("the clip database is not open");
-    return id;
+    const Turn turn(*this);
+    if (!turn.open()) throw AppError("the clip database is not open");
+    return queue_.addText(std::move(text), std::move(creator));
 }
 
 }  // namespace norvessa

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,14 +24,12 @@ struct ClipboardRequest;
 // a lock or for room when its time has come. Before the user's next input is
 // handled, every capture read so far that can be stored is stored, so whatever
 // the user does sees every clip copied before it.
+// Nothing is read or stored while the history takes no clips (no database
+// open, or one that cannot be written); what waits then is dropped.
 class CaptureScheduler : public QObject {
   public:
-    // `withContext` calls its argument with a capture context and returns true,
-    // or returns false when there is nothing to capture into (no database).
-    using WithContext = std::function<bool(const std::function<void(CaptureContext&)>&)>;
-
-    CaptureScheduler(Clipboard& clipboard, WithContext withContext,
-                     std::function<void(const std::exception&)> showError);
+    // The errors of the captures go to `services.errors`.
+    CaptureScheduler(Clipboard& clipboard, const CaptureServices& services);
     ~CaptureScheduler() override;
 
     // The clipboard changed (not by us): it is read. A change that comes while a
@@ -67,11 +64,17 @@ class CaptureScheduler : public QObject {
     // `askPending`) a change is on its way.
     void storeSome(bool askPending);
     void scheduled();
+    void showError(const std::exception& e);
+    // Each operation on the queue runs inside one: the history is open, and
+    // `captured` runs once the outermost has ended. False, and the waiting
+    // captures dropped, when the history has no database.
+    class Turn;
+    friend class Turn;
 
     Clipboard& clipboard_;
-    WithContext withContext_;
-    std::function<void(const std::exception&)> showError_;
+    CaptureServices services_;
     CaptureQueue queue_;
+    int turns_ = 0;
     QTimer timer_;
     bool filtering_ = false;
     bool reading_ = false;

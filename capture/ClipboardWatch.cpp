@@ -3,15 +3,12 @@
 #include <utility>
 
 #include "platform/Clipboard.h"
+#include "platform/System.h"
 
 namespace norvessa {
 
-ClipboardWatch::ClipboardWatch(Clipboard& clipboard, CaptureScheduler::WithContext withContext,
-                               std::function<void(const std::exception&)> showError, QObject* parent)
-    : QObject(parent),
-      clipboard_(clipboard),
-      withContext_(std::move(withContext)),
-      showError_(std::move(showError)) {
+ClipboardWatch::ClipboardWatch(Clipboard& clipboard, const CaptureServices& services, QObject* parent)
+    : QObject(parent), clipboard_(clipboard), services_(services) {
     clipboard_.setChangeHandler([this] { changed(); });
 }
 
@@ -60,7 +57,7 @@ std::int64_t ClipboardWatch::addText(std::string text, std::string creator) {
 }
 
 CaptureScheduler& ClipboardWatch::scheduler() {
-    if (!scheduler_) scheduler_ = std::make_unique<CaptureScheduler>(clipboard_, withContext_, showError_);
+    if (!scheduler_) scheduler_ = std::make_unique<CaptureScheduler>(clipboard_, services_);
     return *scheduler_;
 }
 
@@ -75,7 +72,7 @@ void ClipboardWatch::capture(bool storeNow) {
         scheduler().captureChange();
         if (storeNow) scheduler().finishRead();
     } catch (const std::exception& e) {
-        showError_(e);
+        if (services_.errors) services_.errors->show(e.what());
     }
 }
 

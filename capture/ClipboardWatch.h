@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,10 +20,10 @@ class ClipboardWatch : public QObject {
     Q_OBJECT
 
   public:
-    // `withContext` and `showError` are what the capture of a change runs with
-    // (see CaptureScheduler). Installs the clipboard's change handler.
-    ClipboardWatch(Clipboard& clipboard, CaptureScheduler::WithContext withContext,
-                   std::function<void(const std::exception&)> showError, QObject* parent = nullptr);
+    // `services` are what the capture of a change runs with (see
+    // CaptureScheduler); its errors are shown there. Installs the clipboard's
+    // change handler.
+    ClipboardWatch(Clipboard& clipboard, const CaptureServices& services, QObject* parent = nullptr);
     ~ClipboardWatch() override;
     ClipboardWatch(const ClipboardWatch&) = delete;
     ClipboardWatch& operator=(const ClipboardWatch&) = delete;
@@ -63,8 +62,7 @@ class ClipboardWatch : public QObject {
     CaptureScheduler& scheduler();
 
     Clipboard& clipboard_;
-    CaptureScheduler::WithContext withContext_;
-    std::function<void(const std::exception&)> showError_;
+    CaptureServices services_;
     // Made by the first capture; holds back what a burst of changes has read.
     std::unique_ptr<CaptureScheduler> scheduler_;
     bool capturing_ = false;

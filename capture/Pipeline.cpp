@@ -1,14 +1,9 @@
 #include "capture/Pipeline.h"
 
 #include <QDateTime>
-#include <QImage>
 #include <algorithm>
-#include <limits>
-#include <optional>
 #include <utility>
 
-#include "cliplist/ClipList.h"
-#include "core/Bmp.h"
 #include "core/Error.h"
 #include "core/Utf8.h"
 #include "platform/Clipboard.h"
@@ -23,13 +18,6 @@ namespace norvessa {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-std::int32_t sizeField(std::size_t bytes) {
-    // The column is 32-bit; a larger clip records the largest value it can hold.
-    return bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
-               ? std::numeric_limits<std::int32_t>::max()
-               : static_cast<std::int32_t>(bytes);
-}
 
 // A waiting capture holds its own copy of the text besides the duplicate
 // reference; above this size the copy costs more than a burst can gain, and such
@@ -57,96 +45,34 @@ std::string notStored(const std::exception& e) {
     return std::string(e.what()) + ": the clip was not stored";
 }
 
-// The text read from `owner` is the duplicate reference from now on.
-void keepText(ClipList& clips, std::uint64_t owner) {
-    const KeptContent& before = clips.kept;
-    const bool handedOver =
-        before.kind == KeptContent::Kind::Text && before.owner == owner && before.handedOver;
-    clips.kept = KeptContent{KeptContent::Kind::Text, 0, owner, handedOver};
-}
-
-// The text captured last, to go back on the clipboard: a long one is kept as
-// its digest alone, and is read from the newest clip when that holds it.
-std::optional<std::string> capturedText(CaptureContext& c) {
-    const DuplicateReference& reference = c.clips.lastClipText;
-    if (const std::string* text = reference.text()) return *text;
-    if (c.clips.empty() || c.clips.entries().back().dataFormat != kTextClip) return std::nullopt;
-    std::string stored = selectClipContentText(c.database, c.clips.entries().back().id);
-    if (!reference.matches(stored)) return std::nullopt;  // edited since
-    return stored;
-}
-enum class PutBack {
-    No,       // nothing to put back
-    Done,     // the content captured last is back
-    TooLate,  // another program has copied since: its change is read next
-};
-
-// The clipboard is empty: when the owner of the content captured last went
-// away (or had asked that it be kept), that content goes back on the clipboard,
-// as a retrieval gives it, unless another program has copied meanwhile.
-PutBack putBack(CaptureContext& c) {
-    KeptContent& kept = c.clips.kept;
-    if (kept.kind == KeptContent::Kind::None || !c.writeOwn) return PutBack::No;
-    const std::uint64_t vanished = c.clipboard.vanishedSource();
-    if (!kept.handedOver && (vanished == 0 || vanished != kept.owner)) return PutBack::No;
-    bool back = false;
-    if (kept.kind == KeptContent::Kind::Text) {
-        const std::optional<std::string> text = capturedText(c);
-        if (!text) return PutBack::No;
-        back = c.clipboard.putBackText(*text);
-    } else {
-        auto statement = c.database.prepare(sql::SelectClipContent);
-        statement->bindInt64(1, kept.clipId);
-        if (statement->step() != StepResult::Row) return PutBack::No;  // the clip was deleted meanwhile
-        const auto* data = static_cast<const char*>(statement->columnBlob(0));
-        const auto size = static_cast<std::size_t>(statement->columnBytes(0));
-        // A picture that does not load is reported, as its retrieval reports it.
-        if (!plainBgrRowsOf(data, size)) (void)bmpToBitmap(data, size);
-        back = c.clipboard.putBackBitmapFile(QByteArray(data, statement->columnBytes(0)));
-    }
-    if (!back) return PutBack::TooLate;
-    // The program owns it now: only the user's next copy replaces it, and a
-    // program that empties the clipboard on purpose later is obeyed.
-    kept.owner = 0;
-    kept.handedOver = false;
-    return PutBack::Done;
-}
-
 }  // namespace
 
-bool acceptHandover(ClipList& clips, std::uint64_t owner) {
-    KeptContent& kept = clips.kept;
-    if (kept.kind == KeptContent::Kind::None || owner == 0 || kept.owner != owner) return false;
-    kept.handedOver = true;
-    return true;
-}
-
-ClipboardRequest CaptureQueue::request(CaptureContext& c) {
+ClipboardRequest CaptureQueue::request() const {
     ClipboardRequest request;
-    request.text = c.settings.EnableText;
-    request.image = c.settings.EnableImage;
-    request.maxBytes = largestClipBytes(c.database);
+    request.text = s_.settings.EnableText;
+    request.image = s_.settings.EnableImage;
+    request.maxBytes = largestClipBytes(s_.history.store());
     return request;
 }
 
-void runCapturePipeline(CaptureContext& c) {
-    CaptureQueue queue;
-    queue.read(c);
-    queue.storeAll(c);
+void runCapturePipeline(const CaptureServices& services, Clipboard& clipboard) {
+    CaptureQueue queue(services);
+    queue.read(clipboard);
+    queue.storeAll();
 }
 
-void CaptureQueue::read(CaptureContext& c) {
+void CaptureQueue::read(Clipboard& clipboard) {
     bool answered = false;
-    const ClipboardRequest asked = request(c);
-    c.clipboard.read(asked, [&](ClipboardContent content) {
+    const ClipboardRequest asked = request();
+    clipboard.read(asked, [&](ClipboardContent content) {
         answered = true;
-        add(c, std::move(content), asked);
+        add(std::move(content), asked);
     });
     if (!answered) throw AppError(kCannotOpenClipboard);
 }
 
 std::size_t CaptureQueue::bytesOf(const Waiting& w) const {
-    return w.text.size() + static_cast<std::size_t>(w.bmp.size());
+    return w.clip.text.size() + static_cast<std::size_t>(w.clip.bmp.size());
 }
 
 void CaptureQueue::push(Waiting w) {
@@ -161,26 +87,27 @@ CaptureQueue::Waiting CaptureQueue::pop() {
     return w;
 }
 
-bool CaptureQueue::add(CaptureContext& c, ClipboardContent content, const ClipboardRequest& asked) {
+bool CaptureQueue::add(ClipboardContent content, const ClipboardRequest& asked, bool readBeforeShow) {
+    ClipHistory& history = s_.history;
     ++reads_;
     // An owner that left before its content came left nothing.
     if (content.sourceLeft) return false;
     // A password manager's secret is never kept, not even as the duplicate
     // reference; nor is what the filters leave out (it was not even read).
-    if (content.secret || (content.hasText && !(asked.text && c.settings.EnableText))) {
-        c.clips.kept = KeptContent{};
+    if (content.secret || (content.hasText && !(asked.text && s_.settings.EnableText))) {
+        history.dropKept();
         return false;
     }
     if (content.hasBitmap) {
-        c.clips.kept = KeptContent{};
-        if (!(asked.image && c.settings.EnableImage)) return false;
-        c.clips.lastClipText.clear();
+        history.dropKept();
+        if (!(asked.image && s_.settings.EnableImage)) return false;
+        history.clearReference();
     }
     if (!content.error.empty()) {
         // Any owner can announce any size again and again: a modal box for each
         // would lock the user out of the list.
-        if (content.refusedUnread && c.tell) {
-            c.tell(content.error);
+        if (content.refusedUnread && s_.errors) {
+            s_.errors->tell(content.error);
             return false;
         }
         throw AppError(content.error);
@@ -188,34 +115,37 @@ bool CaptureQueue::add(CaptureContext& c, ClipboardContent content, const Clipbo
     Waiting w;
     w.readAt = SteadyClock::now();
     w.read = reads_;
+    w.readBeforeShow = readBeforeShow;
+    const bool quiet = readBeforeShow || firstShowPending();
+    CapturedClip& clip = w.clip;
     if (content.hasText) {
-        if (content.text == c.clips.lastClipText) {
-            keepText(c.clips, content.source);
+        if (history.isDuplicate(content.text)) {
+            history.keepTextOf(content.source);
             w.duplicate = true;
-            if (!c.firstShowPending && c.settings.EnableSound) w.sound = kFailSound;
+            if (!quiet && s_.settings.EnableSound) w.sound = kFailSound;
             push(std::move(w));
             return false;
         }
-        w.dataFormat = kTextClip;
-        w.text = std::move(content.text);
+        clip.dataFormat = kTextClip;
+        clip.text = std::move(content.text);
     } else if (content.hasBitmap) {
-        w.dataFormat = kBitmapClip;
-        w.bmp = std::move(content.bmp);
-        w.title = firstChars("Graphic: " + dateTimeText(c.clock.now()), kTitleChars);
+        clip.dataFormat = kBitmapClip;
+        clip.bmp = std::move(content.bmp);
+        clip.title = firstChars("Graphic: " + dateTimeText(s_.clock.now()), kTitleChars);
     } else {
         // Neither text nor a picture. What waits is stored first: an emptied
         // clipboard may get the content captured last back.
-        storeAll(c);
-        switch (putBack(c)) {
-            case PutBack::Done:
+        storeAll();
+        switch (history.putBack()) {
+            case ClipHistory::PutBack::Done:
                 return true;
-            case PutBack::TooLate:
+            case ClipHistory::PutBack::TooLate:
                 return false;  // the newer copy decides what the reference is
-            case PutBack::No:
+            case ClipHistory::PutBack::No:
                 break;
         }
-        c.clips.lastClipText.clear();
-        c.clips.kept = KeptContent{};
+        history.clearReference();
+        history.dropKept();
         return false;
     }
     // Behind a blocked insert the clips wait, up to a bound.
@@ -225,115 +155,85 @@ bool CaptureQueue::add(CaptureContext& c, ClipboardContent content, const Clipbo
         throw AppError(std::to_string(waiting_.size()) + " clips wait to be stored (" + blockedBy_ +
                        "): clips copied from now on are not kept until they are");
     }
-    if (c.settings.EnableSound) w.sound = kOkSound;
-    w.owner = content.source;
-    w.creator = std::move(content.creator);
-    w.timeStamp = dateTimeText(c.clock.now());
-    if (w.dataFormat == kBitmapClip) {
+    if (s_.settings.EnableSound) w.sound = kOkSound;
+    clip.owner = content.source;
+    clip.creator = std::move(content.creator);
+    clip.timeStamp = dateTimeText(s_.clock.now());
+    if (clip.dataFormat == kBitmapClip) {
         push(std::move(w));
         return false;
     }
-    w.title = firstChars(w.text, kTitleChars);
-    keepText(c.clips, w.owner);
-    if (w.text.size() <= kWaitingTextMaxBytes) {
-        c.clips.lastClipText = w.text;
+    clip.title = firstChars(clip.text, kTitleChars);
+    history.keepTextOf(clip.owner);
+    if (clip.text.size() <= kWaitingTextMaxBytes) {
+        history.setReference(clip.text);
         push(std::move(w));
         return false;
     }
     // A large text is stored now, the ones before it first; held once, it
     // becomes the reference when stored (or once it has to wait).
-    storeAll(c);
-    w.referenceFollows = true;
+    storeAll();
+    clip.becomesReference = true;
     push(std::move(w));
-    if (waiting_.size() == 1 && storeNext(c) != Store::Blocked) return false;
-    Waiting& held = waiting_.back();
-    if (held.referenceFollows) {
-        held.referenceFollows = false;
-        c.clips.lastClipText = held.text;
+    if (waiting_.size() == 1 && storeNext() != Store::Blocked) return false;
+    CapturedClip& held = waiting_.back().clip;
+    if (held.becomesReference) {
+        held.becomesReference = false;
+        history.setReference(held.text);
     }
     return false;
 }
 
-void CaptureQueue::referenceAfterFailure(CaptureContext& c, const Waiting& w) {
-    if (w.dataFormat != kTextClip || w.referenceFollows || c.clips.lastClipText != w.text) return;
+void CaptureQueue::referenceAfterFailure(const Waiting& w) {
+    if (w.clip.dataFormat != kTextClip || w.clip.becomesReference) return;
     for (const Waiting& later : waiting_)
-        if (later.dataFormat == kTextClip) return;
-    c.clips.lastClipText.clear();
-    c.clips.kept = KeptContent{};
-    if (c.clips.empty() || c.clips.entries().back().dataFormat != kTextClip) return;
-    try {
-        c.clips.lastClipText = selectClipContentText(c.database, c.clips.entries().back().id);
-    } catch (const std::exception&) {
-        // Unreadable now: an empty reference refuses nothing but an empty text.
-    }
+        if (later.clip.dataFormat == kTextClip) return;
+    s_.history.textNotStored(w.clip.text);
 }
 
 // The capture state and the sound of a clip, once: after its first try to be
 // stored, so that neither holds up the row.
-void CaptureQueue::announce(CaptureContext& c, Waiting& w) {
+void CaptureQueue::announce(Waiting& w) {
     if (w.announced) return;
     w.announced = true;
-    if (c.setCaptureState) c.setCaptureState(w.duplicate ? "Duplicate Clip" : "Capturing");
-    if (!w.sound.empty()) c.sound.play(w.sound);
+    // A duplicate read before the first show leaves the state that show wrote.
+    const bool showsState = !(w.duplicate && w.readBeforeShow && !firstShowPending());
+    if (s_.showState && showsState)
+        s_.showState(w.duplicate ? CaptureState::Duplicate : CaptureState::Capturing);
+    if (!w.sound.empty()) s_.sound.play(w.sound);
 }
 
 // The oldest clip is not stored: announced as any other, then taken out.
-void CaptureQueue::failFront(CaptureContext& c) {
-    announce(c, waiting_.front());
-    referenceAfterFailure(c, pop());
+void CaptureQueue::failFront() {
+    announce(waiting_.front());
+    referenceAfterFailure(pop());
 }
 
-CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
+CaptureQueue::Store CaptureQueue::storeNext() {
     if (waiting_.empty()) return Store::Nothing;
     Waiting& w = waiting_.front();
     const auto now = SteadyClock::now();
     if (w.duplicate) {
-        announce(c, w);
+        announce(w);
         pop();
         return Store::Done;
     }
     // A clip that failed for good leaves the lock it met in place: the next one
     // tries at once, and the time waited counts on.
     if (blocked_ && now < w.nextTry) return Store::Blocked;
-    NewClip clip;
     try {
-        clip.id = c.clips.nextId();
+        (void)s_.history.nextId();
     } catch (const std::exception&) {
         // Taken out first: the error box shown for it may run the event loop, and
         // whatever completes waiting captures there goes on with the next one.
-        failFront(c);
+        failFront();
         throw;
     }
-    clip.title = w.title;
-    clip.creator = w.creator;
-    clip.timeStamp = w.timeStamp;
-    clip.dataFormat = w.dataFormat;
-    clip.size = sizeField(bytesOf(w));
-    // The content is bound in place; the entry outlives the insert.
-    struct Lend {
-        std::string& from;
-        std::string& to;
-        Lend(std::string& f, std::string& t) : from(f), to(t) { to.swap(from); }
-        ~Lend() { to.swap(from); }
-    };
+    // A picture stored is what goes back when its owner leaves, unless the
+    // clipboard has moved on since (to anything else that was read).
+    w.clip.stillOnClipboard = w.read == reads_;
     try {
-        Lend lend(w.text, clip.text);
-        clip.bitmap = w.bmp;
-        for (bool again = true;; again = false) {
-            try {
-                // A lock is waited out here, between the events, not by sleeping.
-                insertClip(c.database, clip, 1);
-                break;
-            } catch (const SqliteError& e) {
-                // Another program took the ID (or wrote IDs out of order since the
-                // list was read): the clip goes past the largest one.
-                if (!again || !isConstraintError(e)) throw;
-                const std::int64_t largest = largestClipId(c.database);
-                if (largest < clip.id) throw;
-                c.clips.lastClipId = largest;
-                clip.id = c.clips.nextId();
-            }
-        }
+        s_.history.capture(w.clip);
     } catch (const SqliteError& e) {
         if (isLockedError(e) || isFullError(e)) {
             const bool locked = isLockedError(e);
@@ -354,13 +254,13 @@ CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
                 const auto tryCost = SteadyClock::now() - now;
                 w.nextTry = SteadyClock::now() + std::max<SteadyClock::duration>(
                                                      locked ? kLockPauses[pause] : kFullPause, 4 * tryCost);
-                announce(c, w);
+                announce(w);
                 // A full disk is told once; the clip waits for room.
                 if (!locked && !blockedShown_) {
                     blockedShown_ = true;
                     const AppError waits(blockedBy_ + ": the clip waits to be stored until there is room");
-                    if (c.reportError)
-                        c.reportError(waits);
+                    if (s_.errors)
+                        s_.errors->show(waits.what());
                     else
                         throw waits;
                 }
@@ -368,58 +268,53 @@ CaptureQueue::Store CaptureQueue::storeNext(CaptureContext& c) {
             }
         }
         const std::string message = notStored(e);
-        failFront(c);
+        failFront();
         throw AppError(message);
     } catch (const std::exception& e) {
         const std::string message = notStored(e);
-        failFront(c);
+        failFront();
         throw AppError(message);
     }
-    announce(c, w);
-    Waiting done = pop();
+    announce(w);
+    pop();
     blocked_ = false;
     blockedShown_ = false;
     dropsShown_ = false;
-    c.clips.append(done.title, done.dataFormat);
-    if (done.referenceFollows) c.clips.lastClipText = std::move(done.text);
-    // A picture stored is what goes back when its owner leaves, unless the
-    // clipboard has moved on since (to anything else that was read).
-    if (done.dataFormat == kBitmapClip && done.read == reads_)
-        c.clips.kept = KeptContent{KeptContent::Kind::Bitmap, clip.id, done.owner, false};
     return Store::Done;
 }
 
-std::int64_t CaptureQueue::addText(CaptureContext& c, std::string text, std::string creator) {
-    storeAll(c);
+std::int64_t CaptureQueue::addText(std::string text, std::string creator) {
+    storeAll();
     if (blocked_) throw AppError(blockedBy_ + ": the clip was not stored");
     ++reads_;
     Waiting w;
     w.readAt = SteadyClock::now();
     w.read = reads_;
-    if (text == c.clips.lastClipText) {
+    if (s_.history.isDuplicate(text)) {
         w.duplicate = true;
-        if (!c.firstShowPending && c.settings.EnableSound) w.sound = kFailSound;
+        if (!firstShowPending() && s_.settings.EnableSound) w.sound = kFailSound;
         push(std::move(w));
-        storeNext(c);
+        storeNext();
         return 0;
     }
-    if (c.settings.EnableSound) w.sound = kOkSound;
-    w.dataFormat = kTextClip;
-    w.title = firstChars(text, kTitleChars);
-    w.text = std::move(text);
-    w.creator = std::move(creator);
-    w.timeStamp = dateTimeText(c.clock.now());
+    if (s_.settings.EnableSound) w.sound = kOkSound;
+    // The command line's add goes through the capture's store, so that it keeps
+    // its place behind what waits and meets a lock or a full disk as a capture does.
+    CapturedClip& clip = w.clip;
+    clip.dataFormat = kTextClip;
+    clip.title = firstChars(text, kTitleChars);
+    clip.text = std::move(text);
+    clip.creator = std::move(creator);
+    clip.timeStamp = dateTimeText(s_.clock.now());
     // Not from the clipboard: nothing of it goes back there.
-    c.clips.kept = KeptContent{};
-    w.referenceFollows = true;
+    s_.history.dropKept();
+    clip.becomesReference = true;
     push(std::move(w));
-    if (storeNext(c) == Store::Done) return c.clips.lastClipId;
+    if (storeNext() == Store::Done) return s_.history.lastClipId();
     // A lock or a full disk: the caller is told, rather than given an ID that
     // is not there yet.
     const std::string message = blockedBy_ + ": the clip was not stored";
-    waiting_.clear();
-    bytesWaiting_ = 0;
-    blocked_ = false;
+    clear();
     throw AppError(message);
 }
 
@@ -432,15 +327,24 @@ SteadyClock::time_point CaptureQueue::retryAt() const {
     return waiting_.empty() ? SteadyClock::now() : waiting_.front().nextTry;
 }
 
-void CaptureQueue::storeAll(CaptureContext& c) {
+void CaptureQueue::clear() {
+    waiting_.clear();
+    bytesWaiting_ = 0;
+    blocked_ = false;
+    blockedBy_.clear();
+    blockedShown_ = false;
+    dropsShown_ = false;
+}
+
+void CaptureQueue::storeAll() {
     std::exception_ptr first;
     for (;;) {
         try {
-            const Store result = storeNext(c);
+            const Store result = storeNext();
             if (result != Store::Done) break;
         } catch (const std::exception& e) {
-            if (c.reportError)
-                c.reportError(e);
+            if (s_.errors)
+                s_.errors->show(e.what());
             else if (!first)
                 first = std::current_exception();
         }

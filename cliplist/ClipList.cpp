@@ -105,59 +105,7 @@ void ClipList::compactTitles(bool always) {
     deadTitleBytes_ = 0;
 }
 
-DuplicateReference& DuplicateReference::operator=(std::string_view text) {
-    size_ = text.size();
-    if (size_ <= kHeldBytes) {
-        text_.assign(text);
-        digest_ = Sha256Digest{};
-    } else {
-        // The bytes go: shrinking is a copy the short texts do not need.
-        std::string().swap(text_);
-        digest_ = sha256(text);
-    }
-    return *this;
-}
-
-bool DuplicateReference::matches(std::string_view text) const {
-    if (text.size() != size_) return false;
-    return size_ <= kHeldBytes ? text == text_ : sha256(text) == digest_;
-}
-
-void ClipList::finishLoading(TClipDatabase& db) {
-    kept = KeptContent{};
-    if (!entries_.empty()) {
-        const ClipListEntry& newest = entries_.back();
-        // The next ID goes past every ID in the table: in a file written by
-        // another program (or edited by hand) the newest row need not hold the
-        // largest one, and its ID + 1 may already be taken.
-        std::int64_t largest = newest.id;
-        for (const ClipListEntry& entry : entries_) largest = std::max(largest, entry.id);
-        lastClipId = largest;
-        // The content is read in any case, as the catalogue statement is run for
-        // the newest row; only a text clip becomes the duplicate reference.
-        auto statement = db.prepare(sql::SelectClipContent);
-        statement->bindInt64(1, newest.id);
-        statement->step();
-        // A long text is read where SQLite holds it, for its digest alone.
-        std::string scratch;
-        if (newest.dataFormat == kTextClip) lastClipText = statement->columnTextView(0, scratch);
-    }
-}
-
-std::int64_t ClipList::nextId() const {
-    // A wrap to a negative or duplicate ID would corrupt the history; refuse it.
-    if (lastClipId == std::numeric_limits<std::int64_t>::max())
-        throw AppError("No clip ID is left after " + std::to_string(lastClipId));
-    return lastClipId + 1;
-}
-
-std::int64_t ClipList::append(const std::string& title, std::int32_t dataFormat) {
-    lastClipId = nextId();
-    appendFound(lastClipId, title, dataFormat);
-    return lastClipId;
-}
-
-void ClipList::appendFound(std::int64_t id, std::string_view title, std::int32_t dataFormat) {
+void ClipList::append(std::int64_t id, std::string_view title, std::int32_t dataFormat) {
     ClipListEntry entry;
     entry.id = id;
     entry.dataFormat = dataFormat;
@@ -251,9 +199,6 @@ void ClipList::clear() {
         titles_.shrink_to_fit();
         deadTitleBytes_ = 0;
     });
-    lastClipId = 0;
-    lastClipText.clear();
-    kept = KeptContent{};
 }
 
 }  // namespace norvessa

@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/Sha256.h"
-
 namespace norvessa {
 
 class TClipDatabase;
@@ -21,21 +19,6 @@ struct ClipListEntry {
     std::int64_t id = 0;
     std::int32_t dataFormat = 0;
     std::uint32_t titleAt = 0;  // where the list keeps the title
-};
-
-// What the program puts back on the clipboard when the owner of the content it
-// captured last goes away: on X11 content leaves with the program that copied
-// it, where users expect it to stay. Only content that was captured is kept.
-struct KeptContent {
-    enum class Kind : std::uint8_t { None, Text, Bitmap };
-    Kind kind = Kind::None;
-    // Text: the duplicate reference (lastClipText) is that content.
-    // Bitmap: the picture clip that holds it.
-    std::int64_t clipId = 0;
-    // The clipboard owner that offered it (Clipboard::source()).
-    std::uint64_t owner = 0;
-    // That owner asked, before it exits, that its content be kept after it.
-    bool handedOver = false;
 };
 
 // Told of each change of a list's entries, before and after it, so that a model
@@ -57,40 +40,10 @@ class ClipListObserver {
     virtual void changed(std::int32_t position) = 0;
 };
 
-// The text captured last, which the duplicate rule compares each new text with.
-// A text of up to kHeldBytes is kept as it is; a longer one only as its length
-// and SHA-256 digest, so that a text of hundreds of megabytes is not held a
-// second time for as long as it is the newest.
-class DuplicateReference {
-  public:
-    static constexpr std::size_t kHeldBytes = std::size_t{1} << 20;
-
-    DuplicateReference() = default;
-    DuplicateReference& operator=(std::string_view text);
-    // Nothing, or the empty text (which refuses nothing but an empty text).
-    bool empty() const { return size_ == 0; }
-    void clear() { *this = DuplicateReference(); }
-    std::size_t size() const { return size_; }
-    // The text itself; nullptr for a long one, of which only the digest is kept.
-    const std::string* text() const { return size_ <= kHeldBytes ? &text_ : nullptr; }
-    // Whether `text` is the text referred to.
-    bool matches(std::string_view text) const;
-
-    friend bool operator==(const DuplicateReference& reference, std::string_view text) {
-        return reference.matches(text);
-    }
-    bool operator==(const DuplicateReference&) const = default;
-
-  private:
-    std::string text_;  // up to kHeldBytes
-    std::size_t size_ = 0;
-    Sha256Digest digest_{};  // beyond kHeldBytes
-};
-
 // The in-memory list behind a grid: entries oldest first, grid row r shows the
-// entry at position N-1-r. The clip list also carries lastClipId and
-// lastClipText, which its operations read and set. Every change of the entries
-// is told to the observer, when there is one.
+// entry at position N-1-r. It lists what it is given: which clips go on and
+// their IDs are the history's (ClipHistory) or the search's. Every change of
+// the entries is told to the observer, when there is one.
 class ClipList {
   public:
     ClipList() = default;
@@ -122,32 +75,13 @@ class ClipList {
     // Empties the list and reads every clip with SelectAllClips (a reset). On an
     // error the entries read so far stay.
     void loadFromDatabase(TClipDatabase& db);
-    // lastClipId from the largest ID listed and lastClipText from the newest
-    // entry (when there is one).
-    void finishLoading(TClipDatabase& db);
-    // A new newest entry with ID lastClipId + 1; returns the ID. Raises AppError
-    // instead of handing out an ID past the largest one.
-    std::int64_t append(const std::string& title, std::int32_t dataFormat);
-    // The ID append() hands out next; raises as append() does when none is left.
-    std::int64_t nextId() const;
-    // Removes the entry at 0 <= position < N.
-    void removeAt(std::int32_t position) { removeEntry(position); }
-    // Drops everything (a reset); lastClipId := 0, lastClipText := empty, nothing kept.
+    // A new newest entry, the title cut to 40 characters.
+    void append(std::int64_t id, std::string_view title, std::int32_t dataFormat);
+    // Drops everything (a reset) and gives the memory back.
     void clear();
     // A new title for the entry at `position` (cut to 40 characters).
     void retitle(std::int32_t position, const std::string& title);
-
-    // Search results use the same list without these three.
-    std::int64_t lastClipId = 0;
-    DuplicateReference lastClipText;
-    // Set by the capture; dropped wherever the duplicate reference is set anew
-    // (finishLoading, clear).
-    KeptContent kept;
-
-    // Appends an entry as found (search results), the title cut to 40
-    // characters; no ID rule.
-    void appendFound(std::int64_t id, std::string_view title, std::int32_t dataFormat);
-    // Drops the entries (a reset); the IDs and the reference stay.
+    // Drops the entries (a reset).
     void clearEntries();
     // Takes over the entries of a list loaded elsewhere (a reset of this one),
     // leaving that one empty.

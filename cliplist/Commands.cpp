@@ -65,33 +65,6 @@ void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, cons
     writeOwn([&] { clipboard.setText(text); });
 }
 
-void deleteSelectedClip(ClipList& clips, TClipDatabase& db, int selectedRow) {
-    if (clips.count() <= 0) return;
-    const int position = clips.positionForRow(selectedRow);
-    if (position < 0) return;
-    const ClipListEntry& entry = clips.entries()[static_cast<std::size_t>(position)];
-    deleteClip(db, entry.id);
-    forgetKeptContentOf(clips, entry);
-    clips.removeAt(position);
-}
-
-void forgetKeptContentOf(ClipList& clips, const ClipListEntry& entry) {
-    const KeptContent& kept = clips.kept;
-    // A kept text is the duplicate reference, which is the newest clip's text.
-    const bool keptText = kept.kind == KeptContent::Kind::Text && entry.dataFormat == kTextClip &&
-                          !clips.empty() && clips.entries().back().id == entry.id;
-    const bool keptPicture = kept.kind == KeptContent::Kind::Bitmap && kept.clipId == entry.id;
-    if (keptText || keptPicture) clips.kept = KeptContent{};
-}
-
-void deleteAllClips(ClipList& clips, TClipDatabase& db) {
-    // The table first: were the list emptied before a failing delete, IDs would
-    // restart at 1 while the old rows keep theirs, and every later insert would
-    // collide with them.
-    norvessa::deleteAllClips(db);
-    clips.clear();
-}
-
 std::string crlfText(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);

@@ -6,7 +6,6 @@
 
 namespace norvessa {
 
-class ClipList;
 class Clipboard;
 class TClipDatabase;
 struct ClipListEntry;
@@ -22,15 +21,6 @@ void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& 
                   const OwnWrite& writeOwn);
 // The same for a search result: always as text.
 void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, const OwnWrite& writeOwn);
-
-// Deletes the clip a grid row shows (nothing when the row lists no clip).
-void deleteSelectedClip(ClipList& clips, TClipDatabase& db, int selectedRow);
-// The listed clip `entry` is deleted: when its content is what goes back on the
-// clipboard once its owner leaves (ClipList::kept), nothing goes back. Call
-// before the entry leaves the list.
-void forgetKeptContentOf(ClipList& clips, const ClipListEntry& entry);
-// Empties the table and the list; IDs start again at 1.
-void deleteAllClips(ClipList& clips, TClipDatabase& db);
 
 // The bytes of a text file written from a clip: every line break (CR, LF or
 // CR LF) as CR LF, nothing added before or after.

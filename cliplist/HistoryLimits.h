@@ -12,7 +12,7 @@ class TClipDatabase;
 
 // Bounds on the history. A clip goes from the table first, then from the list
 // (a table that refuses the delete leaves both as they were), its content
-// overwritten on the disk as a deletion's is. lastClipId and the duplicate
+// overwritten on the disk as a deletion's is. The history's IDs and duplicate
 // reference stay, as after any deletion, so IDs go on past the deleted ones.
 
 // The oldest clips of the list beyond the newest `keep` (at least one is

@@ -246,10 +246,10 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
             // read for us goes the way it always went.
             const std::string_view stored = scan.titleUtf8();
             if (utf8File && isValidUtf8(stored))
-                searchResults.appendFound(scan.id(), stored.substr(0, firstCharsBytes(stored, kTitleChars)),
-                                          kTextClip);
+                searchResults.append(scan.id(), stored.substr(0, firstCharsBytes(stored, kTitleChars)),
+                                     kTextClip);
             else
-                searchResults.appendFound(scan.id(), firstTitleChars(scan.title16()), kTextClip);
+                searchResults.append(scan.id(), firstTitleChars(scan.title16()), kTextClip);
         }
         show();
     }

@@ -34,62 +34,41 @@ std::string notStoredThere(const TClipDatabase& db) {
 
 }  // namespace
 
-Session::Session(const Services& services, QObject* parent) : QObject(parent), services_(services) {
+Session::Session(const Services& services, QObject* parent)
+    : QObject(parent),
+      services_(services),
+      store_(std::make_unique<TClipDatabase>()),
+      history_(*store_, *services_.clipboard,
+               [this](const std::function<void()>& write) { watch_->writeOwn(write); }) {
     settingsDir_ = services_.paths->folders().configDir;
     // The count follows the clip list's rows (the blank row of an empty list
     // changes into the first entry and back without a row signal).
     for (auto rows : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(&clipsModel_, rows, this, [this] { emit clipCountChanged(clips_.count()); });
+        connect(&clipsModel_, rows, this, [this] { emit clipCountChanged(clips().count()); });
     connect(&clipsModel_, &QAbstractItemModel::modelReset, this,
-            [this] { emit clipCountChanged(clips_.count()); });
+            [this] { emit clipCountChanged(clips().count()); });
     connect(&clipsModel_, &QAbstractItemModel::dataChanged, this,
-            [this] { emit clipCountChanged(clips_.count()); });
+            [this] { emit clipCountChanged(clips().count()); });
 
-    watch_ = std::make_unique<ClipboardWatch>(
-        *services_.clipboard,
-        [this](const std::function<void(CaptureContext&)>& use) {
-            // A file that cannot be written takes no clips: the start said so
-            // once, and nothing is read from the clipboard for it.
-            if (!store() || store_->readOnly()) return false;
-            CaptureContext context{*services_.clipboard,
-                                   clips_,
-                                   *store_,
-                                   settings_,
-                                   *services_.sound,
-                                   *services_.clock,
-                                   firstShowPending_,
-                                   [this](const std::string& text) { setCaptureState(text); },
-                                   {},
-                                   ownWrite(),
-                                   [this](const std::string& text) { services_.errors->tell(text); }};
-            // Only the outermost capture bounds the history: an error box of a
-            // capture may run the events, and another capture with them.
-            const auto bound = [this] {
-                if (--capturesRunning_ == 0) boundQuietly([this] { keepAtMost(); });
-            };
-            ++capturesRunning_;
-            try {
-                use(context);
-            } catch (...) {
-                bound();
-                throw;
-            }
-            bound();
-            return true;
-        },
-        [this](const std::exception& e) { services_.errors->show(e.what()); });
+    const CaptureServices capture{history_, settings_, *services_.sound, *services_.clock, services_.errors,
+                                  [this](CaptureState state) { emit captureStateChanged(state); },
+                                  [this] { return firstShowPending_; },
+                                  // Once the outermost capture has ended: an error box of a capture may
+                                  // run the events, and another capture with them.
+                                  [this] { boundQuietly([this] { keepAtMost(); }); }};
+    watch_ = std::make_unique<ClipboardWatch>(*services_.clipboard, capture);
     connect(watch_.get(), &ClipboardWatch::stateChanged, this, [this](bool on) {
         // Nothing that happens while capture is stopped is captured, so nothing
         // of it is put back either: an owner that leaves meanwhile takes its
         // content with it, also when capture comes on again afterwards.
-        if (!on) clips_.kept = KeptContent{};
-        setCaptureState(on ? "Capturing" : "Capture Stopped");
+        if (!on) history_.dropKept();
+        emit captureStateChanged(on ? CaptureState::Capturing : CaptureState::Stopped);
         emit capturingChanged(on);
     });
     // A program that hands its content over before it exits is answered yes
     // only for content that was captured: it is put back once that owner is gone.
     services_.clipboard->setHandoverHandler(
-        [this](std::uint64_t owner) { return watch_->capturing() && acceptHandover(clips_, owner); });
+        [this](std::uint64_t owner) { return watch_->capturing() && history_.acceptHandover(owner); });
 
     ageCheck_.setParent(this);
     ageCheck_.setObjectName("historyAgeCheck");
@@ -136,27 +115,35 @@ void Session::start(ClipPreload* preload) {
 
 void Session::openStore(const std::string& path, ClipPreload* preload) {
     // At the start the connection the preload opened becomes the session's for
-    // the run; no reference to the store has been handed out yet.
-    if (preload && preload->path() == path && !store_) {
-        preload->take(store_, clips_);
-        haveStore_ = store_ != nullptr;
+    // the run (also one whose open failed: it names the file).
+    if (preload && preload->path() == path && !history_.isOpen() && !store_->isOpen()) {
+        std::unique_ptr<TClipDatabase> preloaded;
+        try {
+            preload->take(preloaded, history_.clips());
+        } catch (...) {
+            if (preloaded) store_->adopt(*preloaded);
+            throw;
+        }
+        if (preloaded) {
+            store_->adopt(*preloaded);
+            history_.open();
+        }
     }
-    if (!haveStore_) {
-        if (!store_) store_ = std::make_unique<TClipDatabase>();
-        haveStore_ = true;
+    if (!history_.isOpen()) {
+        history_.open();
         store_->setFileName(path);
         store_->open();
-        clips_.loadFromDatabase(*store_);
+        history_.reload();
     }
-    clips_.finishLoading(*store_);
+    history_.loaded();
     // Once, after the list is read, so that its count is shown behind the box.
     if (store_->readOnly()) services_.errors->show(notStoredThere(*store_));
 }
 
 void Session::closeStore() {
-    if (!haveStore_) return;
+    if (!history_.isOpen()) return;
     store_->close();
-    haveStore_ = false;
+    history_.close();
 }
 
 void Session::restoreFrom(const std::string& path) {
@@ -176,14 +163,14 @@ void Session::restoreFrom(const std::string& path) {
         if (opened) checkClipDatabaseShape(candidate);
     }
     // The same object on the other file: whoever holds it keeps a good reference.
-    if (store_) store_->close();
-    haveStore_ = false;
+    store_->close();
+    history_.close();
     openStore(path, nullptr);
 }
 
 void Session::reloadClips() {
     if (!store()) return;
-    clips_.loadFromDatabase(*store_);
+    history_.reload();
 }
 
 // --- capture ---------------------------------------------------------------------
@@ -220,52 +207,38 @@ std::int64_t Session::addText(std::string text) {
 
 void Session::retrieve(const ClipListEntry& entry) {
     if (!store()) return;
-    retrieveClip(*store_, *services_.clipboard, entry, ownWrite());
+    history_.retrieve(entry);
 }
 
 void Session::retrieveById(std::int64_t id) {
     if (!store()) throw AppError("the clip database is not open");
-    for (const ClipListEntry& entry : clips_.entries()) {
-        if (entry.id != id) continue;
-        retrieveClip(*store_, *services_.clipboard, entry, ownWrite());
-        return;
-    }
-    throw AppError("no clip has the ID " + std::to_string(id));
+    history_.retrieve(id);
 }
 
 void Session::retrieveFound(std::int64_t id) {
     if (!store()) return;
-    retrieveText(*store_, *services_.clipboard, id, ownWrite());
+    history_.retrieveText(id);
 }
 
 void Session::createEmptyClip() {
     if (!store()) return;
     if (store_->readOnly()) throw AppError(notStoredThere(*store_));
-    setCaptureState("Capturing");
-    if (settings_.EnableSound) services_.sound->play("sound/ok.wav");
-    const std::int64_t id = clips_.append("Empty Clip", kTextClip);
-    clips_.lastClipText.clear();
-    clips_.kept = KeptContent{};
-    NewClip clip;
-    clip.id = id;
-    clip.title = "Empty Clip";
-    clip.creator = "Created by Norvessa";
-    clip.timeStamp = dateTimeText(services_.clock->now());
-    clip.dataFormat = kTextClip;
-    clip.size = 0;
-    insertClip(*store_, clip);
-    watch_->writeOwn([&] { services_.clipboard->setText(std::string()); });
+    emit captureStateChanged(CaptureState::Capturing);
+    if (settings_.EnableSound) services_.sound->play(kOkSound);
+    history_.addEmpty(dateTimeText(services_.clock->now()));
     boundQuietly([this] { keepAtMost(); });
 }
 
 void Session::deleteClipAtRow(int row) {
     if (!store()) return;
-    deleteSelectedClip(clips_, *store_, row);
+    const std::int32_t position = clips().positionForRow(row);
+    if (position < 0) return;
+    history_.remove(clips().at(position).id);
 }
 
 void Session::deleteAllClips() {
     if (!store()) return;
-    norvessa::deleteAllClips(clips_, *store_);
+    history_.removeAll();
 }
 
 // --- the bounds on the history ---------------------------------------------------
@@ -276,14 +249,14 @@ bool Session::historyBounded() const {
 
 void Session::keepAtMost() {
     if (!historyBounded() || !settings_.KeepAtMost) return;
-    keepNewestClips(clips_, *store_, settings_.MaxClips);
+    keepNewestClips(clips(), *store_, settings_.MaxClips);
 }
 
 void Session::deleteAged(bool always) {
     if (!historyBounded() || !settings_.DeleteOlder) return;
     const std::int64_t firstKept = firstKeptDay(services_.clock->now().date(), settings_.MaxAgeDays);
     if (!always && firstKept == agedBefore_) return;
-    deleteClipsCapturedBefore(clips_, *store_, firstKept, QLocale::system());
+    deleteClipsCapturedBefore(clips(), *store_, firstKept, QLocale::system());
     agedBefore_ = firstKept;
 }
 
@@ -329,23 +302,20 @@ void Session::deleteFoundAtRow(std::int32_t row) {
     const std::int32_t position = searchResults_.positionForRow(row);
     if (position < 0) return;
 
-    forgetKeptContentOf(clips_, searchResults_.at(position));
-    deleteClip(*store_, searchResults_.at(position).id);
+    history_.removeFound({searchResults_.at(position).id});
     searchResults_.removeEntry(position);
     emit searchCountChanged(searchResults_.count());
-    clips_.loadFromDatabase(*store_);
 }
 
 void Session::deleteAllFound() {
     if (!store()) return;
     if (searchResults_.empty()) return;
-    for (const ClipListEntry& entry : searchResults_.entries()) {
-        forgetKeptContentOf(clips_, entry);
-        deleteClip(*store_, entry.id);
-    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(searchResults_.entries().size());
+    for (const ClipListEntry& entry : searchResults_.entries()) ids.push_back(entry.id);
+    history_.removeFound(ids);
     searchResults_.clearEntries();
     emit searchCountChanged(0);
-    clips_.loadFromDatabase(*store_);
 }
 
 }  // namespace norvessa

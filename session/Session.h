@@ -8,12 +8,13 @@
 #include <utility>
 
 #include <QObject>
-#include <QString>
 #include <QTimer>
 
 #include "cliplist/ClipList.h"
 #include "cliplist/ClipListModel.h"
 #include "cliplist/Commands.h"
+#include "history/CaptureState.h"
+#include "history/ClipHistory.h"
 #include "platform/Services.h"
 #include "settings/Settings.h"
 
@@ -42,7 +43,9 @@ class Session : public QObject {
     // Where option.ini lives (the program folder when portable).
     const std::string& settingsDir() const { return settingsDir_; }
     Settings& settings() { return settings_; }
-    ClipList& clips() { return clips_; }
+    // The clip history: the clips, their list, and every change of them.
+    ClipHistory& history() { return history_; }
+    ClipList& clips() { return history_.clips(); }
     ClipList& searchResults() { return searchResults_; }
     // The two lists as the grids show them.
     ClipListModel& clipsModel() { return clipsModel_; }
@@ -52,7 +55,7 @@ class Session : public QObject {
     // The connection to the clip database: one object from the start to the end
     // of the run (a restore opens it again on another file, so a reference taken
     // before stays good); null before start() made it and after closeStore().
-    TClipDatabase* store() const { return haveStore_ ? store_.get() : nullptr; }
+    TClipDatabase* store() const { return history_.isOpen() ? store_.get() : nullptr; }
 
     // --- start and end ---------------------------------------------------------
     // Reads option.ini, opens the clip database (taking it and the list over from
@@ -75,7 +78,7 @@ class Session : public QObject {
     // columns, no table) is refused before anything changes: the open database
     // stays, and the reason is raised.
     void restoreFrom(const std::string& path);
-    // Loads the clip list again without seeding lastClipId or lastClipText and
+    // Loads the clip list again, the history's IDs and duplicate reference kept,
     // without showing the count (after edits and deletions from the search results).
     void reloadClips();
     // Until the main window is first shown, the start-up duplicate is refused
@@ -128,8 +131,9 @@ class Session : public QObject {
     // "Delete Selected" on the Search tab, without confirmation: deletes the clip
     // of the selected search row from the database and from the results, shows
     // the lowered search count, then reloads the clip list. Nothing happens when
-    // the results are empty or the row lists nothing. lastClipId and lastClipText are never
-    // touched, so IDs handed out later keep counting past a deleted newest clip.
+    // the results are empty or the row lists nothing. The history's IDs and duplicate
+    // reference are never touched, so IDs handed out later keep counting past a
+    // deleted newest clip.
     void deleteFoundAtRow(std::int32_t row);
     // What "OK" of "Delete All Searched Clips?" does: deletes every listed result,
     // in the order found, each deletion committed by itself; then empties the
@@ -141,15 +145,14 @@ class Session : public QObject {
   signals:
     // "Clips: N": after every change of the clip list's rows.
     void clipCountChanged(std::int32_t count);
-    // The capture-state panel's text: "Capturing", "Capture Stopped", "Duplicate Clip".
-    void captureStateChanged(const QString& text);
+    // What the capture-state panel says (captureStateText).
+    void captureStateChanged(CaptureState state);
     // "Searched: N".
     void searchCountChanged(std::int32_t count);
     // The capture switch went on or off.
     void capturingChanged(bool capturing);
 
   private:
-    void setCaptureState(const std::string& text) { emit captureStateChanged(QString::fromStdString(text)); }
     // Opens the file and reads its list; one that cannot be written is said
     // once, in the error box, and takes no clips from then on.
     void openStore(const std::string& path, ClipPreload* preload);
@@ -171,15 +174,14 @@ class Session : public QObject {
     Services services_;
     std::string settingsDir_;
     Settings settings_;
-    ClipList clips_;
-    ClipList searchResults_;
-    ClipListModel clipsModel_{clips_, false};
-    ClipListModel searchResultsModel_{searchResults_, true};
+    // One object from the start to the end of the run: the history holds it.
     std::unique_ptr<TClipDatabase> store_;
-    bool haveStore_ = false;
+    ClipHistory history_;
+    ClipList searchResults_;
+    ClipListModel clipsModel_{history_.clips(), false};
+    ClipListModel searchResultsModel_{searchResults_, true};
     bool firstShowPending_ = true;
     std::exception_ptr settingsError_;
-    int capturesRunning_ = 0;
     QTimer ageCheck_;
     std::int64_t agedBefore_ = 0;  // the first kept day last applied; 0: none yet
     bool boundErrorShown_ = false;

@@ -556,6 +556,7 @@ void TClipDatabase::adopt(TClipDatabase& other) {
     if (&other == this) return;
     close();
     fileName_ = other.fileName_;
+    readOnlyReason_ = std::exchange(other.readOnlyReason_, {});
     db_ = std::exchange(other.db_, nullptr);
     checkpointer_ = std::move(other.checkpointer_);
 }

@@ -153,7 +153,7 @@ TEST_F(Capture, ContentOutlivesAnOwnerThatExits) {
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "from a terminal");
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(panel(2), "Capturing");
-    EXPECT_EQ(form->session().clips().lastClipText, "from a terminal");
+    EXPECT_EQ(form->session().history().duplicateReference(), "from a terminal");
     EXPECT_FALSE(form->session().watch().ownChangePending());
     EXPECT_EQ(fake.sound.played, (std::vector<std::string>{"sound/ok.wav"}));
 
@@ -174,7 +174,7 @@ TEST_F(Capture, ContentOutlivesAnOwnerThatExits) {
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), original.convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(count(), 2);
-    EXPECT_TRUE(form->session().clips().lastClipText.empty());
+    EXPECT_TRUE(form->session().history().duplicateReference().empty());
     EXPECT_TRUE(fake.errors.shown.empty());
 }
 
@@ -185,7 +185,7 @@ TEST_F(Capture, ALongTextIsADuplicateAndComesBackWithoutBeingHeld) {
     start();
     const std::string large(DuplicateReference::kHeldBytes + 100, 'q');
     copyText(large);
-    EXPECT_EQ(form->session().clips().lastClipText.text(), nullptr);
+    EXPECT_EQ(form->session().history().duplicateReference().text(), nullptr);
     copyText(large);
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(panel(2), "Duplicate Clip");
@@ -303,7 +303,7 @@ TEST_F(Capture, APasswordManagersSecretIsNeverKept) {
     fake.clipboard.otherAppWrites(secret);
     settle();
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(form->session().clips().lastClipText, "A");
+    EXPECT_EQ(form->session().history().duplicateReference(), "A");
     EXPECT_EQ(count("Content = 'hunter2' or Title = 'hunter2'"), 0);
 }
 
@@ -317,7 +317,7 @@ TEST_F(Capture, AnIdTakenByAnotherProgramIsSteppedOver) {
     EXPECT_EQ(dir.query("select group_concat(ID || '=' || Content, ' ') from ClipsData"),
               "1=first 2=theirs 3=second");
     EXPECT_EQ(form->session().clips().count(), 2);
-    EXPECT_EQ(form->session().clips().lastClipId, 3);
+    EXPECT_EQ(form->session().history().lastClipId(), 3);
     EXPECT_EQ(row(0), "second");
 }
 
@@ -335,8 +335,8 @@ TEST_F(Capture, AClipTheDatabaseRefusesIsNotListed) {
               std::vector<std::string>{"SQLite Error 19 - refused by the test: the clip was not stored"});
     EXPECT_EQ(form->session().clips().count(), 1);
     EXPECT_EQ(panel(1), "Clips: 1");
-    EXPECT_EQ(form->session().clips().lastClipId, 1);
-    EXPECT_EQ(form->session().clips().lastClipText, "first");
+    EXPECT_EQ(form->session().history().lastClipId(), 1);
+    EXPECT_EQ(form->session().history().duplicateReference(), "first");
     EXPECT_EQ(row(0), "first");
     copyText("third");
     EXPECT_EQ(dir.query("select group_concat(ID || '=' || Content, ' ') from ClipsData"), "1=first 2=third");
@@ -367,7 +367,7 @@ TEST_F(Capture, ADamagedPictureIsNotListedAndTheErrorSaysWhatFailed) {
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(panel(1), "Clips: 1");
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(form->session().clips().lastClipId, 1);
+    EXPECT_EQ(form->session().history().lastClipId(), 1);
 }
 
 // An owner that went away before its content arrived left nothing to capture:
@@ -417,7 +417,7 @@ TEST_F(Capture, ClickingARowPutsTheClipBackWithoutStoringItAgain) {
     EXPECT_EQ(count(), 2);
     EXPECT_FALSE(form->session().watch().ownChangePending());
     EXPECT_EQ(panel(1), "Clips: 2");
-    EXPECT_EQ(form->session().clips().lastClipText, "other");
+    EXPECT_EQ(form->session().history().duplicateReference(), "other");
 }
 
 TEST_F(Capture, ABitmapComesBackWithItsSizeAndPixels) {
@@ -518,7 +518,7 @@ TEST_F(Capture, CreateEmptyClipAddsAnEmptyTextClipAndPutsItOnTheClipboard) {
               "Empty Clip|Created by Norvessa|1|0|text|");
     EXPECT_EQ(fake.clipboard.content().text.value_or("<none>"), "");
     EXPECT_EQ(row(0), "Empty Clip");
-    EXPECT_EQ(form->session().clips().lastClipText, "");
+    EXPECT_EQ(form->session().history().duplicateReference(), "");
     // The text that was newest before is no duplicate any more.
     copyText("before");
     EXPECT_EQ(count(), 3);
@@ -584,22 +584,23 @@ TEST_F(Capture, DeleteAllAsksFirstAndThenStartsTheIdsAgain) {
 struct CaptureRun {
     TestAppDir dir;
     TClipDatabase db;
-    ClipList clips;
-    Settings settings;
     FakeClipboard clipboard;
+    ClipHistory history{db, clipboard, [](const std::function<void()>& write) { write(); }};
+    ClipList& clips = history.clips();
+    Settings settings;
     FakeSound sound;
     FakeClock clock;
     std::vector<std::string> states;
+    CaptureServices services{
+        history, settings, sound,
+        clock,   nullptr,  [this](CaptureState s) { states.push_back(captureStateText(s).toStdString()); },
+        {},      {}};
 
     CaptureRun() {
         settings.EnableSound = true;
         db.setFileName(dir.dbPath());
         db.open();
-    }
-    CaptureContext context() {
-        return CaptureContext{clipboard, clips, db,    settings,
-                              sound,     clock, false, [this](const std::string& s) { states.push_back(s); },
-                              {},        {},    {}};
+        history.open();
     }
     // Another application's write; its notification is left undelivered, as the
     // capture is driven by hand.
@@ -633,25 +634,22 @@ TEST(CaptureQueueTest, ReadingFirstAndStoringLaterMatchesOneByOneCapture) {
     for (const auto& burst : bursts) {
         SCOPED_TRACE(::testing::PrintToString(burst));
         CaptureRun oneByOne, heldBack;
-        CaptureQueue queue;
+        CaptureQueue queue(heldBack.services);
         for (std::size_t i = 0; i < burst.size(); ++i) {
             oneByOne.write(burst[i], static_cast<int>(i));
-            CaptureContext direct = oneByOne.context();
-            runCapturePipeline(direct);
+            runCapturePipeline(oneByOne.services, oneByOne.clipboard);
             heldBack.write(burst[i], static_cast<int>(i));
-            CaptureContext later = heldBack.context();
-            queue.read(later);
-            EXPECT_EQ(heldBack.clips.lastClipText, oneByOne.clips.lastClipText);
+            queue.read(heldBack.clipboard);
+            EXPECT_EQ(heldBack.history.duplicateReference(), oneByOne.history.duplicateReference());
         }
         EXPECT_FALSE(queue.empty());
-        CaptureContext later = heldBack.context();
-        queue.storeAll(later);
+        queue.storeAll();
         EXPECT_TRUE(queue.empty());
         EXPECT_EQ(heldBack.rowsText(), oneByOne.rowsText());
         EXPECT_EQ(
             heldBack.dir.query("select group_concat(Content, '|') from ClipsData where DataFormat = 1"),
             oneByOne.dir.query("select group_concat(Content, '|') from ClipsData where DataFormat = 1"));
-        EXPECT_EQ(heldBack.clips.lastClipId, oneByOne.clips.lastClipId);
+        EXPECT_EQ(heldBack.history.lastClipId(), oneByOne.history.lastClipId());
         EXPECT_EQ(heldBack.clips.count(), oneByOne.clips.count());
         EXPECT_EQ(heldBack.states, oneByOne.states);
         EXPECT_EQ(heldBack.sound.played, oneByOne.sound.played);
@@ -662,27 +660,26 @@ TEST(CaptureQueueTest, ReadingFirstAndStoringLaterMatchesOneByOneCapture) {
 // and the clips after it are stored, with the IDs that follow the table's.
 TEST(CaptureQueueTest, AFailedInsertEndsThatClipOnly) {
     CaptureRun run;
-    CaptureQueue queue;
+    FakeErrorBox errors;
+    CaptureServices services = run.services;
+    services.errors = &errors;
+    CaptureQueue queue(services);
     for (const char* text : {"one", "two", "three"}) {
         run.write(text, 0);
-        CaptureContext c = run.context();
-        queue.read(c);
+        queue.read(run.clipboard);
     }
     run.dir.exec(
         "create trigger refuse before insert on ClipsData when new.Content = 'two' begin select "
         "raise(abort, 'no'); end;");
-    std::vector<std::string> errors;
-    CaptureContext c = run.context();
-    c.reportError = [&](const std::exception& e) { errors.push_back(e.what()); };
-    queue.storeAll(c);
-    EXPECT_EQ(errors, std::vector<std::string>{"SQLite Error 19 - no: the clip was not stored"});
+    queue.storeAll();
+    EXPECT_EQ(errors.shown, std::vector<std::string>{"SQLite Error 19 - no: the clip was not stored"});
     EXPECT_EQ(
         run.dir.query(
             "select group_concat(ID || '=' || Content, ' ') from (select * from ClipsData order by ID)"),
         "1=one 2=three");
     EXPECT_EQ(run.clips.count(), 2);
-    EXPECT_EQ(run.clips.lastClipId, 2);
-    EXPECT_EQ(run.clips.lastClipText, "three");
+    EXPECT_EQ(run.history.lastClipId(), 2);
+    EXPECT_EQ(run.history.duplicateReference(), "three");
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST_P(Layout, TheMainWindowShowsLongCountsAndEveryTitleWhole) {
         EXPECT_EQ(w.size(), QSize(229, 653));
     }
     emit w.session().clipCountChanged(20000);
-    emit w.session().captureStateChanged("Capture Stopped");
+    emit w.session().captureStateChanged(CaptureState::Stopped);
     emit w.session().searchCountChanged(19600);
     QTest::qWait(1);
     EXPECT_EQ(clipCountPanel(w)->text(), "Clips: 20000");

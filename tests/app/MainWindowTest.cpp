@@ -51,8 +51,8 @@ TEST_F(MainWindow, ListsStoredClipsNewestFirstAndSeedsTheDuplicateReference) {
     EXPECT_EQ(row(1), "B");
     EXPECT_EQ(row(2), "A");
     EXPECT_EQ(panel(1), "Clips: 3");
-    EXPECT_EQ(form->session().clips().lastClipId, 41);
-    EXPECT_EQ(form->session().clips().lastClipText, "c text");
+    EXPECT_EQ(form->session().history().lastClipId(), 41);
+    EXPECT_EQ(form->session().history().duplicateReference(), "c text");
 }
 
 TEST_F(MainWindow, EmptyTableShowsOneBlankRow) {
@@ -60,15 +60,15 @@ TEST_F(MainWindow, EmptyTableShowsOneBlankRow) {
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(row(0), "");
     EXPECT_EQ(panel(1), "Clips: 0");
-    EXPECT_EQ(form->session().clips().lastClipId, 0);
+    EXPECT_EQ(form->session().history().lastClipId(), 0);
 }
 
 TEST_F(MainWindow, NewestBitmapLeavesTheDuplicateReferenceEmpty) {
     dir.addText(1, "A", "a text");
     dir.addBitmap(2, "Graphic: x", bitmapToBmp(picture(4, 3)));
     start();
-    EXPECT_EQ(form->session().clips().lastClipId, 2);
-    EXPECT_EQ(form->session().clips().lastClipText, "");
+    EXPECT_EQ(form->session().history().lastClipId(), 2);
+    EXPECT_EQ(form->session().history().duplicateReference(), "");
 }
 
 TEST_F(MainWindow, TitlesAreCutToFortyCharactersNeverInsideACharacter) {
@@ -141,7 +141,7 @@ TEST_F(MainWindow, AListReadAheadOfItsOwnFileIsTheOneShown) {
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(row(0), "B");
     EXPECT_EQ(panel(1), "Clips: 2");
-    EXPECT_EQ(form->session().clips().lastClipText, "b text");
+    EXPECT_EQ(form->session().history().duplicateReference(), "b text");
     ASSERT_TRUE(form->session().store() && form->session().store()->isOpen());
     EXPECT_EQ(form->session().store()->fileName(), dir.dbPath());
 }

@@ -6,42 +6,41 @@
 #include <vector>
 
 #include "capture/Pipeline.h"
-#include "cliplist/ClipList.h"
 #include "fake/FakePlatform.h"
+#include "history/ClipHistory.h"
 #include "settings/Settings.h"
 #include "store/ClipDatabase.h"
 #include "support/TestDatabase.h"
 
 namespace norvessa::testing {
 
-// What a capture runs with: a clips file and its list, the fake clipboard, and a
-// record of the errors shown.
+// What a capture runs with: a clips file and its history, the fake clipboard,
+// and a record of the errors shown.
 struct CaptureRig {
     TestAppDir dir;
     TClipDatabase db;
-    ClipList clips;
-    Settings settings;
     FakeClipboard clipboard;
+    ClipHistory history{db, clipboard, [](const std::function<void()>& write) { write(); }};
+    ClipList& clips = history.clips();
+    Settings settings;
     FakeSound sound;
     FakeClock clock;
-    std::vector<std::string> errors;
-    bool storeOpen = true;
-    int contexts = 0;
+    FakeErrorBox errorBox;
+    std::vector<std::string>& errors = errorBox.shown;
+    CaptureServices services{history, settings, sound, clock, &errorBox, {}, {}, {}};
 
     CaptureRig() {
         db.setFileName(dir.dbPath());
         db.open();
+        history.open();
     }
-
-    // CaptureScheduler's context source; none while storeOpen is false.
-    bool withContext(const std::function<void(CaptureContext&)>& use) {
-        ++contexts;
-        if (!storeOpen) return false;
-        CaptureContext c{clipboard, clips, db, settings, sound, clock, false, {}, {}, {}, {}};
-        use(c);
-        return true;
+    // Without a database nothing is captured (history.close()).
+    void setStoreOpen(bool open) {
+        if (open)
+            history.open();
+        else
+            history.close();
     }
-    void showError(const std::exception& e) { errors.push_back(e.what()); }
 
     int stored() const { return std::stoi(dir.query("select count(*) from ClipsData")); }
     std::string contents() const {

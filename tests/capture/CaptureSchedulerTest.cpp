@@ -13,10 +13,7 @@ namespace {
 class Scheduler : public ::testing::Test {
   protected:
     CaptureRig rig;
-    CaptureScheduler scheduler{
-        rig.clipboard,
-        [this](const std::function<void(CaptureContext&)>& use) { return rig.withContext(use); },
-        [this](const std::exception& e) { rig.showError(e); }};
+    CaptureScheduler scheduler{rig.clipboard, rig.services};
 
     // Another application's write, told to the scheduler as the watch tells it.
     void change(const std::string& text) {
@@ -28,7 +25,7 @@ class Scheduler : public ::testing::Test {
 TEST_F(Scheduler, AChangeIsReadAtOnceAndStoredOnTheNextTurn) {
     change("copied");
     // Read: the duplicate reference has moved on, nothing is written yet.
-    EXPECT_EQ(rig.clips.lastClipText, "copied");
+    EXPECT_EQ(rig.history.duplicateReference(), "copied");
     EXPECT_EQ(rig.stored(), 0);
     EXPECT_TRUE(scheduler.waiting());
     CaptureRig::settle();
@@ -39,7 +36,7 @@ TEST_F(Scheduler, AChangeIsReadAtOnceAndStoredOnTheNextTurn) {
 TEST_F(Scheduler, ABurstIsReadOneByOneAndStoredInOrder) {
     for (const char* text : {"a", "b", "a", "c"}) change(text);
     EXPECT_EQ(rig.stored(), 0);
-    EXPECT_EQ(rig.clips.lastClipText, "c");
+    EXPECT_EQ(rig.history.duplicateReference(), "c");
     CaptureRig::settle();
     EXPECT_EQ(rig.dir.query("select group_concat(ID || '=' || Content, ' ') from ClipsData"),
               "1=a 2=b 3=a 4=c");
@@ -110,10 +107,10 @@ TEST_F(Scheduler, AReadErrorIsShownAndTheNextChangeIsCaptured) {
 
 TEST_F(Scheduler, WithTheStoreClosedWaitingClipsAreDropped) {
     change("read");
-    rig.storeOpen = false;
+    rig.setStoreOpen(false);
     CaptureRig::settle();
     EXPECT_FALSE(scheduler.waiting());
-    rig.storeOpen = true;
+    rig.setStoreOpen(true);
     change("after");
     CaptureRig::settle();
     EXPECT_EQ(rig.contents(), "after");

@@ -12,10 +12,7 @@ namespace {
 class Watch : public ::testing::Test {
   protected:
     CaptureRig rig;
-    ClipboardWatch watch{
-        rig.clipboard,
-        [this](const std::function<void(CaptureContext&)>& use) { return rig.withContext(use); },
-        [this](const std::exception& e) { rig.showError(e); }};
+    ClipboardWatch watch{rig.clipboard, rig.services};
     QSignalSpy states{&watch, &ClipboardWatch::stateChanged};
 
     void copy(const std::string& text) {

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "cliplist/ClipList.h"
 #include "cliplist/ClipPreload.h"
-#include "core/Error.h"
 #include "core/Utf8.h"
 #include "store/ClipDatabase.h"
 #include "store/Statements.h"
@@ -39,9 +37,9 @@ TEST(ClipList, RowsShowTheNewestFirstAndMapBackToPositions) {
     ClipList list;
     Recorder recorder;
     list.setObserver(&recorder);
-    list.append("A", 1);
-    list.append("B", 2);
-    list.append("C", 1);
+    list.append(1, "A", 1);
+    list.append(2, "B", 2);
+    list.append(3, "C", 1);
     EXPECT_EQ(titlesByRow(list), (std::vector<std::string>{"C", "B", "A"}));
     EXPECT_EQ(list.positionForRow(0), 2);
     EXPECT_EQ(list.positionForRow(2), 0);
@@ -50,25 +48,21 @@ TEST(ClipList, RowsShowTheNewestFirstAndMapBackToPositions) {
     EXPECT_EQ(list.rowCount(), 3);
     EXPECT_EQ(recorder.told,
               (std::vector<std::string>{"append?", "append", "append?", "append", "append?", "append"}));
-    EXPECT_EQ(list.lastClipId, 3);
 }
 
-TEST(ClipList, RemovalKeepsIdsGrowingAndClearStartsThemAgain) {
+TEST(ClipList, RemovalsAndAClearAreTold) {
     ClipList list;
     Recorder recorder;
     list.setObserver(&recorder);
-    list.lastClipId = 41;
-    EXPECT_EQ(list.append("x", 1), 42);
-    EXPECT_EQ(list.append("y", 1), 43);
-    list.removeAt(1);
-    EXPECT_EQ(list.append("z", 1), 44);
+    list.append(42, "x", 1);
+    list.append(43, "y", 1);
+    list.removeEntry(1);
+    list.append(44, "z", 1);
     EXPECT_EQ(titlesByRow(list), (std::vector<std::string>{"z", "x"}));
-    list.lastClipText = "z";
     list.clear();
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.rowCount(), 1);
-    EXPECT_EQ(list.lastClipText, "");
-    EXPECT_EQ(list.append("first", 1), 1);
+    list.append(1, "first", 1);
     EXPECT_EQ(recorder.told,
               (std::vector<std::string>{"append?", "append", "append?", "append", "remove? 1", "remove",
                                         "append?", "append", "reset?", "reset", "append?", "append"}));
@@ -77,25 +71,17 @@ TEST(ClipList, RemovalKeepsIdsGrowingAndClearStartsThemAgain) {
 TEST(ClipList, ARetitleIsCutAndToldAndNothingOutsideTheListIsTouched) {
     ClipList list;
     Recorder recorder;
-    list.append("A", 1);
-    list.append("B", 1);
+    list.append(1, "A", 1);
+    list.append(2, "B", 1);
     list.setObserver(&recorder);
     list.retitle(0, std::string(50, 'x'));
     list.retitle(2, "nowhere");
-    list.removeAt(5);
+    list.removeEntry(5);
     EXPECT_EQ(list.titleAt(0), std::string(40, 'x'));
     EXPECT_EQ(recorder.told, std::vector<std::string>{"changed 0"});
 }
 
-TEST(ClipList, TheLargestIdIsNeverWrappedIntoADuplicate) {
-    ClipList list;
-    list.lastClipId = std::numeric_limits<std::int64_t>::max();
-    EXPECT_THROW(list.append("next", 1), AppError);
-    EXPECT_TRUE(list.empty());
-    EXPECT_EQ(list.lastClipId, std::numeric_limits<std::int64_t>::max());
-}
-
-TEST(ClipList, LoadKeepsIdTitleAndKindAndFinishSeedsFromTheNewest) {
+TEST(ClipList, LoadKeepsIdTitleAndKind) {
     TestAppDir dir;
     dir.addText(3, std::string(60, 't'), "three");
     dir.addText(9, "nine", "nine text");
@@ -110,42 +96,6 @@ TEST(ClipList, LoadKeepsIdTitleAndKindAndFinishSeedsFromTheNewest) {
     EXPECT_EQ(list.titleAt(0), std::string(40, 't'));
     EXPECT_EQ(list.entries()[1].dataFormat, 1);
     EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
-    list.finishLoading(db);
-    EXPECT_EQ(recorder.told.size(), 2u);
-    EXPECT_EQ(list.lastClipId, 9);
-    EXPECT_EQ(list.lastClipText, "nine text");
-}
-
-// A file written elsewhere (or edited by hand) whose newest row does not hold
-// the largest ID: the next clip goes past every ID in it, so it cannot collide.
-TEST(ClipList, TheNextIdGoesPastTheLargestIdNotTheNewestRows) {
-    TestAppDir dir;
-    dir.addText(5, "five", "five");
-    dir.addText(12, "twelve", "twelve");
-    dir.addText(7, "seven", "seven text");
-    TClipDatabase db;
-    db.setFileName(dir.dbPath());
-    ClipList list;
-    list.loadFromDatabase(db);
-    list.finishLoading(db);
-    EXPECT_EQ(list.lastClipId, 12);
-    EXPECT_EQ(list.lastClipText, "seven text");
-    EXPECT_EQ(list.append("next", 1), 13);
-}
-
-TEST(ClipList, AnEmptyLoadKeepsTheOldNumbering) {
-    TestAppDir dir;
-    TClipDatabase db;
-    db.setFileName(dir.dbPath());
-    ClipList list;
-    list.lastClipId = 17;
-    list.lastClipText = "old";
-    list.append("gone", 1);
-    list.loadFromDatabase(db);
-    list.finishLoading(db);
-    EXPECT_TRUE(list.empty());
-    EXPECT_EQ(list.lastClipId, 18);
-    EXPECT_EQ(list.lastClipText, "old");
 }
 
 TEST(ClipList, AFailedLoadLeavesTheListAsItWas) {
@@ -155,7 +105,7 @@ TEST(ClipList, AFailedLoadLeavesTheListAsItWas) {
     db.setFileName(dir.dbPath());
     ClipList list;
     Recorder recorder;
-    list.append("kept", 1);
+    list.append(1, "kept", 1);
     list.setObserver(&recorder);
     EXPECT_THROW(list.loadFromDatabase(db), SqliteError);
     EXPECT_EQ(list.count(), 1);
@@ -179,8 +129,7 @@ TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
     EXPECT_EQ(list.entries()[1].id, 9);
     EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
     // The connection works on the taking thread.
-    list.finishLoading(*db);
-    EXPECT_EQ(list.lastClipText, "nine text");
+    EXPECT_EQ(selectClipContentText(*db, 9), "nine text");
 
     TClipDatabase* first = db.get();
     preload.take(db, list);
@@ -196,7 +145,7 @@ TEST(ClipPreload, AFailedOpenHandsOverTheClosedConnectionAndRaisesItsError) {
     std::unique_ptr<TClipDatabase> db;
     ClipList list;
     Recorder recorder;
-    list.append("kept", 1);
+    list.append(1, "kept", 1);
     list.setObserver(&recorder);
     EXPECT_THROW(preload.take(db, list), SqliteError);
     ASSERT_TRUE(db);
@@ -214,7 +163,7 @@ TEST(ClipPreload, AFailedReadRaisesItsErrorAndListsWhatWasRead) {
     std::unique_ptr<TClipDatabase> db;
     ClipList list;
     Recorder recorder;
-    list.append("before", 1);
+    list.append(1, "before", 1);
     list.setObserver(&recorder);
     EXPECT_THROW(preload.take(db, list), SqliteError);
     ASSERT_TRUE(db);
@@ -252,17 +201,18 @@ TEST(ClipList, TitlesStayWithTheirEntriesThroughRemovalsRetitlesAndCompaction) {
             ASSERT_EQ(list.titleAt(p), firstChars(expected[p].second, kTitleChars)) << p;
         }
     };
+    std::int64_t id = 0;
     for (int i = 0; i < 6000; ++i) {
-        list.append(titleOf(i), 1);
-        expected.emplace_back(list.lastClipId, titleOf(i));
+        list.append(++id, titleOf(i), 1);
+        expected.emplace_back(id, titleOf(i));
     }
     check("appended");
     // The oldest go, a few at a time, as the count bound deletes them.
     for (int round = 0; round < 2000; ++round) {
         list.removeEntries(0, 2);
         expected.erase(expected.begin(), expected.begin() + 2);
-        list.append(titleOf(round), 1);
-        expected.emplace_back(list.lastClipId, titleOf(round));
+        list.append(++id, titleOf(round), 1);
+        expected.emplace_back(id, titleOf(round));
     }
     check("the oldest removed");
     for (std::int32_t p = 0; p < list.count(); p += 3) {
@@ -287,49 +237,8 @@ TEST(ClipList, TitlesStayWithTheirEntriesThroughRemovalsRetitlesAndCompaction) {
     other.adoptEntries(list);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(other.titleAt(other.count() - 1), firstChars(expected.back().second, kTitleChars));
-    list.append("after", 1);
+    list.append(1, "after", 1);
     EXPECT_EQ(list.titleAt(0), "after");
-}
-
-}  // namespace
-}  // namespace norvessa::testing
-
-namespace norvessa::testing {
-namespace {
-
-// A long text is referred to by its length and digest: the rule tells the same
-// text from one that differs in its last byte or its length, and the bytes are
-// not kept, neither after a capture nor after a start-up read of the newest clip.
-TEST(DuplicateReference, ALongTextIsKeptAsItsDigest) {
-    const std::string large(DuplicateReference::kHeldBytes + 1, 'x');
-    std::string lastByte = large;
-    lastByte.back() = 'y';
-    DuplicateReference reference;
-    reference = large;
-    EXPECT_EQ(reference.text(), nullptr);
-    EXPECT_EQ(reference.size(), large.size());
-    EXPECT_TRUE(reference.matches(large));
-    EXPECT_FALSE(reference.matches(lastByte));
-    EXPECT_FALSE(reference.matches(large.substr(1)));
-    EXPECT_FALSE(reference.matches(""));
-
-    const std::string held(DuplicateReference::kHeldBytes, 'x');
-    reference = held;
-    ASSERT_NE(reference.text(), nullptr);
-    EXPECT_EQ(*reference.text(), held);
-    EXPECT_FALSE(reference.matches(large));
-
-    TestAppDir dir;
-    dir.addText(1, "short", "short");
-    dir.addText(2, "large", large);
-    TClipDatabase db;
-    db.setFileName(dir.dbPath());
-    ClipList list;
-    list.loadFromDatabase(db);
-    list.finishLoading(db);
-    EXPECT_EQ(list.lastClipText.text(), nullptr);
-    EXPECT_TRUE(list.lastClipText.matches(large));
-    EXPECT_FALSE(list.lastClipText.matches(lastByte));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "cliplist/ClipList.h"
 #include "cliplist/ClipListModel.h"
 #include "cliplist/HistoryLimits.h"
+#include "fake/FakePlatform.h"
+#include "history/ClipHistory.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
 #include "support/TestDatabase.h"
@@ -33,8 +35,9 @@ class History {
     // The list as the program reads it at the start.
     void load() {
         db.setFileName(dir.dbPath());
-        clips.loadFromDatabase(db);
-        clips.finishLoading(db);
+        history.open();
+        history.reload();
+        history.loaded();
     }
     Ids listed() const {
         Ids ids;
@@ -64,7 +67,9 @@ class History {
 
     TestAppDir dir;
     TClipDatabase db;
-    ClipList clips;
+    FakeClipboard clipboard;
+    ClipHistory history{db, clipboard, [](const std::function<void()>& write) { write(); }};
+    ClipList& clips = history.clips();
     ClipListModel model{clips, false};
 };
 
@@ -88,17 +93,17 @@ TEST(KeepNewestClips, DeletesExactlyTheOldestBeyondTheBound) {
         SCOPED_TRACE(c.what);
         History h(c.captured);
         h.load();
-        const std::int64_t lastId = h.clips.lastClipId;
-        const DuplicateReference reference = h.clips.lastClipText;
+        const std::int64_t lastId = h.history.lastClipId();
+        const DuplicateReference reference = h.history.duplicateReference();
         const std::int32_t deleted = keepNewestClips(h.clips, h.db, c.keep);
         EXPECT_EQ(deleted, static_cast<std::int32_t>(c.captured.size() - c.left.size()));
         EXPECT_EQ(h.listed(), c.left);
         EXPECT_EQ(h.stored(), c.left);
         EXPECT_EQ(h.rows(), History::rowsOf(c.left));
         // IDs go on past every one handed out; the duplicate reference stays.
-        EXPECT_EQ(h.clips.lastClipId, lastId);
-        EXPECT_EQ(h.clips.lastClipText, reference);
-        EXPECT_EQ(h.clips.nextId(), lastId + 1);
+        EXPECT_EQ(h.history.lastClipId(), lastId);
+        EXPECT_EQ(h.history.duplicateReference(), reference);
+        EXPECT_EQ(h.history.nextId(), lastId + 1);
     }
 }
 
@@ -133,13 +138,13 @@ TEST(DeleteClipsCapturedBefore, DeletesTheClipsOfEarlierDaysWhereverTheyAre) {
             h.dir.exec("update ClipsData set TimeStamp = '" + c.stamps[i] +
                        "' where ID = " + std::to_string(i + 1) + ";");
         h.load();
-        const std::int64_t lastId = h.clips.lastClipId;
+        const std::int64_t lastId = h.history.lastClipId();
         EXPECT_EQ(deleteClipsCapturedBefore(h.clips, h.db, firstKept, locale),
                   static_cast<std::int32_t>(captured.size() - c.left.size()));
         EXPECT_EQ(h.listed(), c.left);
         EXPECT_EQ(h.stored(), c.left);
         EXPECT_EQ(h.rows(), History::rowsOf(c.left));
-        EXPECT_EQ(h.clips.lastClipId, lastId);
+        EXPECT_EQ(h.history.lastClipId(), lastId);
     }
 }
 

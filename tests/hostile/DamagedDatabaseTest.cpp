@@ -241,8 +241,8 @@ TEST_F(Damaged, InvalidUtf8IsReadAsValidTextAndTheRowIsLeftAsItWas) {
     dir.addText(1, bytes, bytes);
     start();
     EXPECT_TRUE(validUtf8(row(0))) << row(0);
-    ASSERT_NE(form->session().clips().lastClipText.text(), nullptr);
-    EXPECT_TRUE(validUtf8(*form->session().clips().lastClipText.text()));
+    ASSERT_NE(form->session().history().duplicateReference().text(), nullptr);
+    EXPECT_TRUE(validUtf8(*form->session().history().duplicateReference().text()));
     clickRow(0);
     const std::string back = fake.clipboard.content().text.value_or("<none>");
     EXPECT_TRUE(validUtf8(back)) << back;
@@ -297,7 +297,7 @@ TEST_F(Damaged, TheLargestIdAsNewestRowRefusesTheNextClipInsteadOfWrapping) {
     dir.addText(5, "older", "older");
     dir.addText(max, "newest", "newest");
     start();
-    ASSERT_EQ(form->session().clips().lastClipId, max);
+    ASSERT_EQ(form->session().history().lastClipId(), max);
     const std::string expected = "No clip ID is left after " + std::to_string(max);
 
     copyElsewhere("one more");
@@ -311,7 +311,7 @@ TEST_F(Damaged, TheLargestIdAsNewestRowRefusesTheNextClipInsteadOfWrapping) {
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(count("ID < 0"), 0);
     EXPECT_EQ(form->session().clips().count(), 2);
-    EXPECT_EQ(form->session().clips().lastClipId, max);
+    EXPECT_EQ(form->session().history().lastClipId(), max);
     EXPECT_EQ(panel(1), "Clips: 2");
     // The stored clips still come back.
     clickRow(1);

@@ -260,7 +260,7 @@ TEST_F(Options, StopCaptureStopsTheWatchAndCaptureStartsItAgain) {
     EXPECT_FALSE(captureAction(*mainWindow)->isVisible());
     EXPECT_TRUE(stopCaptureAction(*mainWindow)->isVisible());
     EXPECT_TRUE(iniHas("EnableCapture=1"));
-    EXPECT_EQ(mainWindow->session().clips().lastClipText, "while stopped");
+    EXPECT_EQ(mainWindow->session().history().duplicateReference(), "while stopped");
     EXPECT_EQ(mainWindow->session().clips().count(), 1);
 
     open();

@@ -302,7 +302,7 @@ TEST_F(ClipItemTest, ADeletionWhileOpenWritesIntoNoOtherClip) {
     typeTitle("edited title");
     typeLine("edited text");
 
-    deleteSelectedClip(clips, db, 0);  // C; row 0 is now B, and selected
+    session.deleteClipAtRow(0);  // C; row 0 is now B, and selected
     window.writeBackAndHide();
     EXPECT_EQ(column(b, "Title"), "B");
     EXPECT_EQ(column(b, "Content"), "beta");
@@ -320,7 +320,7 @@ TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
     typeTitle("edited title");
     typeLine("edited text");
 
-    deleteAllClips(clips, db);
+    session.deleteAllClips();
     addText("new one", "new text one");
     const std::int64_t reused = addText("new two", "new text two");
     ASSERT_EQ(reused, shown);

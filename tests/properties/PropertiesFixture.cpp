@@ -95,53 +95,47 @@ TClipDatabase& PropertiesFixture::openStore() {
 
 std::int64_t PropertiesFixture::addText(const std::string& title, const std::string& text,
                                         const std::string& creator) {
-    NewClip clip;
-    clip.id = clips.append(title, kTextClip);
+    CapturedClip clip;
     clip.title = title;
     clip.creator = creator;
     // Each clip a second after the one before, as captures are.
     clock.current = clock.current.addSecs(1);
     clip.timeStamp = dateTimeText(clock.current);
     clip.dataFormat = kTextClip;
-    clip.size = static_cast<std::int32_t>(text.size());
     clip.text = text;
-    insertClip(db, clip);
+    const std::int64_t id = session.history().capture(clip);
     clearCounts();
-    return clip.id;
+    return id;
 }
 
 std::int64_t PropertiesFixture::addBitmap(const std::string& title, const QImage& image) {
-    NewClip clip;
-    clip.id = clips.append(title, kBitmapClip);
+    CapturedClip clip;
     clip.title = title;
     clip.creator = "/usr/bin/gimp";
     clock.current = clock.current.addSecs(1);
     clip.timeStamp = dateTimeText(clock.current);
     clip.dataFormat = kBitmapClip;
-    clip.bitmap = bitmapToBmp(image);
-    clip.size = static_cast<std::int32_t>(clip.bitmap.size());
-    insertClip(db, clip);
+    clip.bmp = bitmapToBmp(image);
+    const std::int64_t id = session.history().capture(clip);
     clearCounts();
-    return clip.id;
+    return id;
 }
 
 std::int64_t PropertiesFixture::addBrokenBitmap(const std::string& title) {
-    NewClip clip;
-    clip.id = clips.append(title, kBitmapClip);
+    CapturedClip clip;
     clip.title = title;
     clip.timeStamp = dateTimeText(clock.current);
     clip.dataFormat = kBitmapClip;
-    clip.bitmap = QByteArray("not a picture at all, just bytes");
-    clip.size = static_cast<std::int32_t>(clip.bitmap.size());
-    insertClip(db, clip);
+    clip.bmp = QByteArray("not a picture at all, just bytes");
+    const std::int64_t id = session.history().capture(clip);
     clearCounts();
-    return clip.id;
+    return id;
 }
 
 void PropertiesFixture::findClips(std::initializer_list<std::int64_t> ids) {
     for (std::int64_t id : ids)
         for (const ClipListEntry& entry : clips.entries())
-            if (entry.id == id) searchResults.appendFound(entry.id, clips.title(entry), entry.dataFormat);
+            if (entry.id == id) searchResults.append(entry.id, clips.title(entry), entry.dataFormat);
     clearCounts();
 }
 

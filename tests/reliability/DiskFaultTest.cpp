@@ -247,7 +247,7 @@ TEST_F(DiskFault, AFullDiskHoldsTheClipsWithOneErrorAndStoresThemWhenThereIsRoom
                           "from ClipsData where ID > 3 order by rowid)"),
         expected.substr(1));
     EXPECT_EQ(form->session().clips().count(), 34);
-    EXPECT_EQ(form->session().clips().lastClipId, 34);
+    EXPECT_EQ(form->session().history().lastClipId(), 34);
     EXPECT_EQ(fake.errors.shown.size(), 1u);
     expectEarlierDataIntact();
 }

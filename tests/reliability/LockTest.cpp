@@ -121,7 +121,7 @@ class Locked : public MainWindowFixture {
     void expectListIsTable() {
         EXPECT_EQ(form->session().clips().count(), count("ID < 1000"));
         EXPECT_EQ(panel(1), "Clips: " + std::to_string(form->session().clips().count()));
-        EXPECT_EQ(form->session().clips().lastClipId,
+        EXPECT_EQ(form->session().history().lastClipId(),
                   std::stoll(dir.query("select max(ID) from ClipsData where ID < 1000")));
         EXPECT_EQ(row(0),
                   dir.query("select Title from ClipsData where ID < 1000 order by rowid desc limit 1"));
@@ -192,7 +192,7 @@ TEST_F(Locked, ALockBeyondTheWaitCostsThatClipWhichIsNotListed) {
         EXPECT_EQ(fake.errors.shown,
                   std::vector<std::string>{"SQLite Error 5 - database is locked: the clip was not stored"});
         EXPECT_EQ(form->session().clips().count(), 1);
-        EXPECT_EQ(form->session().clips().lastClipId, 1);
+        EXPECT_EQ(form->session().history().lastClipId(), 1);
         ASSERT_EQ(holder.finish(), "");
     }
     EXPECT_EQ(count("Content = 'met the lock'"), 0);

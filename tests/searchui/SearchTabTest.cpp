@@ -13,9 +13,9 @@ class SearchTabTest : public SearchFixture {
         // The clip list as the main window holds it after start-up, with a
         // newest ID that must survive every deletion here.
         for (std::int64_t id = 1; id <= 8; ++id) addText(id, "clip " + std::to_string(id));
-        clips.loadFromDatabase(db);
-        clips.lastClipId = 8;
-        clips.lastClipText = "clip 8";
+        session.history().reload();
+        session.history().loaded();
+        session.history().setReference("clip 8");
         listResets = 0;
         clipCountShown.clear();
     }
@@ -26,8 +26,8 @@ class SearchTabTest : public SearchFixture {
     }
 
     void expectLastClipUnchanged() {
-        EXPECT_EQ(clips.lastClipId, 8);
-        EXPECT_EQ(clips.lastClipText, "clip 8");
+        EXPECT_EQ(session.history().lastClipId(), 8);
+        EXPECT_EQ(session.history().duplicateReference(), "clip 8");
     }
 };
 
