@@ -45,12 +45,10 @@ void ClipHistory::loaded() {
     // The content is read in any case, as the catalogue statement is run for the
     // newest row; only a text clip becomes the duplicate reference.
     const ClipListEntry& newest = clips_.entries().back();
-    auto statement = store_.prepare(sql::SelectClipContent);
-    statement->bindInt64(1, newest.id);
-    statement->step();
     // A long text is read where SQLite holds it, for its digest alone.
-    std::string scratch;
-    if (newest.dataFormat == kTextClip) reference_ = statement->columnTextView(0, scratch);
+    readClipContentText(store_, newest.id, [&](std::string_view text) {
+        if (newest.dataFormat == kTextClip) reference_ = text;
+    });
 }
 
 void ClipHistory::reload() {
@@ -96,13 +94,11 @@ ClipHistory::PutBack ClipHistory::putBack() {
         if (!capturedText(text)) return PutBack::No;
         back = clipboard_.putBackText(text);
     } else {
-        auto statement = store_.prepare(sql::SelectClipContent);
-        statement->bindInt64(1, kept_.clipId);
-        if (statement->step() != StepResult::Row) return PutBack::No;  // the clip was deleted meanwhile
-        const auto* data = static_cast<const char*>(statement->columnBlob(0));
-        const auto size = static_cast<std::size_t>(statement->columnBytes(0));
-        if (!plainBgrRowsOf(data, size)) (void)bmpToBitmap(data, size);
-        back = clipboard_.putBackBitmapFile(QByteArray(data, statement->columnBytes(0)));
+        std::optional<QByteArray> bmp = findClipContentBlob(store_, kept_.clipId);
+        if (!bmp) return PutBack::No;  // the clip was deleted meanwhile
+        const auto size = static_cast<std::size_t>(bmp->size());
+        if (!plainBgrRowsOf(bmp->constData(), size)) (void)bmpToBitmap(bmp->constData(), size);
+        back = clipboard_.putBackBitmapFile(std::move(*bmp));
     }
     if (!back) return PutBack::TooLate;
     // The program owns it now: only the user's next copy replaces it, and a

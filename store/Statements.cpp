@@ -53,6 +53,22 @@ QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id) {
     return blobColumn(*statement, 0);
 }
 
+std::optional<QByteArray> findClipContentBlob(TClipDatabase& db, std::int64_t id) {
+    auto statement = db.prepare(sql::SelectClipContent);
+    statement->bindInt64(1, id);
+    if (statement->step() != StepResult::Row) return std::nullopt;
+    return blobColumn(*statement, 0);
+}
+
+void readClipContentText(TClipDatabase& db, std::int64_t id,
+                         const std::function<void(std::string_view)>& use) {
+    auto statement = db.prepare(sql::SelectClipContent);
+    statement->bindInt64(1, id);
+    statement->step();
+    std::string scratch;
+    use(statement->columnTextView(0, scratch));
+}
+
 std::optional<ContentHead> selectClipContentHead(TClipDatabase& db, std::int64_t id, std::size_t bytes) {
     std::int64_t rowid = 0;
     ContentHead out;

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QByteArray>
 
@@ -46,6 +48,14 @@ struct ClipDetails {
 // prepares, binds, steps and finalizes within the call; errors raise SqliteError.
 std::string selectClipContentText(TClipDatabase& db, std::int64_t id);
 QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id);
+// The blob content of the clip with this ID; nothing when no row matches (the
+// clip was deleted meanwhile).
+std::optional<QByteArray> findClipContentBlob(TClipDatabase& db, std::int64_t id);
+// Hands the clip's text content to `use` where SQLite holds it, without a copy
+// where the file keeps it as valid UTF-8 (a long text read for its digest
+// alone); an empty text when no row matches.
+void readClipContentText(TClipDatabase& db, std::int64_t id,
+                         const std::function<void(std::string_view)>& use);
 // The first `bytes` bytes of a clip's blob content and its whole size, read
 // without the rest (the row SelectClipContent reads); nothing when no row
 // matches or the content is not a blob.
