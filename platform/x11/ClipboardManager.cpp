@@ -25,22 +25,6 @@ constexpr long kOwnerEvents = XFixesSetSelectionOwnerNotifyMask | XFixesSelectio
 // How long to wait for the X server to stamp a property change with its time.
 constexpr int kTimestampWaitMs = 1000;
 
-// The X client behind a window, as the base of its resource IDs; 0 when the
-// server cannot tell (no X-Resource extension, the window is gone).
-unsigned long clientOf(Display* display, Window window) {
-    XResClientIdSpec query;
-    query.client = window;
-    query.mask = XRES_CLIENT_ID_XID_MASK;
-    long count = 0;
-    XResClientIdValue* values = nullptr;
-    if (XResQueryClientIds(display, 1, &query, &count, &values) != Success) return 0;
-    unsigned long client = 0;
-    for (long i = 0; i < count && client == 0; ++i)
-        if (XResGetClientIdType(&values[i]) == XRES_CLIENT_ID_XID) client = values[i].spec.client;
-    XResClientIdsDestroy(count, values);
-    return client;
-}
-
 }  // namespace
 
 struct ClipboardManager::Held {
@@ -398,9 +382,9 @@ void ClipboardManager::answerRequest(void* raw) {
             // client): a yes for anyone else would put back content that its
             // owner later clears on purpose.
             const unsigned long owner = XGetSelectionOwner(display_, a.clipboard);
-            const unsigned long client = owner != None && hasXRes_ ? clientOf(display_, owner) : 0;
-            answered = client != 0 && clientOf(display_, request.requestor) == client && handover_ &&
-                       handover_(owner);
+            const unsigned long client = owner != None && hasXRes_ ? clientBaseOfWindow(display_, owner) : 0;
+            answered = client != 0 && clientBaseOfWindow(display_, request.requestor) == client &&
+                       handover_ && handover_(owner);
         }
     }
     XEvent reply{};

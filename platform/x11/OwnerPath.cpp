@@ -32,22 +32,27 @@ int routeXError(Display* display, XErrorEvent* error) {
     return gPreviousHandler != nullptr ? gPreviousHandler(display, error) : 0;
 }
 
-long pidFromXRes(Display* display, Window window) {
+// The first non-zero answer `read` gives for the X-Resource ids of the client
+// behind a window, asked for with `mask`; 0 when the server cannot tell.
+template <typename Read>
+long firstClientId(Display* display, Window window, unsigned int mask, Read read) {
     XResClientIdSpec query;
     query.client = window;
-    query.mask = XRES_CLIENT_ID_PID_MASK;
+    query.mask = mask;
     long count = 0;
     XResClientIdValue* values = nullptr;
     if (XResQueryClientIds(display, 1, &query, &count, &values) != Success) return 0;
-    long pid = 0;
-    for (long i = 0; i < count; ++i) {
-        if (XResGetClientIdType(&values[i]) == XRES_CLIENT_ID_PID) {
-            pid = static_cast<long>(XResGetClientPid(&values[i]));
-            if (pid > 0) break;
-        }
-    }
+    long id = 0;
+    for (long i = 0; i < count && id == 0; ++i) id = read(values[i]);
     XResClientIdsDestroy(count, values);
-    return pid > 0 ? pid : 0;
+    return id;
+}
+
+long pidFromXRes(Display* display, Window window) {
+    return firstClientId(display, window, XRES_CLIENT_ID_PID_MASK, [](XResClientIdValue& value) {
+        const long pid = XResGetClientIdType(&value) == XRES_CLIENT_ID_PID ? XResGetClientPid(&value) : 0;
+        return pid > 0 ? pid : 0;
+    });
 }
 
 long pidFromNetWmPid(Display* display, Window window) {
@@ -147,6 +152,14 @@ long OwnerPath::pidOfWindow(unsigned long window) {
 
 std::string OwnerPath::path() {
     return executableOfPid(ownerPid());
+}
+
+unsigned long clientBaseOfWindow(_XDisplay* display, unsigned long window) {
+    return static_cast<unsigned long>(
+        firstClientId(display, window, XRES_CLIENT_ID_XID_MASK, [](XResClientIdValue& value) {
+            return XResGetClientIdType(&value) == XRES_CLIENT_ID_XID ? static_cast<long>(value.spec.client)
+                                                                     : 0L;
+        }));
 }
 
 }  // namespace norvessa

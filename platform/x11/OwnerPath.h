@@ -10,6 +10,10 @@ namespace norvessa {
 // its client's PID from the X-Resource extension (_NET_WM_PID of the window as a
 // fallback) -> readlink /proc/PID/exe. Keeps its own X connection, opened on first
 // use, so it never waits behind the toolkit's event traffic.
+// The X client behind a window, as the base of its resource IDs (X-Resource);
+// 0 when the server cannot tell (no such extension, the window is gone).
+unsigned long clientBaseOfWindow(_XDisplay* display, unsigned long window);
+
 class OwnerPath {
   public:
     OwnerPath();
