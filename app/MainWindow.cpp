@@ -26,6 +26,7 @@
 #include "app/AppWindows.h"
 #include "app/OptionsDialog.h"
 #include "app/QuitDialog.h"
+#include "app/WindowCommands.h"
 #include "capture/Pipeline.h"
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
@@ -88,7 +89,8 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
       session_(session),
       services_(session.services()),
       windows_(windows),
-      preload_(preload) {
+      preload_(preload),
+      commands_(std::make_unique<WindowCommands>(session, *this)) {
     static const bool accessibleAsFrame = [] {
         QAccessible::installFactory(mainWindowAccessible);
         return true;
@@ -813,16 +815,6 @@ void MainWindow::endSummonUnlessActive() {
     came_ = Came::NotSummoned;
     previousWindow_ = 0;
     docking_->releaseHold();
-}
-
-// --- the command line ------------------------------------------------------------
-
-std::int64_t MainWindow::addFromCommandLine(std::string text) {
-    return session_.addText(std::move(text));
-}
-
-void MainWindow::retrieveById(std::int64_t id) {
-    session_.retrieveById(id);
 }
 
 // --- the clip commands ---------------------------------------------------------

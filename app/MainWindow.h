@@ -25,6 +25,7 @@ class QToolButton;
 namespace norvessa {
 
 class AbstractClipPropertiesWindow;
+class AppCommands;
 class ClipGrid;
 class ClipList;
 class ClipPropertiesWindow;
@@ -91,12 +92,8 @@ class MainWindow : public SkinForm {
     // the window the user came from.
     void pasteIfAsked();
 
-    // --- the command line ------------------------------------------------------
-    // A text of `norvessa add`, captured at once; its ID, 0 for a duplicate.
-    std::int64_t addFromCommandLine(std::string text);
-    // `norvessa copy ID`: retrieved as a click on its row; AppError when no listed
-    // clip has the ID.
-    void retrieveById(std::int64_t id);
+    // What other programs ask of this run (the command line's socket).
+    AppCommands& commands() const { return *commands_; }
 
   public slots:
     void hideToTray();
@@ -182,6 +179,7 @@ class MainWindow : public SkinForm {
     bool quitting_ = false;
     std::int32_t activeList_ = 1;
     DockController* docking_ = nullptr;  // a child of this window
+    std::unique_ptr<AppCommands> commands_;
 
     // --- controls -------------------------------------------------------------
     QMenuBar* mainMenuBar = nullptr;

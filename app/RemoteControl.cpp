@@ -1,17 +1,12 @@
 #include "app/RemoteControl.h"
 
-#include <QApplication>
-#include <QTimer>
-
 #include <charconv>
 #include <optional>
 #include <utility>
 
-#include "app/MainWindow.h"
+#include "app/AppCommands.h"
 #include "core/Utf8.h"
-#include "platform/WindowRole.h"
 #include "remote/Protocol.h"
-#include "session/Session.h"
 
 namespace norvessa {
 
@@ -36,42 +31,22 @@ std::string storedText(std::string payload) {
 
 }  // namespace
 
-remote::Reply answerCommandLine(MainWindow& window, remote::Request& request) {
+remote::Reply answerCommandLine(AppCommands& commands, remote::Request& request) {
     const std::string& command = request.command;
     if (command == "show") {
-        window.summon();
+        commands.show();
     } else if (command == "toggle") {
-        window.toggleSummoned();
+        commands.toggle();
     } else if (command == "quit") {
         // Answered first: the program ends once the reply is out.
-        QTimer::singleShot(0, &window, [&window] { window.quitNow(); });
+        commands.quit();
     } else if (command == "copy") {
         const std::optional<std::int64_t> id = clipIdOf(request.argument);
         if (!id) return notAClipId(request.argument);
-        window.retrieveById(*id);
+        commands.copy(*id);
     } else if (command == "add") {
         // Taken, not copied: an add may bring hundreds of megabytes.
-        window.addFromCommandLine(storedText(std::move(request.payload)));
-    } else {
-        return remote::Reply{false, "unknown request '" + command + "'"};
-    }
-    return remote::Reply{};
-}
-
-remote::Reply answerCommandLineWhileStarting(Session& session, remote::Request& request,
-                                             const std::function<void()>& endStart) {
-    const std::string& command = request.command;
-    if (command == "show" || command == "toggle") {
-        activateNow(QApplication::activeModalWidget());
-    } else if (command == "quit") {
-        // Answered first, as a quit of the running window is.
-        QTimer::singleShot(0, qApp, endStart);
-    } else if (command == "copy") {
-        const std::optional<std::int64_t> id = clipIdOf(request.argument);
-        if (!id) return notAClipId(request.argument);
-        session.retrieveById(*id);
-    } else if (command == "add") {
-        session.addText(storedText(std::move(request.payload)));
+        commands.add(storedText(std::move(request.payload)));
     } else {
         return remote::Reply{false, "unknown request '" + command + "'"};
     }

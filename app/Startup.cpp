@@ -8,12 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AlreadyRunningWindow.h"
+#include "app/AppCommands.h"
 #include "app/AppWindows.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
@@ -163,14 +163,12 @@ int runProgram(int argc, char** argv) {
     // The command line's way in: a socket beside the instance lock, in the same
     // private folder, listening from now on, so that a command given while the
     // program starts waits for it (an add on its own could go past the list being
-    // read). Without a socket the program runs on without it.
-    MainWindow* mainWindow = nullptr;
-    // Before the main window is there, the session and the way to end the start.
-    Session* starting = nullptr;
-    std::function<void()> endStart;
+    // read). Without a socket the program runs on without it. It is answered by
+    // the main window's commands once that is there, before then by those of the
+    // start (an error box of the start may be waiting for the user).
+    AppCommands* commands = nullptr;
     remote::Server commandLine([&](remote::Request& r) {
-        if (mainWindow) return answerCommandLine(*mainWindow, r);
-        if (starting) return answerCommandLineWhileStarting(*starting, r, endStart);
+        if (commands) return answerCommandLine(*commands, r);
         return remote::Reply{false, "Norvessa is ending"};
     });
     std::string noSocket;
@@ -221,13 +219,12 @@ int runProgram(int argc, char** argv) {
         endSignals.deliverTo(&endContext, endNow);
         // The command line is answered from here on: an error box of the start
         // runs the event loop, and with it the server, while it waits for the user.
-        starting = &session;
-        endStart = endNow;
+        StartingCommands starting(session, endNow);
+        commands = &starting;
         commandLine.serve();
         auto window = std::make_unique<MainWindow>(session, windows, preload.get());
         preload.reset();
-        starting = nullptr;
-        endStart = nullptr;
+        commands = nullptr;
         if (!endAsked) {
             windows.mainWindow = window.get();
             windows.makeOnFirstUse = true;
@@ -239,9 +236,11 @@ int runProgram(int argc, char** argv) {
                 windows.clipPropertiesWindow();
                 windows.foundClipPropertiesWindow();
             });
-            mainWindow = shown = window.get();
+            shown = window.get();
+            commands = &window->commands();
             rc = app.exec();
-            mainWindow = shown = nullptr;
+            commands = nullptr;
+            shown = nullptr;
         }
         commandLine.close();
         window.reset();

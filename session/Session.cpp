@@ -18,6 +18,7 @@
 #include "platform/Clipboard.h"
 #include "platform/System.h"
 #include "store/ClipDatabase.h"
+#include "store/ClipQueries.h"
 #include "store/DateTimeText.h"
 #include "store/Restore.h"
 #include "store/Statements.h"
@@ -316,6 +317,20 @@ void Session::deleteAllFound() {
     history_.removeFound(ids);
     searchResults_.clearEntries();
     emit searchCountChanged(0);
+}
+
+// --- what other programs ask for ---------------------------------------------------
+
+std::vector<ClipSummary> Session::newestClips(std::int64_t count) const {
+    if (!store()) throw AppError("the clip database is not open");
+    return selectNewestClips(*store_, count);
+}
+
+StoredClip Session::storedClip(std::int64_t id) const {
+    if (!store()) throw AppError("the clip database is not open");
+    StoredClip clip = selectClip(*store_, id);
+    if (!clip.found) throw AppError("no clip has the ID " + std::to_string(id));
+    return clip;
 }
 
 }  // namespace norvessa

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QObject>
 #include <QTimer>
@@ -24,6 +25,8 @@ class ClipboardWatch;
 class ClipPreload;
 class TClipDatabase;
 struct ProgramFolders;
+struct ClipSummary;
+struct StoredClip;
 
 // What one run of the program holds beside its windows: the clip database, the
 // clip list and the search results, the settings, and the clipboard watch with
@@ -141,6 +144,14 @@ class Session : public QObject {
     // database error ends it at the failing clip: the clips deleted before it
     // stay deleted, the results and both counts keep their earlier state.
     void deleteAllFound();
+
+    // --- what other programs ask for -------------------------------------------------
+    // The newest `count` clips, newest first, as the list shows them; AppError
+    // when the database is not open.
+    std::vector<ClipSummary> newestClips(std::int64_t count) const;
+    // The clip with this ID, its content read; AppError when no clip has it or
+    // the database is not open.
+    StoredClip storedClip(std::int64_t id) const;
 
   signals:
     // "Clips: N": after every change of the clip list's rows.

@@ -9,12 +9,14 @@
 #include <QTest>
 
 #include "app/AboutDialog.h"
+#include "app/AppCommands.h"
 #include "app/OptionsDialog.h"
 #include "capture/CaptureScheduler.h"
 #include "core/Error.h"
 #include "dock/DockController.h"
 #include "search/DeleteFoundDialog.h"
 #include "search/SearchDialog.h"
+#include "store/ClipQueries.h"
 #include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
@@ -214,17 +216,33 @@ TEST_F(Keyboard, MenusShowTheirShortcutsAndEachOneWorks) {
 TEST_F(Keyboard, TheCommandLineAddsAtOnceAndCopiesByID) {
     addClips();
     start();
-    EXPECT_EQ(form->addFromCommandLine("from the command line"), 3);
+    AppCommands& commands = form->commands();
+    EXPECT_EQ(commands.add("from the command line"), 3);
     EXPECT_EQ(row(0), "from the command line");
     EXPECT_EQ(panel(1), "Clips: 3");
     EXPECT_EQ(count("ID = 3 and Content = 'from the command line' and Creator = '" + dir.executable() + "'"),
               1);
-    EXPECT_EQ(form->addFromCommandLine("from the command line"), 0) << "a duplicate";
+    EXPECT_EQ(commands.add("from the command line"), 0) << "a duplicate";
     EXPECT_EQ(panel(2), "Duplicate Clip");
 
-    form->retrieveById(1);
+    commands.copy(1);
     EXPECT_EQ(clipboardText(), "older text");
-    EXPECT_THROW(form->retrieveById(77), AppError);
+    EXPECT_THROW(commands.copy(77), AppError);
+}
+
+TEST_F(Keyboard, TheCommandLineListsAndGetsThroughTheSession) {
+    addClips();
+    start();
+    AppCommands& commands = form->commands();
+    const std::vector<ClipSummary> newest = commands.list(1);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].id, 2);
+    EXPECT_EQ(newest[0].title, "newest");
+    EXPECT_EQ(commands.list(10).size(), 2u);
+    EXPECT_EQ(commands.get(1).text, "older text");
+    EXPECT_THROW(commands.get(77), AppError);
+    session->closeStore();
+    EXPECT_THROW(commands.list(10), AppError) << "no database, no list";
 }
 
 }  // namespace
