@@ -26,6 +26,7 @@
 #include "app/AppWindows.h"
 #include "app/OptionsDialog.h"
 #include "app/QuitDialog.h"
+#include "app/Summoner.h"
 #include "app/WindowCommands.h"
 #include "capture/Pipeline.h"
 #include "cliplist/ClipGrid.h"
@@ -66,10 +67,8 @@ constexpr int kCaptureStateWidth = 88;
 constexpr int kSearchCountWidth = 92;
 constexpr int kGridWidth = 184;
 
-// How long a shortcut that cannot be held is reported, and how long the window
-// the user came from may take to have the focus back.
+// How long a shortcut that cannot be held is reported.
 constexpr int kShortcutMessageMs = 10000;
-constexpr int kFocusWaitMs = 1000;
 constexpr const char* kHomePage = "https://norvessa.example.org/";
 constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 
@@ -106,7 +105,6 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
     buildStatusBar();
     buildTray();
 
-    connectGuarded(this, &SkinForm::minimizeRequested, this, &MainWindow::hideToTray);
     connectGuarded(this, &SkinForm::moving, this, [this](QPoint from, QPoint) { onMoving(from); });
 
     backupDialog = std::make_unique<SkinSaveDialog>("Backup Clips", "Database files (*.db *.DB)", "db",
@@ -125,6 +123,10 @@ MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* prelo
     connectGuarded(&session_, &Session::capturingChanged, this, &MainWindow::showCaptureItems);
 
     docking_ = new DockController(*this, *services_.desktop, settings());
+    summoner_ = new Summoner(*this, *docking_, services_, settings());
+    connectGuarded(summoner_, &Summoner::summoned, this, &MainWindow::focusNewestClip);
+    connectGuarded(summoner_, &Summoner::shortcutRefused, this, &MainWindow::tellShortcutRefused);
+    connectGuarded(this, &SkinForm::minimizeRequested, summoner_, &Summoner::hideToTray);
 
     // The style is applied to every control now, while the clip list may still
     // be being read, rather than when the window is first shown.
@@ -290,14 +292,14 @@ void MainWindow::buildPages() {
     connectGuarded(deleteAllButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllClicked);
     connectGuarded(clipGrid, &ClipGrid::gridClick, this, &MainWindow::onClipGridClicked);
     connectGuarded(clipGrid, &ClipGrid::rowEntered, this, &MainWindow::onClipGridEntered);
-    connectGuarded(clipGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
-    connectGuarded(clipGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
     connectGuarded(foundGrid, &ClipGrid::rowEntered, this, [this] {
         onFoundGridClicked();
-        pasteIfAsked();
+        summoner_->pasteIfAsked();
     });
-    connectGuarded(foundGrid, &ClipGrid::rowDoubleClicked, this, &MainWindow::pasteIfAsked);
-    connectGuarded(foundGrid, &ClipGrid::escapePressed, this, &MainWindow::dismiss);
+    for (ClipGrid* grid : {clipGrid, foundGrid}) {
+        connectGuarded(grid, &ClipGrid::rowDoubleClicked, this, [this] { summoner_->pasteIfAsked(); });
+        connectGuarded(grid, &ClipGrid::escapePressed, this, [this] { summoner_->dismiss(); });
+    }
     connectHover(*clipGrid, [this] { return windows_.clipPropertiesWindow(); });
     connectGuarded(deleteSelectedFoundButton, &QPushButton::clicked, this,
                    &MainWindow::onDeleteSelectedFoundClicked);
@@ -450,7 +452,7 @@ void MainWindow::buildTray() {
                        // Status-notifier hosts (KDE, GNOME's AppIndicator, waybar) send a
                        // single activation, never a double click: both bring the window back.
                        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                           onTrayDoubleClicked();
+                           summoner_->showFromTray();
                    });
     trayIcon->show();
 }
@@ -466,7 +468,7 @@ void MainWindow::initialize() {
         dialog->setInitialDir(QString::fromStdString(session_.folders().documentsDir));
     session_.start(preload);
     if (!session_.capturing()) showCaptureItems(false);
-    grabShortcut();
+    summoner_->grabShortcut();
     if (const std::exception_ptr refused = session_.takeSettingsError()) std::rethrow_exception(refused);
 }
 
@@ -520,7 +522,7 @@ void MainWindow::quitNow(bool quietly) {
         else
             services_.errors->show(text);
     };
-    if (services_.shortcut) services_.shortcut->release();
+    summoner_->release();
     // An edit still open in a properties window goes into the database as the
     // window's own close writes it, while the connection is still there. One
     // that cannot be written is lost: the program ends as asked all the same.
@@ -564,8 +566,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     SkinForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && came_ != Came::NotSummoned)
-        QTimer::singleShot(0, this, &MainWindow::endSummonUnlessActive);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) summoner_->windowDeactivated();
     if (event->type() != QEvent::WindowStateChange) return;
     if (isIconifiedAsNormalWindow(this)) {
         // Brought back by the window manager (a task bar, a window list): a dock
@@ -574,14 +575,14 @@ void MainWindow::changeEvent(QEvent* event) {
             QTimer::singleShot(0, this, [this] {
                 if (!isIconifiedAsNormalWindow(this)) return;
                 endIconifiedAsNormalWindow(this);
-                onTrayDoubleClicked();
+                summoner_->showFromTray();
             });
         return;
     }
     // A window manager's iconify goes to the tray like the caption's button.
     if (windowState() & Qt::WindowMinimized) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
-        QTimer::singleShot(0, this, &MainWindow::hideToTray);
+        QTimer::singleShot(0, summoner_, &Summoner::hideToTray);
     }
 }
 
@@ -591,15 +592,6 @@ bool MainWindow::canResize(QSize proposed) {
     if (decision.gridWidth) clipGrid->resize(*decision.gridWidth, clipGrid->height());
     if (decision.gridHeight) clipGrid->resize(clipGrid->width(), *decision.gridHeight);
     return true;
-}
-
-void MainWindow::hideToTray() {
-    // Hidden without a tray icon to bring it back it would be lost for good:
-    // then it is iconified the ordinary way, for the window manager to restore.
-    if (services_.desktop->trayAvailable())
-        hide();
-    else if (!isIconifiedAsNormalWindow(this))
-        iconifyAsNormalWindow(this);
 }
 
 void MainWindow::onQuitTriggered() {
@@ -684,17 +676,6 @@ void MainWindow::showSearched(std::int32_t count) {
     fitStatusPanels();
 }
 
-void MainWindow::onTrayDoubleClicked() {
-    // Iconified while there was no tray: a dock again first.
-    endIconifiedAsNormalWindow(this);
-    const ScreenSize screen = services_.desktop->screenSize();
-    positionClamp(settings().PositionX, settings().PositionY, width(), height(), screen.width, screen.height);
-    move(settings().PositionX, settings().PositionY);
-    show();
-    raise();
-    activateWindow();
-}
-
 void MainWindow::onMoving(QPoint from) {
     settings().PositionX = from.x();
     settings().PositionY = from.y();
@@ -711,110 +692,21 @@ void MainWindow::onClipGridClicked() {
 
 void MainWindow::onClipGridEntered() {
     onClipGridClicked();
-    pasteIfAsked();
+    summoner_->pasteIfAsked();
 }
 
-// --- the desktop-wide shortcut -------------------------------------------------
-
-void MainWindow::grabShortcut() {
-    shortcutAsked_ = settings().ShowHistory;
-    if (!services_.shortcut) return;
-    services_.shortcut->setPressedHandler([this] { toggleSummoned(); });
-    const ShortcutResult result = services_.shortcut->grab(settings().ShowHistory);
-    const QString keys = QString::fromStdString(settings().ShowHistory);
-    // Said once, where the user looks, without a box in the way.
-    QString message;
-    if (result == ShortcutResult::Taken)
-        message = keys + " is in use";
-    else if (result == ShortcutResult::Invalid)
-        message = keys + " is no shortcut";
-    if (message.isEmpty()) return;
-    statusBarWidget->showMessage(message, kShortcutMessageMs);
-    // A message drawn on the bar is no control of its own: screen readers read it here.
-    statusBarWidget->setAccessibleDescription(message);
-    statusBarWidget->setToolTip(result == ShortcutResult::Taken
-                                    ? keys + " is held by another program: choose another in Option, Keys."
-                                    : keys + " cannot be held for the whole desktop.");
-}
-
-void MainWindow::rememberPreviousWindow() {
-    if (!services_.focus) return;
-    const std::uint64_t active = services_.focus->activeWindow();
-    // Pressed again inside our own window, the user still came from the same place.
-    if (active != 0 && active != nativeWindowOf(this)) previousWindow_ = active;
-}
-
-void MainWindow::summon() {
-    if (quitting_) return;
-    rememberPreviousWindow();
-    if (!isVisible()) {
-        came_ = Came::FromTray;
-        onTrayDoubleClicked();
-    } else if (auto inView = docking_->inViewPosition()) {
-        // Wherever it came from before, it now goes back to this strip.
-        came_ = Came::FromStrip;
-        stripPosition_ = pos();
-        move(*inView);
-    } else if (came_ == Came::NotSummoned) {
-        came_ = Came::WasShown;
-    }
-    // Also a window placed at an edge that hides stays in view while the keyboard
-    // works in it, though the pointer is elsewhere; until it is moved.
-    docking_->holdInView();
-    activateNow(this);
+void MainWindow::focusNewestClip() {
     pages->setCurrentIndex(0);
     clipGrid->setFocus(Qt::ShortcutFocusReason);
     clipGrid->setSelectedRow(0);
     clipGrid->scrollToTop();
 }
 
-void MainWindow::dismiss() {
-    const Came came = std::exchange(came_, Came::NotSummoned);
-    docking_->releaseHold();
-    switch (came) {
-        case Came::FromStrip:
-            move(stripPosition_);
-            break;
-        case Came::WasShown:
-            break;
-        case Came::FromTray:
-        case Came::NotSummoned:
-            hideToTray();
-            break;
-    }
-    const std::uint64_t previous = std::exchange(previousWindow_, 0);
-    if (came != Came::NotSummoned && previous != 0 && services_.focus)
-        services_.focus->activate(previous, kFocusWaitMs);
-}
-
-void MainWindow::toggleSummoned() {
-    const bool inView = !docking_->inViewPosition();
-    // Shown by the shortcut and not left for another program since (which ends
-    // the showing), or in use by the user: back it goes.
-    if (isVisible() && inView && (came_ != Came::NotSummoned || isActiveWindow()))
-        dismiss();
-    else
-        summon();
-}
-
-void MainWindow::pasteIfAsked() {
-    if (!settings().PasteAfterRetrieve || !services_.focus || came_ == Came::NotSummoned ||
-        previousWindow_ == 0)
-        return;
-    if (!services_.clipboard->holdsOwnContent()) return;
-    const std::uint64_t target = previousWindow_;
-    dismiss();
-    if (services_.focus->activeWindow() != target) return;
-    services_.focus->typePaste(settings().PasteWithShiftInsert ? PasteKeys::ShiftInsert : PasteKeys::CtrlV);
-}
-
-void MainWindow::endSummonUnlessActive() {
-    // Another program took the focus: the shortcut's showing is over, and an edge
-    // window slides away again as the docking rules say.
-    if (QApplication::activeWindow() != nullptr) return;
-    came_ = Came::NotSummoned;
-    previousWindow_ = 0;
-    docking_->releaseHold();
+void MainWindow::tellShortcutRefused(const QString& message, const QString& why) {
+    statusBarWidget->showMessage(message, kShortcutMessageMs);
+    // A message drawn on the bar is no control of its own: screen readers read it here.
+    statusBarWidget->setAccessibleDescription(message);
+    statusBarWidget->setToolTip(why);
 }
 
 // --- the clip commands ---------------------------------------------------------

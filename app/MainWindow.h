@@ -34,6 +34,7 @@ class Session;
 class ClipPreload;
 class DockController;
 class SkinSaveDialog;
+class Summoner;
 struct Settings;
 class TClipDatabase;
 struct AppWindows;
@@ -61,6 +62,8 @@ class MainWindow : public SkinForm {
     std::int32_t activeList() const { return activeList_; }
     // The edge docking of this window.
     DockController& docking() const { return *docking_; }
+    // How this window is called up and sent back (the shortcut, the tray).
+    Summoner& summoner() const { return *summoner_; }
 
     // Every way of closing ends here; true when the program is to end.
     bool quitIfConfirmed();
@@ -72,31 +75,10 @@ class MainWindow : public SkinForm {
     // be there to close a box), on standard error.
     void quitNow(bool quietly = false);
 
-    // --- the desktop-wide shortcut ---------------------------------------------
-    // Holds settings.ShowHistory (none when empty); one that cannot be held is
-    // said once in the status bar.
-    void grabShortcut();
-    std::string heldShortcut() const { return shortcutAsked_; }
-    // Shows the window where it belongs (from the tray, or from its slid-away
-    // strip), raised and active, the clip list focused on its newest row.
-    void summon();
-    // Back the way summon() brought it (to the tray, or slid away) and the focus
-    // back to the window the user came from; a window the shortcut did not show
-    // goes to the tray.
-    void dismiss();
-    // The shortcut (and the command line's toggle): summon, or dismiss while the
-    // window is active and in view.
-    void toggleSummoned();
-    // After a retrieval by Enter or double click: with "Paste after retrieving"
-    // on, and the window shown by the shortcut, dismiss it and paste the clip into
-    // the window the user came from.
-    void pasteIfAsked();
-
     // What other programs ask of this run (the command line's socket).
     AppCommands& commands() const { return *commands_; }
 
   public slots:
-    void hideToTray();
     void onQuitTriggered();
     void onTrayQuitTriggered();
     void onOptionsTriggered();
@@ -107,7 +89,6 @@ class MainWindow : public SkinForm {
     void onEmailTriggered();
     void onCaptureTriggered();
     void onStopCaptureTriggered();
-    void onTrayDoubleClicked();
     void onMoving(QPoint from);
 
     void onCreateEmptyClipTriggered();
@@ -157,8 +138,10 @@ class MainWindow : public SkinForm {
     void buildPages();
     void buildStatusBar();
     void buildTray();
-    void rememberPreviousWindow();
-    void endSummonUnlessActive();
+    // Summoned: the clip list takes the focus on its newest row.
+    void focusNewestClip();
+    // A shortcut that cannot be held is said once, where the user looks.
+    void tellShortcutRefused(const QString& message, const QString& why);
 
     // The status panels.
     void showClipCount(std::int32_t count);
@@ -179,6 +162,7 @@ class MainWindow : public SkinForm {
     bool quitting_ = false;
     std::int32_t activeList_ = 1;
     DockController* docking_ = nullptr;  // a child of this window
+    Summoner* summoner_ = nullptr;       // a child of this window
     std::unique_ptr<AppCommands> commands_;
 
     // --- controls -------------------------------------------------------------
@@ -223,13 +207,6 @@ class MainWindow : public SkinForm {
     std::unique_ptr<SkinSaveDialog> savePictureDialog;
     std::unique_ptr<SkinSaveDialog> saveTextDialog;
     std::unique_ptr<SkinSaveDialog> restoreDialog;
-
-    // How the shortcut found the window, so it goes back the same way.
-    enum class Came { NotSummoned, FromTray, FromStrip, WasShown };
-    Came came_ = Came::NotSummoned;
-    QPoint stripPosition_;
-    std::uint64_t previousWindow_ = 0;  // the window the user came from
-    std::string shortcutAsked_;
 };
 
 }  // namespace norvessa

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "app/MainWindow.h"
+#include "app/Summoner.h"
 #include "core/Error.h"
 #include "core/Guard.h"
 #include "core/ProgramFolders.h"
@@ -310,7 +311,7 @@ void OptionsDialog::onOkClicked() {
     // running program behind them: capture, the window and the logon
     // entry still follow, and only then is the error raised, with the dialog left
     // open for another try.
-    const std::string oldShortcut = mainWindow_->heldShortcut();
+    const std::string oldShortcut = mainWindow_->summoner().heldShortcut();
     std::exception_ptr writeFailure;
     try {
         saveOptions(configDir, settings);
@@ -319,7 +320,7 @@ void OptionsDialog::onOkClicked() {
     } catch (const AppError&) {
         writeFailure = std::current_exception();
     }
-    if (settings.ShowHistory != oldShortcut) mainWindow_->grabShortcut();
+    if (settings.ShowHistory != oldShortcut) mainWindow_->summoner().grabShortcut();
     pullOffFromEdges();
     switchCapture(oldCapture);
     // A portable folder is the program's home: it starts there at logon too.

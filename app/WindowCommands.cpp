@@ -3,15 +3,16 @@
 #include <QTimer>
 
 #include "app/MainWindow.h"
+#include "app/Summoner.h"
 
 namespace norvessa {
 
 void WindowCommands::show() {
-    window_.summon();
+    window_.summoner().summon();
 }
 
 void WindowCommands::toggle() {
-    window_.toggleSummoned();
+    window_.summoner().toggle();
 }
 
 void WindowCommands::quit() {

@@ -11,6 +11,7 @@
 #include "app/AboutDialog.h"
 #include "app/AppCommands.h"
 #include "app/OptionsDialog.h"
+#include "app/Summoner.h"
 #include "capture/CaptureScheduler.h"
 #include "core/Error.h"
 #include "dock/DockController.h"
@@ -45,7 +46,7 @@ TEST_F(Keyboard, TheShortcutShowsTheWindowFromTheTrayAndHidesItBackGivingTheFocu
     start();
     ASSERT_EQ(fake.shortcut.heldSequence(), "Ctrl+Alt+V");
     clipGrid(*form)->setSelectedRow(1);
-    form->hideToTray();
+    form->summoner().hideToTray();
     const std::uint64_t editor = fake.focus.openWindow();
 
     press();
@@ -134,7 +135,7 @@ TEST_F(Keyboard, WithPasteOnTheClipGoesIntoTheWindowTheUserCameFrom) {
         SCOPED_TRACE(c.ini);
         dir.writeOptions(c.ini);
         start();
-        form->hideToTray();
+        form->summoner().hideToTray();
         fake.focus.pastes.clear();
         const std::uint64_t editor = fake.focus.openWindow();
         press();

@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "app/OptionsDialog.h"
+#include "app/Summoner.h"
 #include "capture/ClipboardWatch.h"
 #include "dock/DockController.h"
 #include "properties/ClipPropertiesWindow.h"
@@ -207,12 +208,12 @@ TEST_F(MainWindow, WithoutMakingOnFirstUseTheTableHandsOutWhatWasSet) {
 TEST_F(MainWindow, MinimiseHidesAndTheTrayBringsItBackOnScreen) {
     start();
     form->move(-500, 9000);
-    form->hideToTray();
+    form->summoner().hideToTray();
     EXPECT_FALSE(form->isVisible());
     form->session().settings().PositionX = -5;
     form->session().settings().PositionY = 9999;
     captureStatePanel(*form)->setText("Duplicate Clip");
-    form->onTrayDoubleClicked();
+    form->summoner().showFromTray();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->pos(), QPoint(2, 111));
     // The first show alone writes the capture state.
