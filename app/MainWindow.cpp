@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -27,6 +26,7 @@
 #include "app/OptionsDialog.h"
 #include "app/QuitDialog.h"
 #include "app/Summoner.h"
+#include "app/TrayIcon.h"
 #include "app/WindowCommands.h"
 #include "capture/Pipeline.h"
 #include "cliplist/ClipGrid.h"
@@ -426,35 +426,13 @@ void MainWindow::fitOuterSize(QSize outer) {
 }
 
 void MainWindow::buildTray() {
-    trayMenu = new QMenu(this);
-    trayMenu->setObjectName("bsSkinPopupMenu1");
-    captureAction = trayMenu->addAction("Capture");
-    captureAction->setObjectName("Capture1");
-    stopCaptureAction = trayMenu->addAction("Stop Capture");
-    stopCaptureAction->setObjectName("StopCapture1");
-    trayMenu->addSeparator();
-    trayOptionsAction = trayMenu->addAction("Option");
-    trayOptionsAction->setObjectName("Option2");
-    trayMenu->addSeparator();
-    trayQuitAction = trayMenu->addAction("Quit");
-    trayQuitAction->setObjectName("Quit2");
-    connectGuarded(captureAction, &QAction::triggered, this, &MainWindow::onCaptureTriggered);
-    connectGuarded(stopCaptureAction, &QAction::triggered, this, &MainWindow::onStopCaptureTriggered);
-    connectGuarded(trayOptionsAction, &QAction::triggered, this, &MainWindow::onTrayOptionsTriggered);
-    connectGuarded(trayQuitAction, &QAction::triggered, this, &MainWindow::onTrayQuitTriggered);
-
-    trayIcon = new QSystemTrayIcon(skin::programIcon(), this);
-    trayIcon->setObjectName("CoolTrayIcon1");
-    trayIcon->setToolTip("Norvessa");
-    trayIcon->setContextMenu(trayMenu);
-    connectGuarded(trayIcon, &QSystemTrayIcon::activated, this,
-                   [this](QSystemTrayIcon::ActivationReason reason) {
-                       // Status-notifier hosts (KDE, GNOME's AppIndicator, waybar) send a
-                       // single activation, never a double click: both bring the window back.
-                       if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                           summoner_->showFromTray();
-                   });
-    trayIcon->show();
+    tray_ = new TrayIcon(*this);
+    // The signals' handlers may raise: each runs guarded, its error shown.
+    connectGuarded(tray_, &TrayIcon::showRequested, this, [this] { summoner_->showFromTray(); });
+    connectGuarded(tray_, &TrayIcon::captureRequested, this, &MainWindow::onCaptureTriggered);
+    connectGuarded(tray_, &TrayIcon::stopCaptureRequested, this, &MainWindow::onStopCaptureTriggered);
+    connectGuarded(tray_, &TrayIcon::optionsRequested, this, &MainWindow::onTrayOptionsTriggered);
+    connectGuarded(tray_, &TrayIcon::quitRequested, this, &MainWindow::onTrayQuitTriggered);
 }
 
 // ----------------------------------------------------------------------------
@@ -626,8 +604,7 @@ void MainWindow::onEmailTriggered() {
 // --- the capture switch -----------------------------------------------------------
 
 void MainWindow::showCaptureItems(bool capturing) {
-    captureAction->setVisible(!capturing);
-    stopCaptureAction->setVisible(capturing);
+    tray_->showCapturing(capturing);
 }
 
 void MainWindow::onCaptureTriggered() {

@@ -13,11 +13,9 @@
 
 class QAction;
 class QLabel;
-class QMenu;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
-class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -35,6 +33,7 @@ class ClipPreload;
 class DockController;
 class SkinSaveDialog;
 class Summoner;
+class TrayIcon;
 struct Settings;
 class TClipDatabase;
 struct AppWindows;
@@ -163,6 +162,7 @@ class MainWindow : public SkinForm {
     std::int32_t activeList_ = 1;
     DockController* docking_ = nullptr;  // a child of this window
     Summoner* summoner_ = nullptr;       // a child of this window
+    TrayIcon* tray_ = nullptr;           // a child of this window
     std::unique_ptr<AppCommands> commands_;
 
     // --- controls -------------------------------------------------------------
@@ -184,10 +184,6 @@ class MainWindow : public SkinForm {
     QLabel* clipCountPanel = nullptr;
     QLabel* captureStatePanel = nullptr;
     QLabel* searchCountPanel = nullptr;
-    QSystemTrayIcon* trayIcon = nullptr;
-    QMenu* trayMenu = nullptr;
-    QAction* captureAction = nullptr;
-    QAction* stopCaptureAction = nullptr;
     QAction* createEmptyClipAction = nullptr;
     QAction* saveClipAction = nullptr;
     QAction* deleteSelectedAction = nullptr;
@@ -201,8 +197,6 @@ class MainWindow : public SkinForm {
     QAction* homePageAction = nullptr;
     QAction* emailAction = nullptr;
     QAction* aboutAction = nullptr;
-    QAction* trayOptionsAction = nullptr;
-    QAction* trayQuitAction = nullptr;
     std::unique_ptr<SkinSaveDialog> backupDialog;
     std::unique_ptr<SkinSaveDialog> savePictureDialog;
     std::unique_ptr<SkinSaveDialog> saveTextDialog;
