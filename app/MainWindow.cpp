@@ -28,10 +28,8 @@
 #include "app/Summoner.h"
 #include "app/TrayIcon.h"
 #include "app/WindowCommands.h"
-#include "capture/Pipeline.h"
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipPreload.h"
-#include "cliplist/Commands.h"
 #include "cliplist/DeleteAllDialog.h"
 #include "core/Error.h"
 #include "core/Guard.h"
@@ -51,9 +49,6 @@
 #include "search/SearchDialog.h"
 #include "session/Session.h"
 #include "settings/Settings.h"
-#include "store/Backup.h"
-#include "store/ClipDatabase.h"
-#include "store/Statements.h"
 
 namespace norvessa {
 
@@ -624,9 +619,6 @@ ClipList& MainWindow::clips() const {
 ClipList& MainWindow::searchResults() const {
     return session_.searchResults();
 }
-TClipDatabase* MainWindow::database() const {
-    return session_.store();
-}
 
 ClipPropertiesWindow* MainWindow::makeClipPropertiesWindow() {
     return new ClipPropertiesWindow(this, session_, *clipGrid);
@@ -693,27 +685,21 @@ void MainWindow::onCreateEmptyClipTriggered() {
 }
 
 void MainWindow::onSaveClipTriggered() {
-    if (!database()) return;
-    if (activeList_ == 1) {
-        if (clips().empty()) return;
-        const int position = clips().positionForRow(clipGrid->selectedRow());
-        if (position < 0) return;
-        const ClipListEntry entry = clips().entries()[static_cast<std::size_t>(position)];
-        if (entry.dataFormat == kTextClip) {
-            if (saveTextDialog->execute(this))
-                saveTextClip(*database(), entry.id, saveTextDialog->fileName().toStdString());
-        } else if (entry.dataFormat == kBitmapClip) {
-            if (savePictureDialog->execute(this))
-                saveBitmapClip(*database(), entry.id, savePictureDialog->fileName().toStdString());
-        }
-    } else if (activeList_ == 2) {
-        if (searchResults().empty()) return;
-        const int position = searchResults().positionForRow(foundGrid->selectedRow());
-        if (position < 0) return;
-        const std::int64_t id = searchResults().entries()[static_cast<std::size_t>(position)].id;
-        if (saveTextDialog->execute(this))
-            saveTextClip(*database(), id, saveTextDialog->fileName().toStdString());
+    const bool found = activeList_ == 2;
+    const Session::ClipToSave clip =
+        session_.clipToSaveAtRow((found ? foundGrid : clipGrid)->selectedRow(), found);
+    SkinSaveDialog* dialog = nullptr;
+    switch (clip.as) {
+        case Session::ClipToSave::As::Text:
+            dialog = saveTextDialog.get();
+            break;
+        case Session::ClipToSave::As::Picture:
+            dialog = savePictureDialog.get();
+            break;
+        case Session::ClipToSave::As::Nothing:
+            return;
     }
+    if (dialog->execute(this)) session_.saveClip(clip, dialog->fileName().toStdString());
 }
 
 void MainWindow::onDeleteSelectedTriggered() {
@@ -742,9 +728,8 @@ void MainWindow::onDeleteAllConfirmed() {
 
 void MainWindow::onBackupTriggered() {
     if (!backupDialog->execute(this)) return;
-    // Always the delivered file, also after a restore switched the connection.
     // The result is not reported.
-    copyDatabaseFile(services_.paths->folders().databasePath(), backupDialog->fileName().toStdString());
+    session_.backupTo(backupDialog->fileName().toStdString());
 }
 
 void MainWindow::onRestoreTriggered() {

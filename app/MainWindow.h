@@ -35,7 +35,6 @@ class SkinSaveDialog;
 class Summoner;
 class TrayIcon;
 struct Settings;
-class TClipDatabase;
 struct AppWindows;
 
 // The main window: the clip list and the search results beside a tray icon. It
@@ -152,7 +151,6 @@ class MainWindow : public SkinForm {
     Settings& settings() const;
     ClipList& clips() const;
     ClipList& searchResults() const;
-    TClipDatabase* database() const;
 
     Session& session_;
     Services services_;

@@ -17,6 +17,7 @@
 #include "core/ProgramFolders.h"
 #include "platform/Clipboard.h"
 #include "platform/System.h"
+#include "store/Backup.h"
 #include "store/ClipDatabase.h"
 #include "store/ClipQueries.h"
 #include "store/DateTimeText.h"
@@ -317,6 +318,31 @@ void Session::deleteAllFound() {
     history_.removeFound(ids);
     searchResults_.clearEntries();
     emit searchCountChanged(0);
+}
+
+// --- files of the user's choice ------------------------------------------------------
+
+Session::ClipToSave Session::clipToSaveAtRow(int row, bool found) const {
+    const ClipList& list = found ? searchResults_ : history_.clips();
+    if (!store() || list.empty()) return {};
+    const int position = list.positionForRow(row);
+    if (position < 0) return {};
+    const ClipListEntry& entry = list.entries()[static_cast<std::size_t>(position)];
+    if (found || entry.dataFormat == kTextClip) return {ClipToSave::As::Text, entry.id};
+    if (entry.dataFormat == kBitmapClip) return {ClipToSave::As::Picture, entry.id};
+    return {};
+}
+
+void Session::saveClip(const ClipToSave& clip, const std::string& path) {
+    if (!store()) return;
+    if (clip.as == ClipToSave::As::Text)
+        saveTextClip(*store_, clip.id, path);
+    else if (clip.as == ClipToSave::As::Picture)
+        saveBitmapClip(*store_, clip.id, path);
+}
+
+bool Session::backupTo(const std::string& path) const {
+    return copyDatabaseFile(folders().databasePath(), path);
 }
 
 // --- what other programs ask for ---------------------------------------------------

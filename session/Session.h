@@ -153,6 +153,24 @@ class Session : public QObject {
     // the database is not open.
     StoredClip storedClip(std::int64_t id) const;
 
+    // --- files of the user's choice --------------------------------------------------
+    // Save Clip To: the clip a grid row shows, of the clip list or (`found`) of
+    // the search results, which are saved as text; Nothing when the row lists
+    // no clip or the database is not open. Its ID is kept, so the row may move
+    // while the user chooses the file.
+    struct ClipToSave {
+        enum class As { Nothing, Text, Picture };
+        As as = As::Nothing;
+        std::int64_t id = 0;
+    };
+    ClipToSave clipToSaveAtRow(int row, bool found) const;
+    // Writes it into `path`: a text with CR LF line breaks, a picture as BMP.
+    void saveClip(const ClipToSave& clip, const std::string& path);
+    // Backup Clips: a snapshot of the program's own database file at `path`,
+    // also after a restore switched the connection to another file; false when
+    // it fails.
+    bool backupTo(const std::string& path) const;
+
   signals:
     // "Clips: N": after every change of the clip list's rows.
     void clipCountChanged(std::int32_t count);

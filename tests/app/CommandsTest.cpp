@@ -15,6 +15,7 @@
 #include "cliplist/ClipGrid.h"
 #include "search/SearchDialog.h"
 #include "store/ClipDatabase.h"
+#include "store/Statements.h"
 #include "support/Parts.h"
 #include "tests/app/Fixture.h"
 
@@ -187,6 +188,37 @@ TEST_F(Commands, SaveClipToWritesTheTextWithCrLfAndAPictureAsBmp) {
     QImage back;
     ASSERT_TRUE(back.load(temp("picture.bmp"), "BMP"));
     EXPECT_EQ(back.size(), QSize(30, 20));
+}
+
+// The kind follows the clip, from the clip list; a search result is saved as
+// text; a row that lists nothing, or no database, saves nothing.
+TEST_F(Commands, SaveClipToSavesWhatTheRowListsAsItsKind) {
+    dir.addText(1, "words", "some\nwords");
+    dir.addBitmap(2, "Graphic: 30 x 20", QByteArray("BM"));
+    start();
+    Session& s = form->session();
+    s.searchResults().append(1, "words", kTextClip);
+    using As = Session::ClipToSave::As;
+    struct Case {
+        int row;
+        bool found;
+        As as;
+        std::int64_t id;
+    };
+    const Case cases[] = {
+        {0, false, As::Picture, 2}, {1, false, As::Text, 1},   {2, false, As::Nothing, 0},
+        {0, true, As::Text, 1},     {1, true, As::Nothing, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + (c.found ? " found" : ""));
+        const Session::ClipToSave clip = s.clipToSaveAtRow(c.row, c.found);
+        EXPECT_EQ(clip.as, c.as);
+        EXPECT_EQ(clip.id, c.id);
+    }
+    s.saveClip(s.clipToSaveAtRow(0, true), temp("found.txt").toStdString());
+    EXPECT_EQ(fileBytes(temp("found.txt")), "some\r\nwords");
+    s.closeStore();
+    EXPECT_EQ(s.clipToSaveAtRow(1, false).as, As::Nothing);
 }
 
 TEST_F(Commands, ACancelledDialogWritesNothing) {
