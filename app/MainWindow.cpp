@@ -23,6 +23,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/AppWindows.h"
+#include "app/ClipListPage.h"
 #include "app/OptionsDialog.h"
 #include "app/QuitDialog.h"
 #include "app/Summoner.h"
@@ -60,7 +61,6 @@ constexpr int kClientHeight = 605;
 constexpr int kClipCountWidth = 65;
 constexpr int kCaptureStateWidth = 88;
 constexpr int kSearchCountWidth = 92;
-constexpr int kGridWidth = 184;
 
 // How long a shortcut that cannot be held is reported.
 constexpr int kShortcutMessageMs = 10000;
@@ -251,40 +251,20 @@ void MainWindow::buildPages() {
     pages->setGeometry(0, 57, kClientWidth, 520);
     pages->setDocumentMode(false);
 
-    auto makePage = [this](const char* name, ClipListModel& model, ClipGrid*& grid, QPushButton*& del,
-                           QPushButton*& delAll, const char* delName, const char* delAllName) {
-        auto* page = new QWidget;
-        page->setObjectName(name);
-        auto* caption = new QLabel("Click to retrieve it", page);
-        caption->setObjectName("clipPanelCaption");
-        caption->setGeometry(2, 2, 192, 19);
-        grid = new ClipGrid(model, page);
-        grid->placeWithScrollBar(2, 22, kGridWidth, 465);
-        del = new QPushButton("Delete Selected", page);
-        del->setObjectName(delName);
-        del->setGeometry(10, 490, 83, 25);
-        del->setAutoDefault(false);
-        delAll = new QPushButton("Delete All", page);
-        delAll->setObjectName(delAllName);
-        delAll->setGeometry(102, 490, 86, 25);
-        delAll->setAutoDefault(false);
-        return page;
-    };
-    normalPage = makePage("bsSkinTabSheet1", session_.clipsModel(), clipGrid, deleteSelectedButton,
-                          deleteAllButton, "bsSkinXFormButton1", "bsSkinXFormButton2");
-    clipGrid->setObjectName("StringGrid1");
-    clipGrid->setAccessibleName("Clips");
-    searchPage =
-        makePage("bsSkinTabSheet2", session_.searchResultsModel(), foundGrid, deleteSelectedFoundButton,
-                 deleteAllFoundButton, "bsSkinXFormButton3", "bsSkinXFormButton4");
-    foundGrid->setObjectName("bsSkinStringGrid1");
-    foundGrid->setAccessibleName("Searched clips");
+    normalPage = new ClipListPage(session_.clipsModel(), {"bsSkinTabSheet1", "StringGrid1", "Clips",
+                                                          "bsSkinXFormButton1", "bsSkinXFormButton2"});
+    searchPage = new ClipListPage(session_.searchResultsModel(),
+                                  {"bsSkinTabSheet2", "bsSkinStringGrid1", "Searched clips",
+                                   "bsSkinXFormButton3", "bsSkinXFormButton4"});
+    clipGrid = &normalPage->grid();
+    foundGrid = &searchPage->grid();
     pages->addTab(normalPage, "Normal");
     pages->addTab(searchPage, "Search");
     pages->setCurrentIndex(0);
 
-    connectGuarded(deleteSelectedButton, &QPushButton::clicked, this, &MainWindow::onDeleteSelectedClicked);
-    connectGuarded(deleteAllButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllClicked);
+    connectGuarded(normalPage, &ClipListPage::deleteSelectedClicked, this,
+                   &MainWindow::onDeleteSelectedClicked);
+    connectGuarded(normalPage, &ClipListPage::deleteAllClicked, this, &MainWindow::onDeleteAllClicked);
     connectGuarded(clipGrid, &ClipGrid::gridClick, this, &MainWindow::onClipGridClicked);
     connectGuarded(clipGrid, &ClipGrid::rowEntered, this, &MainWindow::onClipGridEntered);
     connectGuarded(foundGrid, &ClipGrid::rowEntered, this, [this] {
@@ -296,9 +276,9 @@ void MainWindow::buildPages() {
         connectGuarded(grid, &ClipGrid::escapePressed, this, [this] { summoner_->dismiss(); });
     }
     connectHover(*clipGrid, [this] { return windows_.clipPropertiesWindow(); });
-    connectGuarded(deleteSelectedFoundButton, &QPushButton::clicked, this,
+    connectGuarded(searchPage, &ClipListPage::deleteSelectedClicked, this,
                    &MainWindow::onDeleteSelectedFoundClicked);
-    connectGuarded(deleteAllFoundButton, &QPushButton::clicked, this, &MainWindow::onDeleteAllFoundClicked);
+    connectGuarded(searchPage, &ClipListPage::deleteAllClicked, this, &MainWindow::onDeleteAllFoundClicked);
     connectGuarded(foundGrid, &ClipGrid::gridClick, this, &MainWindow::onFoundGridClicked);
     connectHover(*foundGrid, [this] { return windows_.foundClipPropertiesWindow(); });
     connectGuarded(pages, &QTabWidget::currentChanged, this, [this](int index) {
@@ -348,8 +328,7 @@ void MainWindow::fitOwnTexts() {
     for (QLabel* panel : {clipCountPanel, captureStatePanel, searchCountPanel})
         panel->setFixedHeight(panelHeight);
     // A grid grown with the font shows its titles in the width it got.
-    for (ClipGrid* grid : {clipGrid, foundGrid})
-        grid->setColumnWidth(1, grid->columnWidth(1) + grid->width() - kGridWidth);
+    for (ClipListPage* page : {normalPage, searchPage}) page->fitTitleColumn();
     fitStatusPanels();
 }
 
@@ -396,18 +375,7 @@ void MainWindow::stretchClient(int dx, int dy) {
     toolBar->resize(toolBar->width() + dx, toolBar->height());
     pages->resize(pages->width() + dx, pages->height() + dy);
     // The tab control sizes its pages itself.
-    for (QWidget* page : {normalPage, searchPage}) {
-        if (auto* caption = page->findChild<QLabel*>("clipPanelCaption"))
-            caption->resize(caption->width() + dx, caption->height());
-    }
-    for (ClipGrid* grid : {clipGrid, foundGrid}) {
-        const QRect g = grid->geometry();
-        grid->placeWithScrollBar(g.x(), g.y(), g.width() + dx, g.height() + dy);
-        grid->setColumnWidth(1, std::max(0, grid->columnWidth(1) + dx));
-    }
-    for (QPushButton* button :
-         {deleteSelectedButton, deleteAllButton, deleteSelectedFoundButton, deleteAllFoundButton})
-        button->move(button->x(), button->y() + dy);
+    for (ClipListPage* page : {normalPage, searchPage}) page->stretch(dx, dy);
     statusBarWidget->setGeometry(statusBarWidget->x(), statusBarWidget->y() + dy,
                                  statusBarWidget->width() + dx, statusBarWidget->height());
 }

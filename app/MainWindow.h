@@ -14,7 +14,6 @@
 class QAction;
 class QLabel;
 class QMenuBar;
-class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
@@ -25,6 +24,7 @@ namespace norvessa {
 class AbstractClipPropertiesWindow;
 class AppCommands;
 class ClipGrid;
+class ClipListPage;
 class ClipList;
 class ClipPropertiesWindow;
 class FoundClipPropertiesWindow;
@@ -170,14 +170,10 @@ class MainWindow : public SkinForm {
     QToolButton* saveClipButton = nullptr;
     QToolButton* searchButton = nullptr;
     QTabWidget* pages = nullptr;
-    QWidget* normalPage = nullptr;
-    QWidget* searchPage = nullptr;
-    ClipGrid* clipGrid = nullptr;
-    ClipGrid* foundGrid = nullptr;
-    QPushButton* deleteSelectedButton = nullptr;
-    QPushButton* deleteAllButton = nullptr;
-    QPushButton* deleteSelectedFoundButton = nullptr;
-    QPushButton* deleteAllFoundButton = nullptr;
+    ClipListPage* normalPage = nullptr;
+    ClipListPage* searchPage = nullptr;
+    ClipGrid* clipGrid = nullptr;   // normalPage's
+    ClipGrid* foundGrid = nullptr;  // searchPage's
     QStatusBar* statusBarWidget = nullptr;
     QLabel* clipCountPanel = nullptr;
     QLabel* captureStatePanel = nullptr;
