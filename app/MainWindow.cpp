@@ -30,7 +30,6 @@
 #include "app/TrayIcon.h"
 #include "app/WindowCommands.h"
 #include "cliplist/ClipGrid.h"
-#include "cliplist/ClipPreload.h"
 #include "cliplist/DeleteAllDialog.h"
 #include "core/Error.h"
 #include "core/Guard.h"
@@ -77,13 +76,12 @@ QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* ob
 
 }  // namespace
 
-MainWindow::MainWindow(Session& session, AppWindows& windows, ClipPreload* preload)
+MainWindow::MainWindow(Session& session, AppWindows& windows)
     : SkinForm(nullptr, "Norvessa", QSize(kClientWidth, kClientHeight),
                SystemMenu | MinimizeButton | CloseButton),
       session_(session),
       services_(session.services()),
       windows_(windows),
-      preload_(preload),
       commands_(std::make_unique<WindowCommands>(session, *this)) {
     static const bool accessibleAsFrame = [] {
         QAccessible::installFactory(mainWindowAccessible);
@@ -401,13 +399,11 @@ void MainWindow::buildTray() {
 // ----------------------------------------------------------------------------
 
 void MainWindow::initialize() {
-    // Taken here or never: an error before the load leaves it to be closed unread.
-    ClipPreload* preload = std::exchange(preload_, nullptr);
     skin::setHintTiming(100, 10);
     for (auto* dialog :
          {backupDialog.get(), savePictureDialog.get(), saveTextDialog.get(), restoreDialog.get()})
         dialog->setInitialDir(QString::fromStdString(session_.folders().documentsDir));
-    session_.start(preload);
+    session_.start();
     if (!session_.capturing()) showCaptureItems(false);
     summoner_->grabShortcut();
     if (const std::exception_ptr refused = session_.takeSettingsError()) std::rethrow_exception(refused);

@@ -29,7 +29,6 @@ class ClipList;
 class ClipPropertiesWindow;
 class FoundClipPropertiesWindow;
 class Session;
-class ClipPreload;
 class DockController;
 class SkinSaveDialog;
 class Summoner;
@@ -43,9 +42,7 @@ class MainWindow : public SkinForm {
     Q_OBJECT
 
   public:
-    // `preload`, when given, is the clip list read ahead of the window; the
-    // session takes it in initialize() when it read the session's own database file.
-    MainWindow(Session& session, AppWindows& windows, ClipPreload* preload = nullptr);
+    MainWindow(Session& session, AppWindows& windows);
     ~MainWindow() override;
 
     Session& session() const { return session_; }
@@ -155,7 +152,6 @@ class MainWindow : public SkinForm {
     Session& session_;
     Services services_;
     AppWindows& windows_;
-    ClipPreload* preload_ = nullptr;
     bool quitting_ = false;
     std::int32_t activeList_ = 1;
     DockController* docking_ = nullptr;  // a child of this window

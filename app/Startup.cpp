@@ -202,6 +202,7 @@ int runProgram(int argc, char** argv) {
         app.setErrorBox(services.errors);
 
         Session session(services);
+        session.readAhead(std::move(preload));
         AppWindows windows;
         // An end asked for while the main window is still being made (an error
         // box of the start is open) closes that box and ends there: the window
@@ -222,8 +223,7 @@ int runProgram(int argc, char** argv) {
         StartingCommands starting(session, endNow);
         commands = &starting;
         commandLine.serve();
-        auto window = std::make_unique<MainWindow>(session, windows, preload.get());
-        preload.reset();
+        auto window = std::make_unique<MainWindow>(session, windows);
         commands = nullptr;
         if (!endAsked) {
             windows.mainWindow = window.get();

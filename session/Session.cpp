@@ -92,7 +92,13 @@ const ProgramFolders& Session::folders() const {
 
 // --- start and end -------------------------------------------------------------
 
-void Session::start(ClipPreload* preload) {
+void Session::readAhead(std::unique_ptr<ClipPreload> preload) {
+    preload_ = std::move(preload);
+}
+
+void Session::start() {
+    // Taken here or never: an error before the load leaves it to be closed unread.
+    const std::unique_ptr<ClipPreload> preload = std::move(preload_);
     settingsDir_ = folders().configDir;
     try {
         loadSettings(settingsDir_, settings_);
@@ -102,7 +108,7 @@ void Session::start(ClipPreload* preload) {
         // nothing was; the rest of the start goes on, and the error is shown.
         settingsError_ = std::current_exception();
     }
-    openStore(folders().databasePath(), preload);
+    openStore(folders().databasePath(), preload.get());
     agedBefore_ = 0;
     boundQuietly([this] {
         keepAtMost();

@@ -61,8 +61,11 @@ class Session : public QObject {
     TClipDatabase* store() const { return history_.isOpen() ? store_.get() : nullptr; }
 
     // --- start and end ---------------------------------------------------------
+    // The clip list read ahead on a thread of its own while the toolkit starts
+    // and the windows are built; start() takes it, whether or not it uses it.
+    void readAhead(std::unique_ptr<ClipPreload> preload);
     // Reads option.ini, opens the clip database (taking it and the list over from
-    // `preload` when that read the same file), loads the list, shows the count,
+    // the read ahead when that read the same file), loads the list, shows the count,
     // and switches capture on when the settings say so. An option.ini that
     // refuses the FirstUse write does not stop the start: the record was read
     // whole, and the error waits in takeSettingsError(). A database this user
@@ -70,7 +73,7 @@ class Session : public QObject {
     // (nothing is read from the clipboard for it), an add and Create Empty Clip
     // are refused with that reason, and the bounds delete nothing. Any other
     // error ends the start where it happened; what was done before stays.
-    void start(ClipPreload* preload = nullptr);
+    void start();
     // The refused write of option.ini at the start, once; null when there was none.
     std::exception_ptr takeSettingsError() { return std::exchange(settingsError_, nullptr); }
     // The program ends: the connection is closed, and nothing more is captured.
@@ -209,6 +212,7 @@ class Session : public QObject {
     ClipList searchResults_;
     ClipListModel clipsModel_{history_.clips(), false};
     ClipListModel searchResultsModel_{searchResults_, true};
+    std::unique_ptr<ClipPreload> preload_;
     bool firstShowPending_ = true;
     std::exception_ptr settingsError_;
     QTimer ageCheck_;

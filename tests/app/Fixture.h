@@ -40,9 +40,11 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     // Creates and shows the main window with its confirmations, as the program does.
-    MainWindow& start(ClipPreload* preload = nullptr) {
+    // `preload`, when given, is the clip list read ahead, handed to the session.
+    MainWindow& start(std::unique_ptr<ClipPreload> preload = nullptr) {
         session = std::make_unique<Session>(fake.services());
-        form = std::make_unique<MainWindow>(*session, windows, preload);
+        session->readAhead(std::move(preload));
+        form = std::make_unique<MainWindow>(*session, windows);
         windows.mainWindow = form.get();
         form->show();
         windows.quitDialog = new QuitDialog(form.get());

@@ -137,8 +137,7 @@ TEST_F(MainWindow, AListReadAheadOfItsOwnFileIsTheOneShown) {
     dir.writeOptions("[Capture]\nEnableCapture=0\n");
     dir.addText(1, "A", "a text");
     dir.addText(7, "B", "b text");
-    ClipPreload preload(dir.dbPath());
-    start(&preload);
+    start(std::make_unique<ClipPreload>(dir.dbPath()));
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(row(0), "B");
     EXPECT_EQ(panel(1), "Clips: 2");
@@ -153,8 +152,7 @@ TEST_F(MainWindow, AListReadAheadOfAnotherFileIsLeftAlone) {
     TestAppDir other;
     other.addText(1, "other", "other text");
     other.addText(2, "other 2", "other text 2");
-    ClipPreload preload(other.dbPath());
-    start(&preload);
+    start(std::make_unique<ClipPreload>(other.dbPath()));
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(row(0), "own");
     EXPECT_EQ(form->session().store()->fileName(), dir.dbPath());
@@ -162,8 +160,7 @@ TEST_F(MainWindow, AListReadAheadOfAnotherFileIsLeftAlone) {
 
 TEST_F(MainWindow, AReadAheadThatFailedShowsItsErrorAndTheWindowStillOpens) {
     dir.exec("drop table ClipsData");
-    ClipPreload preload(dir.dbPath());
-    start(&preload);
+    start(std::make_unique<ClipPreload>(dir.dbPath()));
     ASSERT_EQ(fake.errors.shown.size(), 1u);
     EXPECT_EQ(fake.errors.shown[0], "SQLite Error 1 - no such table: ClipsData");
     EXPECT_TRUE(form->isVisible());
