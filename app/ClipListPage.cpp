@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "cliplist/ClipGrid.h"
+#include "core/Guard.h"
+#include "properties/AbstractClipPropertiesWindow.h"
 
 namespace norvessa {
 
@@ -34,6 +36,18 @@ ClipListPage::ClipListPage(ClipListModel& model, const Names& names, QWidget* pa
     deleteAll_->setAutoDefault(false);
     connect(deleteSelected_, &QPushButton::clicked, this, &ClipListPage::deleteSelectedClicked);
     connect(deleteAll_, &QPushButton::clicked, this, &ClipListPage::deleteAllClicked);
+}
+
+void ClipListPage::showPropertiesOnHover(std::function<AbstractClipPropertiesWindow*()> windowOf) {
+    // Entering another row's icon closes the window shown (writing back its
+    // edits) before that row's wait; resting there shows the window for it.
+    connectGuarded(&grid_->hover(), &HoverController::hoverStarted, this, [windowOf] {
+        AbstractClipPropertiesWindow* detail = windowOf();
+        if (detail && detail->isVisible()) detail->writeBackAndHide();
+    });
+    connectGuarded(&grid_->hover(), &HoverController::hoverRested, this, [windowOf](int row, QPoint) {
+        if (AbstractClipPropertiesWindow* detail = windowOf()) detail->showForRow(row);
+    });
 }
 
 void ClipListPage::fitTitleColumn() {

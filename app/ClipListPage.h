@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 class QLabel;
@@ -7,6 +9,7 @@ class QPushButton;
 
 namespace norvessa {
 
+class AbstractClipPropertiesWindow;
 class ClipGrid;
 class ClipListModel;
 
@@ -28,6 +31,9 @@ class ClipListPage : public QWidget {
     ClipListPage(ClipListModel& model, const Names& names, QWidget* parent = nullptr);
 
     ClipGrid& grid() const { return *grid_; }
+    // The grid's properties window (`windowOf` makes it on first use) shows
+    // where the pointer rests on a row's icon.
+    void showPropertiesOnHover(std::function<AbstractClipPropertiesWindow*()> windowOf);
 
     // A grid grown with the font shows its titles in the width it got.
     void fitTitleColumn();

@@ -273,12 +273,12 @@ void MainWindow::buildPages() {
         connectGuarded(grid, &ClipGrid::rowDoubleClicked, this, [this] { summoner_->pasteIfAsked(); });
         connectGuarded(grid, &ClipGrid::escapePressed, this, [this] { summoner_->dismiss(); });
     }
-    connectHover(*clipGrid, [this] { return windows_.clipPropertiesWindow(); });
+    normalPage->showPropertiesOnHover([this] { return windows_.clipPropertiesWindow(); });
     connectGuarded(searchPage, &ClipListPage::deleteSelectedClicked, this,
                    &MainWindow::onDeleteSelectedFoundClicked);
     connectGuarded(searchPage, &ClipListPage::deleteAllClicked, this, &MainWindow::onDeleteAllFoundClicked);
     connectGuarded(foundGrid, &ClipGrid::gridClick, this, &MainWindow::onFoundGridClicked);
-    connectHover(*foundGrid, [this] { return windows_.foundClipPropertiesWindow(); });
+    searchPage->showPropertiesOnHover([this] { return windows_.foundClipPropertiesWindow(); });
     connectGuarded(pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0)
             onNormalPageShown();
@@ -699,18 +699,6 @@ void MainWindow::onBackupTriggered() {
 void MainWindow::onRestoreTriggered() {
     if (!restoreDialog->execute(this)) return;
     session_.restoreFrom(restoreDialog->fileName().toStdString());
-}
-
-void MainWindow::connectHover(ClipGrid& grid, std::function<AbstractClipPropertiesWindow*()> windowOf) {
-    // Entering another row's icon closes the window shown (writing back its
-    // edits) before that row's wait; resting there shows the window for it.
-    connectGuarded(&grid.hover(), &HoverController::hoverStarted, this, [windowOf] {
-        AbstractClipPropertiesWindow* detail = windowOf();
-        if (detail && detail->isVisible()) detail->writeBackAndHide();
-    });
-    connectGuarded(&grid.hover(), &HoverController::hoverRested, this, [windowOf](int row, QPoint) {
-        if (AbstractClipPropertiesWindow* detail = windowOf()) detail->showForRow(row);
-    });
 }
 
 void MainWindow::onNormalPageShown() {

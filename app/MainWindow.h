@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -98,8 +97,6 @@ class MainWindow : public SkinForm {
 
     void onClipGridClicked();
     void onClipGridEntered();
-    // Shows `grid`'s properties window (made on first use) where its hover rests.
-    void connectHover(ClipGrid& grid, std::function<AbstractClipPropertiesWindow*()> windowOf);
     void onNormalPageShown();
     void onNormalPageLeft();
     void onSearchPageShown();
