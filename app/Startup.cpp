@@ -75,7 +75,6 @@ int runAlreadyRunning(int argc, char** argv, const ProgramFolders& folders) {
 int runStartupError(int argc, char** argv, const ProgramFolders& folders, const std::string& text) {
     std::fprintf(stderr, "Norvessa: %s\n", text.c_str());
     NorvessaApplication app(argc, argv);
-    app.setApplicationName("Norvessa");
     applyLook(app, folders);
     SkinErrorBox box;
     box.show(text);
@@ -193,7 +192,6 @@ int runProgram(int argc, char** argv) {
         SkinErrorBox errorBox;
         NorvessaApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);
-        app.setApplicationName("Norvessa");
         applyLook(app, folders);
         platform.startGui();
         watchCloseKey();

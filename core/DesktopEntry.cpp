@@ -178,7 +178,7 @@ std::string autostartEntryText(const std::string& executablePath, const std::str
         "Name=Norvessa\n"
         "Comment=Clipboard history\n"
         "Exec=" +
-        execLineFor(executablePath) + "\n";
+        execLineFor(executablePath) + "\n" + "TryExec=" + escapeStringValue(executablePath) + "\n";
     if (!workingDir.empty()) text += "Path=" + escapeStringValue(workingDir) + "\n";
     text +=
         "Terminal=false\n"
@@ -186,10 +186,22 @@ std::string autostartEntryText(const std::string& executablePath, const std::str
     return text;
 }
 
-std::string autostartEntryPath() {
+namespace {
+
+std::string autostartFolderEntry(const std::string& name) {
     const std::string base = xdgConfigHome();
     if (base.empty()) return std::string();
-    return base + "/autostart/Norvessa.desktop";
+    return base + "/autostart/" + name;
+}
+
+}  // namespace
+
+std::string autostartEntryPath() {
+    return autostartFolderEntry(std::string(kAppId) + ".desktop");
+}
+
+std::string oldAutostartEntryPath() {
+    return autostartFolderEntry("Norvessa.desktop");
 }
 
 }  // namespace norvessa

@@ -17,6 +17,14 @@ std::string XdgAutostart::path() const {
     return entryPath_.empty() ? autostartEntryPath() : entryPath_;
 }
 
+// An entry that an earlier version wrote under the old name is the same entry:
+// left beside the new one it would start a second copy at logon.
+bool XdgAutostart::removeOldEntry() const {
+    if (!entryPath_.empty()) return true;
+    const std::string old = oldAutostartEntryPath();
+    return old.empty() || ::unlink(old.c_str()) == 0 || errno == ENOENT;
+}
+
 bool XdgAutostart::write(const std::string& executablePath, const std::string& workingDir) {
     const std::string target = path();
     const std::size_t slash = target.rfind('/');
@@ -26,13 +34,14 @@ bool XdgAutostart::write(const std::string& executablePath, const std::string& w
 
     // A session manager reading the entry at logon sees the old or the new one,
     // never a part.
-    return replaceFile(target, autostartEntryText(executablePath, workingDir), 0644);
+    return replaceFile(target, autostartEntryText(executablePath, workingDir), 0644) && removeOldEntry();
 }
 
 bool XdgAutostart::remove() {
     const std::string target = path();
     if (target.empty()) return false;
-    return ::unlink(target.c_str()) == 0 || errno == ENOENT;
+    const bool removed = ::unlink(target.c_str()) == 0 || errno == ENOENT;
+    return removeOldEntry() && removed;
 }
 
 }  // namespace norvessa

@@ -7,7 +7,9 @@
 namespace norvessa {
 
 // The logon entry as an XDG autostart file, by default
-// $XDG_CONFIG_HOME/autostart/Norvessa.desktop (looked up at each call).
+// $XDG_CONFIG_HOME/autostart/org.norvessa.Norvessa.desktop (looked up at each
+// call). An entry of the old name (Norvessa.desktop) keeps starting the program
+// until the entry is written or removed, which replaces or removes it too.
 class XdgAutostart final : public AutostartEntry {
   public:
     XdgAutostart() = default;
@@ -22,6 +24,7 @@ class XdgAutostart final : public AutostartEntry {
 
   private:
     std::string path() const;
+    bool removeOldEntry() const;
 
     std::string entryPath_;
 };

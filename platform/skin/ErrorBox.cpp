@@ -45,7 +45,7 @@ QWidget* ownerWindow() {
 class ErrorForm : public SkinForm {
   public:
     ErrorForm(QWidget* owner, const QString& text)
-        : SkinForm(owner, QApplication::applicationName(), QSize(300, 100), CloseButton) {
+        : SkinForm(owner, QStringLiteral("Norvessa"), QSize(300, 100), CloseButton) {
         setObjectName("errorBox");
         // An interface made while the window was built (its caption was set)
         // took the role of a dialog; the next one asked for is the alert's.

@@ -243,7 +243,7 @@ TEST_P(Layout, TheErrorBoxIsSkinnedAboveTheMainWindowAndFitsItsText) {
     box.show("SQLite Error 1 - no such table: ClipsData");
     ASSERT_TRUE(seen);
     EXPECT_EQ(list(bad), "");
-    EXPECT_EQ(caption, QApplication::applicationName());
+    EXPECT_EQ(caption, "Norvessa");
     EXPECT_TRUE(onTop);
     EXPECT_EQ(owner, &w);
 }

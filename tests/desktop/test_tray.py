@@ -4,11 +4,16 @@ window the ordinary way, so the window manager can bring it back; once a tray
 appears, minimising goes to the tray again."""
 
 import os
+import select
+import subprocess
 import time
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import harness  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+APP_ID = "org.norvessa.Norvessa"
 
 
 def setUpModule():
@@ -73,6 +78,27 @@ class TrayHosts(harness.TestCase):
                          "the window back after one click on the tray icon")
         self.session.move_pointer_away()
         harness.wait_for(lambda: self.session.geometry(wid) == placed, "the window back at its place")
+
+    def test_the_item_and_the_windows_bear_the_application_id(self):
+        # A status-notifier host (KDE Plasma, GNOME's AppIndicator extension)
+        # remembers an item by its Id.
+        watcher = self.session._spawn("sni-watcher", [sys.executable, os.path.join(HERE, "sni_watcher.py")],
+                                      stdout=subprocess.PIPE)
+        self.addCleanup(watcher.kill)
+
+        def line():
+            ready, _, _ = select.select([watcher.stdout], [], [], harness.TIMEOUT)
+            self.assertTrue(ready, "the watcher said nothing")
+            return watcher.stdout.readline().decode().rstrip("\n")
+
+        self.assertEqual(line(), "ready")
+        program = self.start(option_ini="[Others]\nFirstUse=0\n")
+        wid = program.main_window()
+        self.assertEqual(line(), APP_ID)
+        # X11 task bars match the class to the menu entry's name.
+        self.assertEqual(self.session.xprop(wid, "WM_CLASS"), 'WM_CLASS(STRING) = "norvessa", "%s"\n' % APP_ID)
+        # A screen reader still announces the program by its name.
+        self.assertEqual(program.app().name, "Norvessa")
 
 
 if __name__ == "__main__":

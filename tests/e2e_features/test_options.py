@@ -102,9 +102,15 @@ class OptionsTest(harness.TestCase):
         shutil.copytree(harness.program_dir(), appdir, symlinks=True, ignore=shutil.ignore_patterns('.*.new'))
         program = self.session.program(appdir=appdir).start()
         program.main_window()
-        entry = os.path.join(self.session.env["XDG_CONFIG_HOME"], "autostart", "Norvessa.desktop")
+        autostart = os.path.join(self.session.env["XDG_CONFIG_HOME"], "autostart")
+        entry = os.path.join(autostart, "org.norvessa.Norvessa.desktop")
         if os.path.exists(entry):  # (left by an earlier test's OK)
             os.remove(entry)
+        # The entry of the name earlier versions used is the same entry, replaced.
+        old_entry = os.path.join(autostart, "Norvessa.desktop")
+        os.makedirs(autostart, exist_ok=True)
+        with open(old_entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Norvessa\nExec=/usr/bin/norvessa\n")
 
         window = self.open_options(program, "Others")
         run = self.box(window, "Run Norvessa at login")
@@ -114,6 +120,7 @@ class OptionsTest(harness.TestCase):
         self.assertEqual(keys.get("Type"), "Application")
         self.assertEqual(exec_argv(keys["Exec"]), [os.path.join(appdir, "norvessa")], keys["Exec"])
         self.assertEqual(program.ini()["others"]["runatwindowsstart"], "1")
+        self.assertFalse(os.path.exists(old_entry), "a second entry would start a second copy at logon")
 
         window = self.open_options(program, "Others")
         features.set_checked(self, self.box(window, "Run Norvessa at login"), False)

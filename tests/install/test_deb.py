@@ -41,7 +41,7 @@ class DebTest(harness.TestCase):
         listing = out(["dpkg-deb", "-c", deb])
         for path, mode in (("./usr/bin/norvessa", "-rwxr-xr-x"), ("./usr/share/norvessa/ClipsData.db", "-rw-r--r--"),
                            ("./usr/share/norvessa/sound/ok.wav", "-rw-r--r--"),
-                           ("./usr/share/applications/norvessa.desktop", "-rw-r--r--"),
+                           ("./usr/share/applications/org.norvessa.Norvessa.desktop", "-rw-r--r--"),
                            ("./usr/share/icons/hicolor/256x256/apps/norvessa.png", "-rw-r--r--"),
                            ("./usr/share/metainfo/org.norvessa.Norvessa.metainfo.xml", "-rw-r--r--"),
                            ("./usr/share/man/man1/norvessa.1.gz", "-rw-r--r--")):

@@ -8,7 +8,9 @@ import struct
 import subprocess
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
+APP_ID = "org.norvessa.Norvessa"
 BUILD_DIR = os.environ.get("NORVESSA_BUILD_DIR", "")
 SHARE = os.path.join(BUILD_DIR, "program", "share")
 EXECUTABLE = os.path.join(BUILD_DIR, "program", "bin", "norvessa")
@@ -21,11 +23,15 @@ def run(args, env=None):
 class DesktopFilesTest(unittest.TestCase):
 
     def test_menu_entry_metainfo_and_manual_page_validate(self):
-        entry = run(["desktop-file-validate", os.path.join(SHARE, "applications", "norvessa.desktop")])
+        entry = run(["desktop-file-validate", os.path.join(SHARE, "applications", APP_ID + ".desktop")])
         self.assertEqual((entry.returncode, entry.stdout + entry.stderr), (0, ""))
-        metainfo = run(["appstreamcli", "validate", "--no-net",
-                        os.path.join(SHARE, "metainfo", "org.norvessa.Norvessa.metainfo.xml")])
+        metainfo_path = os.path.join(SHARE, "metainfo", APP_ID + ".metainfo.xml")
+        metainfo = run(["appstreamcli", "validate", "--no-net", metainfo_path])
         self.assertEqual(metainfo.returncode, 0, metainfo.stdout + metainfo.stderr)
+        # One application id: the metainfo's and the menu entry it launches.
+        component = ElementTree.parse(metainfo_path).getroot()
+        self.assertEqual(component.findtext("id"), APP_ID)
+        self.assertEqual(component.findtext("launchable"), APP_ID + ".desktop")
         page = os.path.join(SHARE, "man", "man1", "norvessa.1.gz")
         checked = run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page])
         self.assertEqual((checked.returncode, checked.stderr), (0, ""))

@@ -99,9 +99,10 @@ class LayoutsTest(harness.TestCase):
         self.assertEqual([r["Content"] for r in program.rows()], ["installed capture"])
 
         # The logon entry starts this same program, in no particular folder.
-        entry = os.path.join(home, ".config", "autostart", "Norvessa.desktop")
+        entry = os.path.join(home, ".config", "autostart", "org.norvessa.Norvessa.desktop")
         keys = harness.wait_for(lambda: os.path.exists(entry) and desktop_entry(entry), "the logon entry")
         self.assertEqual(exec_argv(keys["Exec"]), [executable])
+        self.assertEqual(keys.get("TryExec"), executable, "skipped once the program is uninstalled")
         self.assertNotIn("Path", keys)
         self.launch_entry(entry, program, executable)
 
@@ -132,7 +133,7 @@ class LayoutsTest(harness.TestCase):
         for made in (os.path.join(home, ".local", "share", "norvessa"), os.path.join(home, ".config", "norvessa")):
             self.assertFalse(os.path.exists(made), made)
 
-        entry = os.path.join(home, ".config", "autostart", "Norvessa.desktop")
+        entry = os.path.join(home, ".config", "autostart", "org.norvessa.Norvessa.desktop")
         keys = harness.wait_for(lambda: os.path.exists(entry) and desktop_entry(entry), "the logon entry")
         self.assertEqual(exec_argv(keys["Exec"]), [os.path.join(folder, "norvessa")])
         self.assertEqual(keys.get("Path"), folder)

@@ -72,13 +72,15 @@ TEST(ExecLine, FollowsTheQuotingAndEscapingRules) {
 TEST(ExecLine, TheEntryCarriesTheKeysASessionNeeds) {
     EXPECT_EQ(autostartEntryText("/usr/bin/norvessa"),
               "[Desktop Entry]\nType=Application\nName=Norvessa\nComment=Clipboard history\n"
-              "Exec=/usr/bin/norvessa\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+              "Exec=/usr/bin/norvessa\nTryExec=/usr/bin/"
+              "norvessa\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
 
 TEST(ExecLine, APortableFolderIsTheWorkingDirectoryOfTheEntry) {
     EXPECT_EQ(autostartEntryText("/opt/n/norvessa", "/opt/n"),
               "[Desktop Entry]\nType=Application\nName=Norvessa\nComment=Clipboard history\n"
-              "Exec=/opt/n/norvessa\nPath=/opt/n\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+              "Exec=/opt/n/norvessa\nTryExec=/opt/n/norvessa\nPath=/opt/"
+              "n\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     // A string value: the escapes of the Desktop Entry rules, no Exec quoting.
     EXPECT_NE(autostartEntryText("/a/n", " x\\y\nz").find("\nPath=\\sx\\\\y\\nz\n"), std::string::npos);
 }
@@ -94,15 +96,15 @@ TEST(AutostartPath, FollowsTheBaseDirectoryRules) {
     EnvVar home("HOME", "/home/someone");
     {
         EnvVar config("XDG_CONFIG_HOME", "/cfg/");
-        EXPECT_EQ(autostartEntryPath(), "/cfg/autostart/Norvessa.desktop");
+        EXPECT_EQ(autostartEntryPath(), "/cfg/autostart/org.norvessa.Norvessa.desktop");
     }
     {
         EnvVar config("XDG_CONFIG_HOME", "relative/cfg");
-        EXPECT_EQ(autostartEntryPath(), "/home/someone/.config/autostart/Norvessa.desktop");
+        EXPECT_EQ(autostartEntryPath(), "/home/someone/.config/autostart/org.norvessa.Norvessa.desktop");
     }
     {
         EnvVar config("XDG_CONFIG_HOME", nullptr);
-        EXPECT_EQ(autostartEntryPath(), "/home/someone/.config/autostart/Norvessa.desktop");
+        EXPECT_EQ(autostartEntryPath(), "/home/someone/.config/autostart/org.norvessa.Norvessa.desktop");
     }
 }
 
@@ -110,7 +112,7 @@ TEST(XdgAutostart, WritesReplacesAndRemovesTheEntry) {
     TempDir dir;
     const auto config = dir.path() / "deep" / "config";
     EnvVar env("XDG_CONFIG_HOME", config.c_str());
-    const auto entry = config / "autostart" / "Norvessa.desktop";
+    const auto entry = config / "autostart" / "org.norvessa.Norvessa.desktop";
     XdgAutostart autostart;
 
     ASSERT_TRUE(autostart.write("/old/place/norvessa", ""));
@@ -127,6 +129,27 @@ TEST(XdgAutostart, WritesReplacesAndRemovesTheEntry) {
     EXPECT_TRUE(autostart.remove());
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_TRUE(autostart.remove());  // nothing left to remove is not a failure
+}
+
+TEST(XdgAutostart, AnEntryOfTheOldNameKeepsStartingUntilTheNewOneReplacesIt) {
+    TempDir dir;
+    EnvVar env("XDG_CONFIG_HOME", dir.path().c_str());
+    const auto oldEntry = dir.path() / "autostart" / "Norvessa.desktop";
+    const auto entry = dir.path() / "autostart" / "org.norvessa.Norvessa.desktop";
+    XdgAutostart autostart;
+
+    // Written by an earlier version: a second entry beside it would start a
+    // second copy at logon, and switching the option off would leave it.
+    std::filesystem::create_directories(oldEntry.parent_path());
+    writeFile(oldEntry, autostartEntryText("/usr/bin/norvessa"));
+    ASSERT_TRUE(autostart.write("/usr/bin/norvessa", ""));
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_FALSE(std::filesystem::exists(oldEntry));
+
+    writeFile(oldEntry, autostartEntryText("/usr/bin/norvessa"));
+    EXPECT_TRUE(autostart.remove());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_FALSE(std::filesystem::exists(oldEntry));
 }
 
 TEST(XdgAutostart, APlaceThatCannotBeMadeIsReportedWithoutRaising) {
@@ -186,7 +209,7 @@ TEST(XdgAutostart, TheEntryValidatesAndStartsExactlyThatExecutableInItsFolder) {
     TempDir dir;
     const auto config = dir.path() / "config";
     EnvVar env("XDG_CONFIG_HOME", config.c_str());
-    const std::string entry = (config / "autostart" / "Norvessa.desktop").string();
+    const std::string entry = (config / "autostart" / "org.norvessa.Norvessa.desktop").string();
     XdgAutostart autostart;
 
     for (const std::string& name : kTrickyNames) {
@@ -208,6 +231,11 @@ TEST(XdgAutostart, TheEntryValidatesAndStartsExactlyThatExecutableInItsFolder) {
         EXPECT_EQ(launched.status, 0) << name;
         EXPECT_EQ(launched.output, program.string() + "|" + folder.string()) << name << "\n"
                                                                              << readFile(entry);
+
+        // Once the program is gone (uninstalled, its folder deleted) the
+        // desktop skips the entry instead of failing on it at every logon.
+        std::filesystem::remove(program);
+        EXPECT_NE(run("gio launch '" + entry + "' 2>/dev/null").status, 0) << name;
     }
 }
 
