@@ -198,10 +198,15 @@ class KeyboardTest(harness.TestCase):
         self.assertEqual(self.command(program, "add", input=b"through the window").returncode, 0)
         table = self.atspi.clip_table(app)
         harness.wait_for(lambda: self.atspi.titles(table)[:1] == ["through the window"], "the new clip listed")
+        # Every stored text is UTF-8: a byte that is none becomes U+FFFD, and get
+        # gives the text as stored.
+        self.assertEqual(self.command(program, "add", input=b"not \xff UTF-8").returncode, 0)
+        harness.wait_for(lambda: len(self.atspi.titles(table)) == 3, "the second clip listed")
+        self.assertEqual(self.command(program, "get", "3").stdout, b"not \xef\xbf\xbd UTF-8")
         picture = os.path.join(self.tmp, "picture.png")
         harness.run(["convert", "-size", "5x3", "gradient:red-blue", "-depth", "8", picture])
         self.session.copy_file(picture, "image/png")
-        rows = program.wait_rows(lambda rows: len(rows) == 3, "the picture captured")
+        rows = program.wait_rows(lambda rows: len(rows) == 4, "the picture captured")
         got = self.command(program, "get", str(rows[-1]["ID"])).stdout
         self.assertEqual(got[1:4], b"PNG")
         decoded = os.path.join(self.tmp, "got.png")

@@ -188,9 +188,11 @@ TEST_F(CommandsTest, AddWithoutARunningCopyStoresAsACaptureWould) {
     // The newest clip's own text again is a duplicate: nothing new.
     EXPECT_EQ(run({"add"}, "next").status, 0);
     EXPECT_EQ(app_.query("select count(*) from ClipsData"), "4");
-    // Bytes that are no UTF-8 are replaced, as in a clipboard text.
+    // Bytes that are no UTF-8 are replaced, as in a clipboard text, and get
+    // gives the text as stored.
     EXPECT_EQ(run({"add"}, "bad \xff byte").status, 0);
     EXPECT_EQ(app_.query("select hex(Content) from ClipsData where ID = 43"), "62616420EFBFBD2062797465");
+    EXPECT_EQ(run({"get", "43"}).out, "bad \xEF\xBF\xBD byte");
 }
 
 TEST_F(CommandsTest, WithARunningCopyTheCommandsGoThroughIt) {
