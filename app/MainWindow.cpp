@@ -63,8 +63,6 @@ constexpr int kSearchCountWidth = 92;
 
 // How long a shortcut that cannot be held is reported.
 constexpr int kShortcutMessageMs = 10000;
-constexpr const char* kHomePage = "https://norvessa.example.org/";
-constexpr const char* kSupportMail = "mailto:support@norvessa.example.org";
 
 // The main window is the program's frame, not a dialog, whatever class it is
 // made of; screen readers announce it so.
@@ -551,13 +549,14 @@ void MainWindow::onAboutTriggered() {
 }
 
 void MainWindow::onHelpFileTriggered() {
-    services_.urls->open(services_.paths->folders().dataDir + "norvessa.chm");
+    services_.urls->open(services_.paths->folders().helpFile);
 }
 void MainWindow::onHomePageTriggered() {
-    services_.urls->open(kHomePage);
+    services_.urls->open(settings().HomePage);
 }
 void MainWindow::onEmailTriggered() {
-    services_.urls->open(kSupportMail);
+    const std::string& address = settings().Email;
+    services_.urls->open(address.rfind("mailto:", 0) == 0 ? address : "mailto:" + address);
 }
 
 // --- the capture switch -----------------------------------------------------------

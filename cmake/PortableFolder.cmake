@@ -1,8 +1,8 @@
-# Lays out a portable folder (the executable, sound/ and ClipsData.db side by
-# side) from the installed tree of the build.
+# Lays out a portable folder (the executable, the help file norvessa.html,
+# sound/ and ClipsData.db side by side) from the installed tree of the build.
 #   cmake -DPROGRAM=<tree> -DBINDIR=bin -DDATADIR=share/norvessa -DDEST=<folder> [-DFRESH=ON]
 #     -P PortableFolder.cmake
-# The executable and the sounds are replaced; an existing ClipsData.db holds the
+# The executable, the help file and the sounds are replaced; an existing ClipsData.db holds the
 # user's history and is kept unless FRESH (a folder only tests use).
 foreach(var PROGRAM BINDIR DATADIR DEST)
   if(NOT DEFINED ${var})
@@ -23,6 +23,9 @@ function(replace_file from to)
 endfunction()
 
 replace_file(${PROGRAM}/${BINDIR}/norvessa ${DEST}/norvessa)
+# The help file, installed to share/doc/norvessa/ beside the data folder.
+get_filename_component(share ${DATADIR} DIRECTORY)
+replace_file(${PROGRAM}/${share}/doc/norvessa/norvessa.html ${DEST}/norvessa.html)
 foreach(sound ok.wav fail.wav)
   replace_file(${data}/sound/${sound} ${DEST}/sound/${sound})
 endforeach()

@@ -17,6 +17,7 @@ namespace norvessa {
 namespace {
 
 constexpr const char* kFolderName = "norvessa";
+constexpr const char* kHelpFileName = "norvessa.html";
 
 #ifndef NORVESSA_DATA_FROM_BIN
 #define NORVESSA_DATA_FROM_BIN "../share/norvessa"
@@ -140,6 +141,7 @@ ProgramFolders portableFolders(const std::string& programDir) {
     f.userDataDir = programDir;
     f.configDir = programDir;
     f.documentsDir = programDir;
+    f.helpFile = programDir + kHelpFileName;
     return f;
 }
 
@@ -156,6 +158,9 @@ ProgramFolders installedFolders(const std::string& programDir) {
     if (!config.empty()) f.configDir = withSlash(config) + kFolderName + "/";
     const std::string home = homeDirectory();
     f.documentsDir = home.empty() ? f.userDataDir : withSlash(home);
+    // The package's documentation folder, beside the data folder.
+    f.helpFile =
+        std::filesystem::path(f.dataDir + "../doc/norvessa/" + kHelpFileName).lexically_normal().string();
     return f;
 }
 

@@ -20,6 +20,7 @@ struct ProgramFolders {
     std::string userDataDir;   // the user's ClipsData.db
     std::string configDir;     // option.ini
     std::string documentsDir;  // where the file dialogs open first
+    std::string helpFile;      // the HTML help: beside the executable, or in <prefix>/share/doc/norvessa/
 
     std::string databasePath() const { return userDataDir + kDatabaseFileName; }
     std::string deliveredDatabasePath() const { return dataDir + kDatabaseFileName; }

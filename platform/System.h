@@ -66,7 +66,9 @@ class SoundPlayer {
     virtual void play(const std::string& relativePath) = 0;
 };
 
-// Hands a document or URL to the desktop; the result is not looked at.
+// Hands a document or URL to the desktop. Raises AppError "Unable to open
+// <what> (<why>)" when it cannot: a local file that is not there, a desktop
+// with no program to open it.
 class UrlOpener {
   public:
     virtual ~UrlOpener() = default;

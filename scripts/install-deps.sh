@@ -7,7 +7,7 @@
 set -euo pipefail
 
 RUN_PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev libpng-dev libssl-dev zlib1g-dev libfontconfig-dev libx11-dev libxres-dev libxcb1-dev libcanberra-dev
   libxtst-dev libxfixes-dev libxi-dev

@@ -15,6 +15,7 @@ constexpr const char* kCapture = "Capture";
 constexpr const char* kOthers = "Others";
 constexpr const char* kHotKey = "HotKey";
 constexpr const char* kHistory = "History";
+constexpr const char* kHelp = "Help";
 constexpr const char* kCtrlV = "Ctrl+V";
 constexpr const char* kShiftInsert = "Shift+Insert";
 
@@ -51,6 +52,10 @@ void loadSettings(const std::string& appDir, Settings& into) {
     into.DeleteOlder = file.readBool(kHistory, "DeleteOlder", defaults.DeleteOlder);
     into.MaxAgeDays = std::clamp(file.readInteger(kHistory, "MaxAgeDays", defaults.MaxAgeDays),
                                  kMaxAgeDaysLowest, kMaxAgeDaysHighest);
+    into.HomePage = file.readString(kHelp, "HomePage", "");
+    if (into.HomePage.empty()) into.HomePage = defaults.HomePage;
+    into.Email = file.readString(kHelp, "Email", "");
+    if (into.Email.empty()) into.Email = defaults.Email;
     // Only the very first start (or a user who sets it back) sees FirstUse true.
     ini.writeBool(kOthers, "FirstUse", false);
 }

@@ -35,6 +35,11 @@ struct Settings {
     std::int32_t MaxClips = 10000;
     bool DeleteOlder = false;
     std::int32_t MaxAgeDays = 30;
+    // Section "Help", read only (a distributor sets them): the addresses Home
+    // Page and Email Us open. Email is an address or a mailto: URL; an empty
+    // value is the default.
+    std::string HomePage = "https://norvessa.example.org/";
+    std::string Email = "support@norvessa.example.org";
 };
 
 // The numbers the history bounds accept; a value outside is taken as the

@@ -10,6 +10,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+
+#include "core/Error.h"
+
 namespace norvessa {
 
 std::string ProcAppPaths::executablePath() {
@@ -31,7 +36,14 @@ void QtUrlOpener::open(const std::string& fileOrUrl) {
     const QUrl url = text.startsWith(QLatin1Char('/'))
                          ? QUrl::fromLocalFile(text)
                          : QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile);
-    QDesktopServices::openUrl(url);
+    // The browser would only show its own page for a file that is not there
+    // (or nothing at all).
+    if (url.isLocalFile() && ::access(url.toLocalFile().toLocal8Bit().constData(), R_OK) != 0)
+        throw AppError("Unable to open " + fileOrUrl + " (" + std::strerror(errno) + ")");
+    // False when the desktop has no launcher (xdg-open, a browser) at all; Qt
+    // would only say so on standard error.
+    if (!QDesktopServices::openUrl(url))
+        throw AppError("Unable to open " + fileOrUrl + " (no program on this desktop opens it)");
 }
 
 std::uint32_t SystemClock::tickCount() {

@@ -250,14 +250,27 @@ TEST_F(MainWindow, AHandlerThatRaisesShowsItsTextAndTheProgramRunsOn) {
     EXPECT_EQ(count(), 1);
 }
 
-TEST_F(MainWindow, HelpCommandsAreHandedToTheDesktop) {
+TEST_F(MainWindow, HelpCommandsOpenTheHelpFileAndTheAddressesOfTheSettings) {
+    // A distributor's addresses; a mail address becomes a mailto: URL.
+    dir.writeOptions(
+        "[Others]\nFirstUse=0\n[Help]\nHomePage=https://distro.example/norvessa\n"
+        "Email=help@distro.example\n");
     start();
     helpFileAction(*form)->trigger();
     homePageAction(*form)->trigger();
     emailAction(*form)->trigger();
-    ASSERT_EQ(fake.urls.opened.size(), 3u);
-    EXPECT_EQ(fake.urls.opened[0], dir.appDir() + "norvessa.chm");
-    EXPECT_EQ(fake.urls.opened[2].rfind("mailto:", 0), 0u);
+    EXPECT_EQ(fake.urls.opened,
+              (std::vector<std::string>{dir.appDir() + "norvessa.html", "https://distro.example/norvessa",
+                                        "mailto:help@distro.example"}));
+}
+
+TEST_F(MainWindow, WithoutHelpSettingsTheProgramsOwnAddressesAreOpened) {
+    dir.writeOptions("[Others]\nFirstUse=0\n[Help]\nEmail=mailto:x@y.example\nHomePage=\n");
+    start();
+    homePageAction(*form)->trigger();
+    emailAction(*form)->trigger();
+    EXPECT_EQ(fake.urls.opened,
+              (std::vector<std::string>{"https://norvessa.example.org/", "mailto:x@y.example"}));
 }
 
 // Quitting ends the application's loop, so this stays the last case of the file.

@@ -83,6 +83,7 @@ TEST_F(Installed, AnythingNamedClipsDataBesideTheExecutableMakesTheFolderPortabl
         for (const std::string& dir : {f.programDir, f.dataDir, f.userDataDir, f.configDir, f.documentsDir})
             EXPECT_EQ(dir, bin);
         EXPECT_EQ(f.databasePath(), bin + "ClipsData.db");
+        EXPECT_EQ(f.helpFile, bin + "norvessa.html");
     }
 }
 
@@ -97,6 +98,7 @@ TEST_F(Installed, TheInstalledLayoutFollowsTheXdgVariables) {
     EXPECT_EQ(f.databasePath(), h + "/.local/share/norvessa/ClipsData.db");
     EXPECT_EQ(f.configDir, h + "/.config/norvessa/");
     EXPECT_EQ(f.documentsDir, h + "/");
+    EXPECT_EQ(f.helpFile, (prefix / "share" / "doc" / "norvessa" / "norvessa.html").string());
     {
         EnvVar data("XDG_DATA_HOME", "/srv/data/");
         EnvVar config("XDG_CONFIG_HOME", "/srv/config");

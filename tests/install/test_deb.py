@@ -44,7 +44,8 @@ class DebTest(harness.TestCase):
                            ("./usr/share/applications/org.norvessa.Norvessa.desktop", "-rw-r--r--"),
                            ("./usr/share/icons/hicolor/256x256/apps/norvessa.png", "-rw-r--r--"),
                            ("./usr/share/metainfo/org.norvessa.Norvessa.metainfo.xml", "-rw-r--r--"),
-                           ("./usr/share/man/man1/norvessa.1.gz", "-rw-r--r--")):
+                           ("./usr/share/man/man1/norvessa.1.gz", "-rw-r--r--"),
+                           ("./usr/share/doc/norvessa/norvessa.html", "-rw-r--r--")):
             self.assertRegex(listing, r"(?m)^%s root/root .* %s$" % (re.escape(mode), re.escape(path)))
 
         lintian = subprocess.run(["lintian", "--fail-on", "error,warning", deb], stdout=subprocess.PIPE,

@@ -112,7 +112,7 @@ class LayoutsTest(harness.TestCase):
                   "-DDATADIR=share/norvessa", "-DDEST=" + folder, "-P",
                   os.path.join(steps.SOURCE_DIR, "cmake", "PortableFolder.cmake")]
         harness.run(layout)
-        self.assertEqual(sorted(os.listdir(folder)), ["ClipsData.db", "norvessa", "sound"])
+        self.assertEqual(sorted(os.listdir(folder)), ["ClipsData.db", "norvessa", "norvessa.html", "sound"])
         self.assertEqual(steps.mode(os.path.join(folder, "ClipsData.db")), "0o600")
 
         home = steps.fresh_home(self)
@@ -127,7 +127,7 @@ class LayoutsTest(harness.TestCase):
         # lock file that keeps a second copy off this database stays, as lock
         # files do: removing it at the end would let two copies lock two files)
         self.assertEqual(sorted(n for n in os.listdir(folder) if not n.startswith("ClipsData.db-")),
-                         ["ClipsData.db", "ClipsData.db.lock", "norvessa", "option.ini", "sound"])
+                         ["ClipsData.db", "ClipsData.db.lock", "norvessa", "norvessa.html", "option.ini", "sound"])
         self.assertEqual(os.listdir(elsewhere), [])
         # No per-user folder of the installed layout is made.
         for made in (os.path.join(home, ".local", "share", "norvessa"), os.path.join(home, ".config", "norvessa")):
