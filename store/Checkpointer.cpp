@@ -42,6 +42,8 @@ void WalCheckpointer::requestErase() {
         std::lock_guard lock(mutex_);
         if (stop_) return;
         eraseOwed_ = true;
+        // A thread already waiting for work wakes only for a request.
+        requested_ = true;
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_all();

@@ -105,6 +105,34 @@ TEST(DeleteClips, TheErasureWaitsOutAReaderAndThenHappens) {
     EXPECT_EQ(idsInTable(db), (Ids{2}));
 }
 
+// The same wait once the log's thread already runs (a long session has folded
+// its log from there before), for an edit's old text as for a deletion's.
+TEST(DeleteClips, TheErasureWaitsOutAReaderAlsoWhenTheLogsThreadIsAlreadyRunning) {
+    TempClips tmp;
+    TClipDatabase db;
+    db.setFileName(tmp.file());
+    // More than a thousand pages of log: its thread folds them and waits for more.
+    insertClip(db, textClip(1, std::string(20'000'000, 'x')));
+    insertClip(db, textClip(2, secretOf(2)));
+    ASSERT_TRUE(db.checkpoint());
+    const QByteArray old =
+        QByteArray::fromStdString(secretOf(2).substr(4000, 40));  // none of it in the title
+    {
+        RawConnection reader(tmp.file());
+        reader.exec("begin;");
+        EXPECT_EQ(reader.scalar("select count(*) from ClipsData"), "2");
+        updateClipContent(db, 2, "edited");
+        EXPECT_TRUE(onDisk(tmp.file()).contains(old)) << "the reader's snapshot still needs it";
+        reader.exec("commit;");
+    }
+    bool erased = false;
+    for (int i = 0; i < 300 && !erased; ++i) {
+        erased = !onDisk(tmp.file()).contains(old);
+        if (!erased) QThread::msleep(10);
+    }
+    EXPECT_TRUE(erased) << "the old text stays on the disk after the reader ended";
+}
+
 TEST(DeleteClips, AFailureDeletesNone) {
     TempClips tmp;
     TClipDatabase db;
