@@ -35,19 +35,33 @@ class WalCheckpointer {
     // folded and the log emptied from here, tried again every few hundred
     // milliseconds (never waiting on a lock) until no reader is in the way.
     void requestErase();
+    // A deletion freed pages of an incrementally vacuumed file: they are given
+    // back to the file system from here, a few at a time in transactions of
+    // their own, so a write of the user's waits at most for one of them. Each
+    // goes only over a file the whole log was folded into, so what a deletion
+    // zeroed is written over the old content before the file is cut short; a
+    // reader of an older snapshot in the way is waited out as for an erasure.
+    void requestShrink();
 
   private:
     static constexpr int kPages = 1000;  // SQLite's own mark
     static constexpr std::chrono::milliseconds kEraseRetry{200};
-    void request();
+    // Pages moved or cut off per transaction: 1 MB of 16 KB pages.
+    static constexpr int kShrinkPages = 64;
+    enum class Shrink { More, Blocked, Done };
+    // Wakes the thread, started at the first request; `owed` is set with it.
+    void request(bool* owed = nullptr);
     void run();
     bool openConnection();
+    bool fold();
+    Shrink shrinkStep();
 
     const std::string path_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool requested_ = false;
     bool eraseOwed_ = false;
+    bool shrinkOwed_ = false;
     bool stop_ = false;
     std::mutex running_;
     sqlite3* db_ = nullptr;  // the thread's own connection, opened at its first request

@@ -134,7 +134,9 @@ class TClipDatabase {
     // its delete. A file that cannot be switched (another connection holds it,
     // read-only, no shared memory) stays as it is. A plain probe leaves the file
     // untouched: openWithoutTuning. The log is folded back into the file from a
-    // thread of its own (WalCheckpointer), never inside a commit.
+    // thread of its own (WalCheckpointer), never inside a commit. Such a file
+    // that keeps the pages deletions free is rewritten once to give them back
+    // from then on (SQLite's incremental vacuum; see returnFreePages).
     void open();
     void openWithoutTuning();
     bool isOpen() const { return db_ != nullptr; }
@@ -164,6 +166,13 @@ class TClipDatabase {
     // connection reads; false when it could not finish, and then the log's own
     // thread tries again until no reader of an older snapshot is in the way.
     bool checkpoint();
+    // Gives the pages that deletions left free back to the file system, so the
+    // file shrinks by what was deleted: from the log's thread, a few at a time
+    // and each time after the erasing fold, while this connection goes on
+    // (WalCheckpointer::requestShrink). Only on a connection with that thread
+    // to a file kept incrementally, which open() makes of a clip file it
+    // writes; nothing otherwise.
+    void returnFreePages();
 
     // The most bytes a text or blob of one row may have on this connection
     // (SQLite's length limit); opens first when closed.
@@ -186,6 +195,7 @@ class TClipDatabase {
     sqlite3* db_ = nullptr;
     std::set<TClipStatement*> statements_;
     std::unique_ptr<WalCheckpointer> checkpointer_;  // with the log, on a tuned connection
+    bool incremental_ = false;                       // the file gives freed pages back when asked
 };
 
 // Why the file at `path` is no database of this user's: it (or the file a link

@@ -29,6 +29,7 @@ void deleteClips(TClipDatabase& db, const std::vector<std::int64_t>& ids) {
         throw;
     }
     db.checkpoint();
+    db.returnFreePages();
 }
 
 std::vector<std::int64_t> clipsCapturedBefore(TClipDatabase& db, std::int64_t firstKeptDay,

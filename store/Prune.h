@@ -12,7 +12,8 @@ class TClipDatabase;
 // Deletes the clips with these IDs in one transaction: all of them or, when a
 // statement fails, none (the error is raised). Their content is then
 // overwritten on the disk as a single deletion's is: the write-ahead log, with
-// the zeroed pages, is folded into the file and emptied.
+// the zeroed pages, is folded into the file and emptied. The file then shrinks
+// by their pages (TClipDatabase::returnFreePages).
 void deleteClips(TClipDatabase& db, const std::vector<std::int64_t>& ids);
 
 // The IDs of the clips whose TimeStamp names a day before `firstKeptDay` (a

@@ -158,6 +158,7 @@ void deleteClip(TClipDatabase& db, std::int64_t id) {
         statement->step();
     }
     eraseOldContent(db);
+    db.returnFreePages();
 }
 
 void deleteAllClips(TClipDatabase& db) {
@@ -166,6 +167,7 @@ void deleteAllClips(TClipDatabase& db) {
         statement->step();
     }
     eraseOldContent(db);
+    db.returnFreePages();
 }
 
 ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t dataFormat) {

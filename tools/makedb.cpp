@@ -7,8 +7,11 @@
 #include <filesystem>
 #include "tools/Schema.h"
 
-// Larger pages: big clips and long scans touch far fewer pages.
-static const char* kPageSize = "PRAGMA page_size = 16384;";
+// Larger pages: big clips and long scans touch far fewer pages. Pages that
+// deletions free are given back to the file system when the program asks
+// (incremental vacuum), so the file shrinks with the history; both are set
+// before the first table, and readers of any SQLite version read such a file.
+static const char* kPageSize = "PRAGMA page_size = 16384; PRAGMA auto_vacuum = INCREMENTAL;";
 static const char* kSchema = norvessa::kClipsDataSchema;
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <stdexcept>
 #include "tools/Schema.h"
 
@@ -51,6 +52,15 @@ NewClip bitmapClip(std::int64_t id, const QByteArray& bmp) {
     clip.size = static_cast<std::int32_t>(bmp.size());
     clip.bitmap = bmp;
     return clip;
+}
+
+QByteArray bytesOnDisk(const std::string& path) {
+    QByteArray bytes;
+    for (const std::string& name : {path, path + "-wal"}) {
+        QFile f(QString::fromStdString(name));
+        if (f.open(QIODevice::ReadOnly)) bytes += f.readAll();
+    }
+    return bytes;
 }
 
 RawConnection::RawConnection(const std::string& path) {

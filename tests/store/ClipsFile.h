@@ -20,6 +20,9 @@ void createClipsFile(const std::string& path, const std::string& encoding = "UTF
 NewClip textClip(std::int64_t id, const std::string& text);
 NewClip bitmapClip(std::int64_t id, const QByteArray& bmp);
 
+// Every byte of the file and of its write-ahead log, as they are on the disk.
+QByteArray bytesOnDisk(const std::string& path);
+
 // A second, independent connection to a file, for looking at what the program
 // wrote and for holding locks against it. Fails the test on any error.
 class RawConnection {

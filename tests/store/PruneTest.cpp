@@ -3,7 +3,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
 #include <QThread>
 #include <QTime>
@@ -19,6 +18,7 @@
 namespace norvessa {
 namespace {
 
+using test::bytesOnDisk;
 using test::RawConnection;
 using test::TempClips;
 using test::textClip;
@@ -29,15 +29,6 @@ Ids idsInTable(TClipDatabase& db) {
     auto statement = db.prepare("select ID from ClipsData;");
     while (statement->step() == StepResult::Row) ids.push_back(statement->columnInt64(0));
     return ids;
-}
-
-QByteArray onDisk(const std::string& path) {
-    QByteArray bytes;
-    for (const std::string& name : {path, path + "-wal"}) {
-        QFile f(QString::fromStdString(name));
-        if (f.open(QIODevice::ReadOnly)) bytes += f.readAll();
-    }
-    return bytes;
 }
 
 std::string secretOf(std::int64_t id) {
@@ -68,7 +59,7 @@ TEST(DeleteClips, DeletesExactlyTheGivenClipsAndOverwritesTheirContent) {
         for (const std::int64_t id : {1, 2, 3, 5, 8, 9}) insertClip(db, textClip(id, secretOf(id)));
         deleteClips(db, c.deleted);
         EXPECT_EQ(idsInTable(db), c.left);
-        const QByteArray bytes = onDisk(tmp.file());
+        const QByteArray bytes = bytesOnDisk(tmp.file());
         for (const std::int64_t id : {1, 2, 3, 5, 8, 9}) {
             const bool kept = std::find(c.left.begin(), c.left.end(), id) != c.left.end();
             const std::string marker = "filler-" + std::to_string(id) + "-";
@@ -92,16 +83,16 @@ TEST(DeleteClips, TheErasureWaitsOutAReaderAndThenHappens) {
         reader.exec("begin;");
         EXPECT_EQ(reader.scalar("select count(*) from ClipsData"), "2");
         deleteClips(db, {1});
-        EXPECT_TRUE(onDisk(tmp.file()).contains("filler-1-")) << "the reader's snapshot still needs it";
+        EXPECT_TRUE(bytesOnDisk(tmp.file()).contains("filler-1-")) << "the reader's snapshot still needs it";
         reader.exec("commit;");
     }
     bool erased = false;
     for (int i = 0; i < 300 && !erased; ++i) {
-        erased = !onDisk(tmp.file()).contains("filler-1-");
+        erased = !bytesOnDisk(tmp.file()).contains("filler-1-");
         if (!erased) QThread::msleep(10);
     }
     EXPECT_TRUE(erased) << "the deleted text stays on the disk after the reader ended";
-    EXPECT_TRUE(onDisk(tmp.file()).contains("filler-2-"));
+    EXPECT_TRUE(bytesOnDisk(tmp.file()).contains("filler-2-"));
     EXPECT_EQ(idsInTable(db), (Ids{2}));
 }
 
@@ -122,12 +113,12 @@ TEST(DeleteClips, TheErasureWaitsOutAReaderAlsoWhenTheLogsThreadIsAlreadyRunning
         reader.exec("begin;");
         EXPECT_EQ(reader.scalar("select count(*) from ClipsData"), "2");
         updateClipContent(db, 2, "edited");
-        EXPECT_TRUE(onDisk(tmp.file()).contains(old)) << "the reader's snapshot still needs it";
+        EXPECT_TRUE(bytesOnDisk(tmp.file()).contains(old)) << "the reader's snapshot still needs it";
         reader.exec("commit;");
     }
     bool erased = false;
     for (int i = 0; i < 300 && !erased; ++i) {
-        erased = !onDisk(tmp.file()).contains(old);
+        erased = !bytesOnDisk(tmp.file()).contains(old);
         if (!erased) QThread::msleep(10);
     }
     EXPECT_TRUE(erased) << "the old text stays on the disk after the reader ended";
