@@ -60,7 +60,7 @@ int holdClipboard(int argc, char** argv, RealPlatform& platform, const StoredCli
     QGuiApplication app(argc, argv);
     platform.startGui();
     Clipboard& clipboard = *platform.services().clipboard;
-    if (clip.dataFormat == kBitmapClip)
+    if (clip.kind == ClipKind::Bitmap)
         clipboard.setBitmap(
             bmpToBitmap(clip.bitmap.constData(), static_cast<std::size_t>(clip.bitmap.size())));
     else

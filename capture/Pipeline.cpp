@@ -126,10 +126,10 @@ bool CaptureQueue::add(ClipboardContent content, const ClipboardRequest& asked, 
             push(std::move(w));
             return false;
         }
-        clip.dataFormat = kTextClip;
+        clip.kind = ClipKind::Text;
         clip.text = std::move(content.text);
     } else if (content.hasBitmap) {
-        clip.dataFormat = kBitmapClip;
+        clip.kind = ClipKind::Bitmap;
         clip.bmp = std::move(content.bmp);
         clip.title = firstChars("Graphic: " + dateTimeText(s_.clock.now()), kTitleChars);
     } else {
@@ -159,7 +159,7 @@ bool CaptureQueue::add(ClipboardContent content, const ClipboardRequest& asked, 
     clip.owner = content.source;
     clip.creator = std::move(content.creator);
     clip.timeStamp = dateTimeText(s_.clock.now());
-    if (clip.dataFormat == kBitmapClip) {
+    if (clip.kind == ClipKind::Bitmap) {
         push(std::move(w));
         return false;
     }
@@ -185,9 +185,9 @@ bool CaptureQueue::add(ClipboardContent content, const ClipboardRequest& asked, 
 }
 
 void CaptureQueue::referenceAfterFailure(const Waiting& w) {
-    if (w.clip.dataFormat != kTextClip || w.clip.becomesReference) return;
+    if (w.clip.kind != ClipKind::Text || w.clip.becomesReference) return;
     for (const Waiting& later : waiting_)
-        if (later.clip.dataFormat == kTextClip) return;
+        if (later.clip.kind == ClipKind::Text) return;
     s_.history.textNotStored(w.clip.text);
 }
 
@@ -301,7 +301,7 @@ std::int64_t CaptureQueue::addText(std::string text, std::string creator) {
     // The command line's add goes through the capture's store, so that it keeps
     // its place behind what waits and meets a lock or a full disk as a capture does.
     CapturedClip& clip = w.clip;
-    clip.dataFormat = kTextClip;
+    clip.kind = ClipKind::Text;
     clip.title = firstChars(text, kTitleChars);
     clip.text = std::move(text);
     clip.creator = std::move(creator);

@@ -39,13 +39,13 @@ void ClipGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int position = list.positionForRow(index.row());
     if (position < 0) return;
     const ClipListEntry& entry = list.entries()[static_cast<std::size_t>(position)];
-    const bool known = model_.textOnly() || entry.dataFormat == kTextClip || entry.dataFormat == kBitmapClip;
+    const bool known = model_.textOnly() || entry.kind == ClipKind::Text || entry.kind == ClipKind::Bitmap;
     if (!known) return;
     const QRect r = option.rect;
     if (index.column() == 0) {
         static const QPixmap textIcon = skin::kindImage(0);
         static const QPixmap pictureIcon = skin::kindImage(1);
-        const bool picture = !model_.textOnly() && entry.dataFormat == kBitmapClip;
+        const bool picture = !model_.textOnly() && entry.kind == ClipKind::Bitmap;
         painter->drawPixmap(r.left() + 4, r.top() + 7, picture ? pictureIcon : textIcon);
     } else {
         painter->save();

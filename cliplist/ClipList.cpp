@@ -58,7 +58,7 @@ void ClipList::loadFromDatabase(TClipDatabase& db) {
         [this](const ClipListRow& row) {
             ClipListEntry entry;
             entry.id = row.id;
-            entry.dataFormat = row.dataFormat;
+            entry.kind = row.kind;
             entry.titleAt = keepTitle(row.title);
             entries_.push_back(entry);
         });
@@ -105,10 +105,10 @@ void ClipList::compactTitles(bool always) {
     deadTitleBytes_ = 0;
 }
 
-void ClipList::append(std::int64_t id, std::string_view title, std::int32_t dataFormat) {
+void ClipList::append(std::int64_t id, std::string_view title, ClipKind kind) {
     ClipListEntry entry;
     entry.id = id;
-    entry.dataFormat = dataFormat;
+    entry.kind = kind;
     entry.titleAt = keepTitle(title);
     if (observer_) observer_->aboutToAppend();
     entries_.push_back(entry);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/ClipKind.h"
+
 namespace norvessa {
 
 class TClipDatabase;
@@ -17,7 +19,7 @@ class TClipDatabase;
 // 16 bytes and the title's bytes per clip, and no allocation of its own.
 struct ClipListEntry {
     std::int64_t id = 0;
-    std::int32_t dataFormat = 0;
+    ClipKind kind{};            // neither kind
     std::uint32_t titleAt = 0;  // where the list keeps the title
 };
 
@@ -76,7 +78,7 @@ class ClipList {
     // error the entries read so far stay.
     void loadFromDatabase(TClipDatabase& db);
     // A new newest entry, the title cut to 40 characters.
-    void append(std::int64_t id, std::string_view title, std::int32_t dataFormat);
+    void append(std::int64_t id, std::string_view title, ClipKind kind);
     // Drops everything (a reset) and gives the memory back.
     void clear();
     // A new title for the entry at `position` (cut to 40 characters).

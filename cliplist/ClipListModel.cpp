@@ -42,8 +42,8 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     const int position = list_.positionForRow(index.row());
     if (position < 0) return {};
     const ClipListEntry& entry = list_.entries()[static_cast<std::size_t>(position)];
-    const bool text = textOnly_ || entry.dataFormat == kTextClip;
-    const bool picture = !textOnly_ && entry.dataFormat == kBitmapClip;
+    const bool text = textOnly_ || entry.kind == ClipKind::Text;
+    const bool picture = !textOnly_ && entry.kind == ClipKind::Bitmap;
     if (!text && !picture) return {};
     if (index.column() == 0)
         return role == Qt::ToolTipRole ? QVariant() : QVariant(text ? "Text" : "Picture");

@@ -31,10 +31,10 @@ QString qs(const std::string& s) {
 
 void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
                   const OwnWrite& writeOwn) {
-    if (entry.dataFormat == kTextClip) {
+    if (entry.kind == ClipKind::Text) {
         const std::string text = selectClipContentText(db, entry.id);
         writeOwn([&] { clipboard.setText(text); });
-    } else if (entry.dataFormat == kBitmapClip) {
+    } else if (entry.kind == ClipKind::Bitmap) {
         // A screenshot is tens of megabytes: the click reads only the head of the
         // stored file, enough to tell whether it would load, and takes the
         // clipboard at once. The file itself is read on a thread of its own from

@@ -47,7 +47,7 @@ void ClipHistory::loaded() {
     const ClipListEntry& newest = clips_.entries().back();
     // A long text is read where SQLite holds it, for its digest alone.
     readClipContentText(store_, newest.id, [&](std::string_view text) {
-        if (newest.dataFormat == kTextClip) reference_ = text;
+        if (newest.kind == ClipKind::Text) reference_ = text;
     });
 }
 
@@ -79,7 +79,7 @@ bool ClipHistory::capturedText(std::string& text) {
         text = *held;
         return true;
     }
-    if (clips_.empty() || clips_.entries().back().dataFormat != kTextClip) return false;
+    if (clips_.empty() || clips_.entries().back().kind != ClipKind::Text) return false;
     text = selectClipContentText(store_, clips_.entries().back().id);
     return reference_.matches(text);  // not when edited since
 }
@@ -116,7 +116,7 @@ void ClipHistory::textNotStored(std::string_view text) {
 }
 
 void ClipHistory::referenceFromNewest() {
-    if (clips_.empty() || clips_.entries().back().dataFormat != kTextClip) return;
+    if (clips_.empty() || clips_.entries().back().kind != ClipKind::Text) return;
     try {
         reference_ = selectClipContentText(store_, clips_.entries().back().id);
     } catch (const std::exception&) {
@@ -141,7 +141,7 @@ std::int64_t ClipHistory::insertAndList(NewClip& clip, int busyAttempts) {
         }
     }
     lastClipId_ = clip.id;
-    clips_.append(clip.id, clip.title, clip.dataFormat);
+    clips_.append(clip.id, clip.title, clip.kind);
     return clip.id;
 }
 
@@ -150,7 +150,7 @@ std::int64_t ClipHistory::capture(CapturedClip& captured) {
     clip.title = captured.title;
     clip.creator = captured.creator;
     clip.timeStamp = captured.timeStamp;
-    clip.dataFormat = captured.dataFormat;
+    clip.kind = captured.kind;
     clip.size = sizeField(captured.text.size() + static_cast<std::size_t>(captured.bmp.size()));
     clip.bitmap = captured.bmp;
     // The text is bound in place, and stays the captured clip's: a clip that
@@ -170,7 +170,7 @@ std::int64_t ClipHistory::capture(CapturedClip& captured) {
     if (captured.becomesReference) reference_ = captured.text;
     // A picture stored is what goes back when its owner leaves, unless the
     // clipboard has moved on since (to anything else that was read).
-    if (captured.dataFormat == kBitmapClip && captured.stillOnClipboard)
+    if (captured.kind == ClipKind::Bitmap && captured.stillOnClipboard)
         kept_ = Kept{Kept::Kind::Bitmap, id, captured.owner, false};
     return id;
 }
@@ -180,7 +180,7 @@ std::int64_t ClipHistory::addEmpty(std::string timeStamp) {
     clip.title = "Empty Clip";
     clip.creator = "Created by Norvessa";
     clip.timeStamp = std::move(timeStamp);
-    clip.dataFormat = kTextClip;
+    clip.kind = ClipKind::Text;
     clip.size = 0;
     const std::int64_t id = insertAndList(clip, TClipStatement::kBusyAttempts);
     reference_.clear();
@@ -211,7 +211,7 @@ void ClipHistory::retrieveText(std::int64_t id) {
 void ClipHistory::forgetKeptContentOf(std::int64_t id) {
     // A kept text is the duplicate reference, which is the newest clip's text.
     const bool keptText = kept_.kind == Kept::Kind::Text && !clips_.empty() &&
-                          clips_.entries().back().id == id && clips_.entries().back().dataFormat == kTextClip;
+                          clips_.entries().back().id == id && clips_.entries().back().kind == ClipKind::Text;
     const bool keptPicture = kept_.kind == Kept::Kind::Bitmap && kept_.clipId == id;
     if (keptText || keptPicture) kept_ = Kept{};
 }

@@ -10,6 +10,7 @@
 
 #include "cliplist/ClipList.h"
 #include "cliplist/Commands.h"
+#include "core/ClipKind.h"
 #include "history/DuplicateReference.h"
 
 namespace norvessa {
@@ -20,7 +21,7 @@ struct NewClip;
 
 // A clip the capture rules let through, waiting for its ID and its row.
 struct CapturedClip {
-    std::int32_t dataFormat = 0;
+    ClipKind kind{};  // neither kind
     std::string title;
     std::string text;
     QByteArray bmp;

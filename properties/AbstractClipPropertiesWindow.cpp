@@ -200,7 +200,7 @@ void AbstractClipPropertiesWindow::showForRow(int row) {
 }
 
 std::optional<AbstractClipPropertiesWindow::ShownClip> AbstractClipPropertiesWindow::readClip(
-    int row, std::int32_t contentFormat) {
+    int row, ClipKind contentFormat) {
     const int position = list_.positionForRow(row);
     if (position < 0) return std::nullopt;
     TClipDatabase* db = session_.store();
@@ -209,7 +209,7 @@ std::optional<AbstractClipPropertiesWindow::ShownClip> AbstractClipPropertiesWin
     ShownClip clip;
     clip.position = position;
     clip.id = entry.id;
-    clip.dataFormat = entry.dataFormat;
+    clip.kind = entry.kind;
     clip.details = std::make_shared<ClipDetails>(selectClipDetails(*db, entry.id, contentFormat));
     return clip;
 }
@@ -218,7 +218,7 @@ void AbstractClipPropertiesWindow::beginShow(const ShownClip& clip) {
     const ClipDetails& d = *clip.details;
     shownPosition_ = clip.position;
     shownId_ = clip.id;
-    shownFormat_ = clip.dataFormat;
+    shownFormat_ = clip.kind;
     shownCreator_ = d.creator;
     shownTimeStamp_ = d.timeStamp;
     shownSize_ = d.size;
@@ -386,7 +386,7 @@ void AbstractClipPropertiesWindow::setSizeButtons(bool enlargeEnabled) {
 }
 
 void AbstractClipPropertiesWindow::onEnlargeClicked() {
-    if (shownFormat_ == kTextClip)
+    if (shownFormat_ == ClipKind::Text)
         setContentPointSize(kLargeFont);
     else
         enlargeContent();
@@ -394,7 +394,7 @@ void AbstractClipPropertiesWindow::onEnlargeClicked() {
 }
 
 void AbstractClipPropertiesWindow::onReduceClicked() {
-    if (shownFormat_ == kTextClip)
+    if (shownFormat_ == ClipKind::Text)
         setContentPointSize(kSmallFont);
     else
         reduceContent();
@@ -402,7 +402,7 @@ void AbstractClipPropertiesWindow::onReduceClicked() {
 }
 
 void AbstractClipPropertiesWindow::onSaveClicked() {
-    if (shownFormat_ == kTextClip) {
+    if (shownFormat_ == ClipKind::Text) {
         if (!saveTextDialog->execute(this)) return;
         // The text as it stands in the box, edits not yet written back included.
         // contentText() already has CR LF breaks; the file gets the same bytes.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ClipKind.h"
 #include "platform/skin/SkinForm.h"
 
 class QCheckBox;
@@ -56,7 +57,7 @@ class AbstractClipPropertiesWindow : public SkinForm {
     // its ID and its kind.
     int shownPosition() const { return shownPosition_; }
     std::int64_t shownId() const { return shownId_; }
-    std::int32_t shownFormat() const { return shownFormat_; }
+    ClipKind shownFormat() const { return shownFormat_; }
     // The text box's text as written back: line breaks as CR LF.
     std::string contentText() const;
     int contentPointSize() const { return contentPointSize_; }
@@ -109,7 +110,7 @@ class AbstractClipPropertiesWindow : public SkinForm {
     // The entry at the row's position and its details as the database has them
     // now; nothing when the row lists no clip or there is no database.
     struct ShownClip;
-    std::optional<ShownClip> readClip(int row, std::int32_t contentFormat);
+    std::optional<ShownClip> readClip(int row, ClipKind contentFormat);
     // Takes the clip as the shown one: caret at the start, 9 points, the five
     // fields, both edit marks cleared.
     void beginShow(const ShownClip& clip);
@@ -147,7 +148,7 @@ class AbstractClipPropertiesWindow : public SkinForm {
 
     int shownPosition_ = -1;
     std::int64_t shownId_ = 0;
-    std::int32_t shownFormat_ = 0;
+    ClipKind shownFormat_{};
     std::string shownCreator_;
     std::string shownTimeStamp_;
     std::string shownSize_;
@@ -163,7 +164,7 @@ class AbstractClipPropertiesWindow : public SkinForm {
 struct AbstractClipPropertiesWindow::ShownClip {
     int position = -1;
     std::int64_t id = 0;
-    std::int32_t dataFormat = 0;
+    ClipKind kind{};  // neither kind
     std::shared_ptr<ClipDetails> details;
 };
 

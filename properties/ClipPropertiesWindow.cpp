@@ -66,16 +66,16 @@ bool ClipPropertiesWindow::fillForRow(int row) {
     // as it was, still holding its own clip.
     const int position = list_.positionForRow(row);
     if (position < 0) return false;
-    const std::int32_t format = list_.entries()[static_cast<std::size_t>(position)].dataFormat;
+    const ClipKind format = list_.entries()[static_cast<std::size_t>(position)].kind;
     std::optional<ShownClip> clip = readClip(row, format);
     if (!clip) return false;
     beginShow(*clip);
     setCaption(QStringLiteral("#%1 Clip Properties").arg(clip->position + 1));
     const ClipDetails& details = *clip->details;
-    if (format == kTextClip) {
+    if (format == ClipKind::Text) {
         showPicture(false);
         showText(details.text);
-    } else if (format == kBitmapClip) {
+    } else if (format == ClipKind::Bitmap) {
         setSizeButtons(false);
         showPicture(true);
         try {
@@ -106,7 +106,7 @@ void ClipPropertiesWindow::writeBack() {
         return;
     }
     writeTitle(*db);
-    if (shownFormat() == kTextClip) writeContent(*db);
+    if (shownFormat() == ClipKind::Text) writeContent(*db);
     clearMarks();
 }
 
@@ -130,20 +130,20 @@ void ClipPropertiesWindow::setPicture(const QImage& image) {
 QImage ClipPropertiesWindow::loadShownBitmap() {
     TClipDatabase* db = session_.store();
     if (db == nullptr) throw AppError("Database name missing");
-    return bitmapOf(selectClipDetails(*db, shownId(), kBitmapClip).bitmap);
+    return bitmapOf(selectClipDetails(*db, shownId(), ClipKind::Bitmap).bitmap);
 }
 
 void ClipPropertiesWindow::enlargeContent() {
-    if (shownFormat() == kBitmapClip) setPicture(loadShownBitmap());
+    if (shownFormat() == ClipKind::Bitmap) setPicture(loadShownBitmap());
 }
 
 void ClipPropertiesWindow::reduceContent() {
-    if (shownFormat() != kBitmapClip) return;
+    if (shownFormat() != ClipKind::Bitmap) return;
     setPicture(reducedPicture(loadShownBitmap()));
 }
 
 void ClipPropertiesWindow::saveContent() {
-    if (shownFormat() != kBitmapClip) return;
+    if (shownFormat() != ClipKind::Bitmap) return;
     if (!savePictureDialog->execute(this)) return;
     const std::string path = savePictureDialog->fileName().toStdString();
     // The picture as shown: full size or shrunk.

@@ -20,9 +20,9 @@ FoundClipPropertiesWindow::~FoundClipPropertiesWindow() = default;
 
 bool FoundClipPropertiesWindow::fillForRow(int row) {
     // Every search result is a text clip; its content is read as text in any case.
-    std::optional<ShownClip> clip = readClip(row, kTextClip);
+    std::optional<ShownClip> clip = readClip(row, ClipKind::Text);
     if (!clip) return false;
-    clip->dataFormat = kTextClip;
+    clip->kind = ClipKind::Text;
     beginShow(*clip);
     showText(clip->details->text);
     placeBesideAnchor();

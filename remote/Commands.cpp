@@ -64,7 +64,7 @@ std::int32_t sizeField(std::size_t bytes) {
 void addDirectly(TClipDatabase& db, const std::string& text, const std::string& creator) {
     for (int attempt = 0;; ++attempt) {
         const StoredClip newest = selectNewestClip(db);
-        if (newest.found && newest.dataFormat == kTextClip && newest.text == text) return;
+        if (newest.found && newest.kind == ClipKind::Text && newest.text == text) return;
         if (newest.largestId == INT64_MAX)
             throw AppError("No clip ID is left after " + std::to_string(newest.largestId));
         NewClip clip;
@@ -72,7 +72,7 @@ void addDirectly(TClipDatabase& db, const std::string& text, const std::string& 
         clip.title = firstChars(text, kTitleChars);
         clip.creator = creator;
         clip.timeStamp = dateTimeText(QDateTime::currentDateTime());
-        clip.dataFormat = kTextClip;
+        clip.kind = ClipKind::Text;
         clip.size = sizeField(text.size());
         clip.text = text;
         try {
@@ -129,7 +129,7 @@ int run(const std::vector<std::string>& args, CommandEnvironment& env) {
         }
         TClipDatabase db;
         for (const ClipSummary& c : selectNewestClips(openDatabase(db, env.databasePath), count))
-            *env.out << listLine(c.id, c.dataFormat, c.title) << '\n';
+            *env.out << listLine(c.id, c.kind, c.title) << '\n';
         return kExitOk;
     }
     if (command == "get") {
@@ -193,17 +193,17 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env) {
     }
 }
 
-std::string listLine(std::int64_t id, std::int32_t dataFormat, const std::string& title) {
+std::string listLine(std::int64_t id, ClipKind kind, const std::string& title) {
     // One line of plain characters: the title's line breaks, tabs and every other
     // control character (a zero byte, a terminal's escape) come out as spaces.
     std::string shown = title;
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = ' ';
-    return std::to_string(id) + '\t' + (dataFormat == kBitmapClip ? "picture" : "text") + '\t' + shown;
+    return std::to_string(id) + '\t' + (kind == ClipKind::Bitmap ? "picture" : "text") + '\t' + shown;
 }
 
 std::string clipOutput(const StoredClip& clip) {
-    if (clip.dataFormat != kBitmapClip) return clip.text;
+    if (clip.kind != ClipKind::Bitmap) return clip.text;
     const QImage image = bmpToBitmap(clip.bitmap.constData(), static_cast<std::size_t>(clip.bitmap.size()));
     QByteArray png;
     QBuffer buffer(&png);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ClipKind.h"
+
 namespace norvessa {
 struct StoredClip;
 }
@@ -40,7 +42,7 @@ int runCommand(const std::vector<std::string>& args, CommandEnvironment& env);
 
 // One line of list: "ID<TAB>text|picture<TAB>title", the title's line breaks,
 // tabs and other control characters (zero bytes, escapes) as spaces.
-std::string listLine(std::int64_t id, std::int32_t dataFormat, const std::string& title);
+std::string listLine(std::int64_t id, ClipKind kind, const std::string& title);
 
 // What get writes: a text clip's UTF-8 bytes, a picture as PNG.
 std::string clipOutput(const StoredClip& clip);

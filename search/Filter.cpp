@@ -222,7 +222,7 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
     SearchScan scan(db);
     while (scan.next()) {
         // Picture clips are never found; their content is not even read.
-        if (scan.dataFormat() != kTextClip) continue;
+        if (scan.kind() != ClipKind::Text) continue;
 
         // The ticked criteria in their fixed order, stopping at the first that
         // fails. A column is read only when a criterion needs it.
@@ -247,9 +247,9 @@ SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria,
             const std::string_view stored = scan.titleUtf8();
             if (utf8File && isValidUtf8(stored))
                 searchResults.append(scan.id(), stored.substr(0, firstCharsBytes(stored, kTitleChars)),
-                                     kTextClip);
+                                     ClipKind::Text);
             else
-                searchResults.append(scan.id(), firstTitleChars(scan.title16()), kTextClip);
+                searchResults.append(scan.id(), firstTitleChars(scan.title16()), ClipKind::Text);
         }
         show();
     }

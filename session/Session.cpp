@@ -334,8 +334,8 @@ Session::ClipToSave Session::clipToSaveAtRow(int row, bool found) const {
     const int position = list.positionForRow(row);
     if (position < 0) return {};
     const ClipListEntry& entry = list.entries()[static_cast<std::size_t>(position)];
-    if (found || entry.dataFormat == kTextClip) return {ClipToSave::As::Text, entry.id};
-    if (entry.dataFormat == kBitmapClip) return {ClipToSave::As::Picture, entry.id};
+    if (found || entry.kind == ClipKind::Text) return {ClipToSave::As::Text, entry.id};
+    if (entry.kind == ClipKind::Bitmap) return {ClipToSave::As::Picture, entry.id};
     return {};
 }
 

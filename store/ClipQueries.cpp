@@ -10,8 +10,8 @@ namespace {
 // Columns 0 and 1 after the ID column `first`: DataFormat, Content.
 void readContent(TClipStatement& s, int first, StoredClip& clip) {
     clip.found = true;
-    clip.dataFormat = s.columnInt(first);
-    if (clip.dataFormat == kTextClip) {
+    clip.kind = clipKindOf(s.columnInt(first));
+    if (clip.kind == ClipKind::Text) {
         clip.text = s.columnText(first + 1);
     } else {
         const int bytes = s.columnBytes(first + 1);
@@ -28,7 +28,7 @@ std::vector<ClipSummary> selectNewestClips(TClipDatabase& db, std::int64_t count
     while (s->step() == StepResult::Row) {
         ClipSummary c;
         c.id = s->columnInt64(0);
-        c.dataFormat = s->columnInt(1);
+        c.kind = clipKindOf(s->columnInt(1));
         c.title = s->columnText(2);
         out.push_back(std::move(c));
     }

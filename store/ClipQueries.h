@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include "core/ClipKind.h"
+
 namespace norvessa {
 
 class TClipDatabase;
@@ -25,7 +27,7 @@ inline constexpr const char* SelectNewestClip =
 
 struct ClipSummary {
     std::int64_t id = 0;
-    std::int32_t dataFormat = 0;
+    ClipKind kind{};  // neither kind
     std::string title;
 };
 
@@ -35,7 +37,7 @@ std::vector<ClipSummary> selectNewestClips(TClipDatabase& db, std::int64_t count
 struct StoredClip {
     bool found = false;
     std::int64_t id = 0;
-    std::int32_t dataFormat = 0;
+    ClipKind kind{};             // neither kind
     std::string text;            // a text clip's content
     QByteArray bitmap;           // a bitmap clip's BMP image
     std::int64_t largestId = 0;  // selectNewestClip: the largest ID in the table

@@ -69,7 +69,7 @@ void deliver(TClipStatement& statement, int id, int title, int dataFormat,
         ClipListRow r;
         r.id = statement.columnInt64(id);
         r.title = statement.columnTextView(title, scratch);
-        r.dataFormat = statement.columnInt(dataFormat);
+        r.kind = clipKindOf(statement.columnInt(dataFormat));
         row(r);
     }
 }
@@ -126,7 +126,7 @@ void selectClipList(TClipDatabase& db, const std::function<void()>& begin,
             ClipListRow r;
             r.id = listed->columnInt64(1);
             r.title = listed->columnTextView(2, scratch);
-            r.dataFormat = listed->columnInt(3);
+            r.kind = clipKindOf(listed->columnInt(3));
             row(r);
         }
         if (ordered) return;

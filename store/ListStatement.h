@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "core/ClipKind.h"
+
 namespace norvessa {
 
 class TClipDatabase;
@@ -14,7 +16,7 @@ class TClipDatabase;
 struct ClipListRow {
     std::int64_t id = 0;
     std::string_view title;
-    std::int32_t dataFormat = 0;
+    ClipKind kind{};  // neither kind
 };
 
 // The covering index the list is read from: ID, DataFormat and Title of every

@@ -24,8 +24,8 @@ std::int64_t SearchScan::id() {
     return statement_->columnInt64(kId);
 }
 
-std::int32_t SearchScan::dataFormat() {
-    return statement_->columnInt(kDataFormat);
+ClipKind SearchScan::kind() {
+    return clipKindOf(statement_->columnInt(kDataFormat));
 }
 
 std::u16string_view SearchScan::title16() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ClipKind.h"
+
 namespace norvessa {
 
 class TClipDatabase;
@@ -24,7 +26,7 @@ class SearchScan {
     bool next();
 
     std::int64_t id();
-    std::int32_t dataFormat();
+    ClipKind kind();
     // As SQLite holds them in UTF-16 (converted when the file is UTF-8).
     std::u16string_view title16();
     std::u16string_view creator16();

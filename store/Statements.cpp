@@ -132,10 +132,10 @@ void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts) {
     statement->bindText(2, clip.title);
     statement->bindText(3, clip.creator);
     statement->bindText(4, clip.timeStamp);
-    statement->bindInt(5, clip.dataFormat);
+    statement->bindInt(5, dataFormatOf(clip.kind));
     statement->bindInt(6, clip.size);
     // The BMP image is bound in place: `clip` outlives the step below.
-    if (clip.dataFormat == kBitmapClip)
+    if (clip.kind == ClipKind::Bitmap)
         statement->bindBlob(7, clip.bitmap.constData(), static_cast<std::size_t>(clip.bitmap.size()));
     else
         statement->bindValidText(7, clip.text);
@@ -170,12 +170,12 @@ void deleteAllClips(TClipDatabase& db) {
     db.returnFreePages();
 }
 
-ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t dataFormat) {
+ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, ClipKind kind) {
     auto statement = db.prepare(sql::SelectClipDetails);
     statement->bindInt64(1, id);
     statement->step();
     ClipDetails details;
-    if (dataFormat == kBitmapClip)
+    if (kind == ClipKind::Bitmap)
         details.bitmap = blobColumn(*statement, 0);
     else
         details.text = statement->columnText(0);

@@ -9,12 +9,11 @@
 
 #include <QByteArray>
 
+#include "core/ClipKind.h"
+
 namespace norvessa {
 
 class TClipDatabase;
-
-constexpr std::int32_t kTextClip = 1;
-constexpr std::int32_t kBitmapClip = 2;
 
 // A clip's title is the first 40 characters of its text (or of a picture's
 // "Graphic: " caption); a cut never splits a character.
@@ -26,7 +25,7 @@ struct NewClip {
     std::string title;
     std::string creator;
     std::string timeStamp;
-    std::int32_t dataFormat = kTextClip;
+    ClipKind kind = ClipKind::Text;
     std::int32_t size = 0;
     std::string text;   // the content of a text clip: valid UTF-8, as every text
                         // the clipboard hands over (bound without a check or copy)
@@ -81,7 +80,7 @@ std::size_t largestClipBytes(TClipDatabase& db);
 std::int64_t largestClipId(TClipDatabase& db);
 void deleteClip(TClipDatabase& db, std::int64_t id);
 void deleteAllClips(TClipDatabase& db);
-ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, std::int32_t dataFormat);
+ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, ClipKind kind);
 void updateClipTitle(TClipDatabase& db, std::int64_t id, const std::string& title);
 void updateClipContent(TClipDatabase& db, std::int64_t id, const std::string& text);
 void updateClipModified(TClipDatabase& db, std::int64_t id, const std::string& modified);

@@ -30,8 +30,7 @@ std::size_t entriesBytes(const ClipList& list) {
 // The payload the list must keep: ID, DataFormat and the title's UTF-8 bytes.
 std::size_t fieldBytes(const ClipList& list) {
     std::size_t bytes = 0;
-    for (const ClipListEntry& e : list.entries())
-        bytes += sizeof e.id + sizeof e.dataFormat + list.title(e).size();
+    for (const ClipListEntry& e : list.entries()) bytes += sizeof e.id + sizeof e.kind + list.title(e).size();
     return bytes;
 }
 

@@ -197,7 +197,7 @@ TEST_F(Commands, SaveClipToSavesWhatTheRowListsAsItsKind) {
     dir.addBitmap(2, "Graphic: 30 x 20", QByteArray("BM"));
     start();
     Session& s = form->session();
-    s.searchResults().append(1, "words", kTextClip);
+    s.searchResults().append(1, "words", ClipKind::Text);
     using As = Session::ClipToSave::As;
     struct Case {
         int row;

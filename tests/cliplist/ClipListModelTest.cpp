@@ -77,14 +77,14 @@ class Model : public ::testing::Test {
 };
 
 TEST_F(Model, ANewClipIsARowInsertedOnTop) {
-    list.append(list.count() + 1, "first", 1);
+    list.append(list.count() + 1, "first", ClipKind::Text);
     // An empty list shows one blank row: the first clip takes it.
     EXPECT_EQ(inserted.count(), 0);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
     EXPECT_EQ(model.rowCount(), 1);
-    list.append(list.count() + 1, "second", 1);
-    list.append(list.count() + 1, "third", 1);
+    list.append(list.count() + 1, "second", ClipKind::Text);
+    list.append(list.count() + 1, "third", ClipKind::Text);
     ASSERT_EQ(inserted.count(), 2);
     EXPECT_EQ(rowsOf(inserted[0]), std::make_pair(0, 0));
     EXPECT_EQ(rowsOf(inserted[1]), std::make_pair(0, 0));
@@ -95,7 +95,7 @@ TEST_F(Model, ANewClipIsARowInsertedOnTop) {
 }
 
 TEST_F(Model, ADeletedClipIsItsRowRemovedAndTheLastLeavesTheBlankRow) {
-    for (const char* t : {"a", "b", "c"}) list.append(list.count() + 1, t, 1);
+    for (const char* t : {"a", "b", "c"}) list.append(list.count() + 1, t, ClipKind::Text);
     clearSpies();
     list.removeEntry(0);  // "a", the oldest: the bottom row
     ASSERT_EQ(removed.count(), 1);
@@ -129,7 +129,7 @@ TEST_F(Model, LoadAndClearResetAndARetitleChangesItsRow) {
 }
 
 TEST_F(Model, RunsOfRemovedClipsAndTakenOverListsAreRowsRemovedAndResets) {
-    for (int i = 0; i < 10; ++i) list.append(list.count() + 1, "clip " + std::to_string(i), 1);
+    for (int i = 0; i < 10; ++i) list.append(list.count() + 1, "clip " + std::to_string(i), ClipKind::Text);
     clearSpies();
     list.removeEntries(2, 3);  // clips 2-4: rows 5-7
     ASSERT_EQ(removed.count(), 1);
@@ -141,8 +141,8 @@ TEST_F(Model, RunsOfRemovedClipsAndTakenOverListsAreRowsRemovedAndResets) {
     EXPECT_EQ(title(3), "clip 1");
 
     ClipList found;
-    found.append(7, "seventh", 1);
-    found.append(3, "third", 1);
+    found.append(7, "seventh", ClipKind::Text);
+    found.append(3, "third", ClipKind::Text);
     list.adoptEntries(found);
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model.rowCount(), 2);
@@ -150,7 +150,7 @@ TEST_F(Model, RunsOfRemovedClipsAndTakenOverListsAreRowsRemovedAndResets) {
     list.removeEntries(0, 2);  // every entry: a reset, and the blank row
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(model.rowCount(), 1);
-    list.append(4, "fourth", 1);
+    list.append(4, "fourth", ClipKind::Text);
     list.clearEntries();
     EXPECT_EQ(resets.count(), 3);
 }
@@ -160,12 +160,12 @@ TEST_F(Model, RunsOfRemovedClipsAndTakenOverListsAreRowsRemovedAndResets) {
 TEST_F(Model, TheGridKeepsItsSelectedRowIndexAcrossInsertsAndRemovals) {
     QWidget page;
     ClipGrid grid(model, &page);
-    for (const char* t : {"a", "b", "c"}) list.append(list.count() + 1, t, 1);
+    for (const char* t : {"a", "b", "c"}) list.append(list.count() + 1, t, ClipKind::Text);
     grid.setSelectedRow(0);
-    list.append(list.count() + 1, "d", 1);
+    list.append(list.count() + 1, "d", ClipKind::Text);
     EXPECT_EQ(grid.selectedRow(), 0);
     grid.setSelectedRow(2);
-    list.append(list.count() + 1, "e", 1);
+    list.append(list.count() + 1, "e", ClipKind::Text);
     EXPECT_EQ(grid.selectedRow(), 2);
     list.removeEntry(list.count() - 1);
     EXPECT_EQ(grid.selectedRow(), 2);

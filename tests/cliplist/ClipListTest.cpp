@@ -37,9 +37,9 @@ TEST(ClipList, RowsShowTheNewestFirstAndMapBackToPositions) {
     ClipList list;
     Recorder recorder;
     list.setObserver(&recorder);
-    list.append(1, "A", 1);
-    list.append(2, "B", 2);
-    list.append(3, "C", 1);
+    list.append(1, "A", ClipKind::Text);
+    list.append(2, "B", ClipKind::Bitmap);
+    list.append(3, "C", ClipKind::Text);
     EXPECT_EQ(titlesByRow(list), (std::vector<std::string>{"C", "B", "A"}));
     EXPECT_EQ(list.positionForRow(0), 2);
     EXPECT_EQ(list.positionForRow(2), 0);
@@ -54,15 +54,15 @@ TEST(ClipList, RemovalsAndAClearAreTold) {
     ClipList list;
     Recorder recorder;
     list.setObserver(&recorder);
-    list.append(42, "x", 1);
-    list.append(43, "y", 1);
+    list.append(42, "x", ClipKind::Text);
+    list.append(43, "y", ClipKind::Text);
     list.removeEntry(1);
-    list.append(44, "z", 1);
+    list.append(44, "z", ClipKind::Text);
     EXPECT_EQ(titlesByRow(list), (std::vector<std::string>{"z", "x"}));
     list.clear();
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.rowCount(), 1);
-    list.append(1, "first", 1);
+    list.append(1, "first", ClipKind::Text);
     EXPECT_EQ(recorder.told,
               (std::vector<std::string>{"append?", "append", "append?", "append", "remove? 1", "remove",
                                         "append?", "append", "reset?", "reset", "append?", "append"}));
@@ -71,8 +71,8 @@ TEST(ClipList, RemovalsAndAClearAreTold) {
 TEST(ClipList, ARetitleIsCutAndToldAndNothingOutsideTheListIsTouched) {
     ClipList list;
     Recorder recorder;
-    list.append(1, "A", 1);
-    list.append(2, "B", 1);
+    list.append(1, "A", ClipKind::Text);
+    list.append(2, "B", ClipKind::Text);
     list.setObserver(&recorder);
     list.retitle(0, std::string(50, 'x'));
     list.retitle(2, "nowhere");
@@ -94,7 +94,7 @@ TEST(ClipList, LoadKeepsIdTitleAndKind) {
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.entries()[0].id, 3);
     EXPECT_EQ(list.titleAt(0), std::string(40, 't'));
-    EXPECT_EQ(list.entries()[1].dataFormat, 1);
+    EXPECT_EQ(list.entries()[1].kind, ClipKind::Text);
     EXPECT_EQ(recorder.told, (std::vector<std::string>{"reset?", "reset"}));
 }
 
@@ -105,7 +105,7 @@ TEST(ClipList, AFailedLoadLeavesTheListAsItWas) {
     db.setFileName(dir.dbPath());
     ClipList list;
     Recorder recorder;
-    list.append(1, "kept", 1);
+    list.append(1, "kept", ClipKind::Text);
     list.setObserver(&recorder);
     EXPECT_THROW(list.loadFromDatabase(db), SqliteError);
     EXPECT_EQ(list.count(), 1);
@@ -145,7 +145,7 @@ TEST(ClipPreload, AFailedOpenHandsOverTheClosedConnectionAndRaisesItsError) {
     std::unique_ptr<TClipDatabase> db;
     ClipList list;
     Recorder recorder;
-    list.append(1, "kept", 1);
+    list.append(1, "kept", ClipKind::Text);
     list.setObserver(&recorder);
     EXPECT_THROW(preload.take(db, list), SqliteError);
     ASSERT_TRUE(db);
@@ -163,7 +163,7 @@ TEST(ClipPreload, AFailedReadRaisesItsErrorAndListsWhatWasRead) {
     std::unique_ptr<TClipDatabase> db;
     ClipList list;
     Recorder recorder;
-    list.append(1, "before", 1);
+    list.append(1, "before", ClipKind::Text);
     list.setObserver(&recorder);
     EXPECT_THROW(preload.take(db, list), SqliteError);
     ASSERT_TRUE(db);
@@ -203,7 +203,7 @@ TEST(ClipList, TitlesStayWithTheirEntriesThroughRemovalsRetitlesAndCompaction) {
     };
     std::int64_t id = 0;
     for (int i = 0; i < 6000; ++i) {
-        list.append(++id, titleOf(i), 1);
+        list.append(++id, titleOf(i), ClipKind::Text);
         expected.emplace_back(id, titleOf(i));
     }
     check("appended");
@@ -211,7 +211,7 @@ TEST(ClipList, TitlesStayWithTheirEntriesThroughRemovalsRetitlesAndCompaction) {
     for (int round = 0; round < 2000; ++round) {
         list.removeEntries(0, 2);
         expected.erase(expected.begin(), expected.begin() + 2);
-        list.append(++id, titleOf(round), 1);
+        list.append(++id, titleOf(round), ClipKind::Text);
         expected.emplace_back(id, titleOf(round));
     }
     check("the oldest removed");
@@ -237,7 +237,7 @@ TEST(ClipList, TitlesStayWithTheirEntriesThroughRemovalsRetitlesAndCompaction) {
     other.adoptEntries(list);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(other.titleAt(other.count() - 1), firstChars(expected.back().second, kTitleChars));
-    list.append(1, "after", 1);
+    list.append(1, "after", ClipKind::Text);
     EXPECT_EQ(list.titleAt(0), "after");
 }
 

@@ -37,7 +37,7 @@ constexpr Step kAppend{Step::Append};
 struct Rig {
     explicit Rig(bool empty) {
         if (!empty)
-            for (const char* t : {"a", "b", "c", "d", "e"}) list.append(list.count() + 1, t, 1);
+            for (const char* t : {"a", "b", "c", "d", "e"}) list.append(list.count() + 1, t, ClipKind::Text);
         page.setGeometry(200, 100, 229, 653);
         grid.placeWithScrollBar(2, 22, 184, 465);
         page.show();
@@ -75,7 +75,7 @@ struct Rig {
                 break;
             }
             case Step::Append:
-                list.append(list.count() + 1, "newer", 1);
+                list.append(list.count() + 1, "newer", ClipKind::Text);
                 break;
         }
     }

@@ -40,7 +40,7 @@ class History : public ::testing::Test {
     }
     std::int64_t captureText(const std::string& text, std::uint64_t owner = 0) {
         CapturedClip clip;
-        clip.dataFormat = kTextClip;
+        clip.kind = ClipKind::Text;
         clip.title = text;
         clip.text = text;
         clip.owner = owner;
@@ -197,7 +197,7 @@ TEST_F(History, RemovingTheKeptClipDropsTheKeptContent) {
             clipboard.otherAppWritesImage(image);
             QCoreApplication::processEvents();
             CapturedClip clip;
-            clip.dataFormat = kBitmapClip;
+            clip.kind = ClipKind::Bitmap;
             clip.title = "picture";
             clip.bmp = bitmapToBmp(image);
             clip.owner = clipboard.source();

@@ -101,7 +101,7 @@ std::int64_t PropertiesFixture::addText(const std::string& title, const std::str
     // Each clip a second after the one before, as captures are.
     clock.current = clock.current.addSecs(1);
     clip.timeStamp = dateTimeText(clock.current);
-    clip.dataFormat = kTextClip;
+    clip.kind = ClipKind::Text;
     clip.text = text;
     const std::int64_t id = session.history().capture(clip);
     clearCounts();
@@ -114,7 +114,7 @@ std::int64_t PropertiesFixture::addBitmap(const std::string& title, const QImage
     clip.creator = "/usr/bin/gimp";
     clock.current = clock.current.addSecs(1);
     clip.timeStamp = dateTimeText(clock.current);
-    clip.dataFormat = kBitmapClip;
+    clip.kind = ClipKind::Bitmap;
     clip.bmp = bitmapToBmp(image);
     const std::int64_t id = session.history().capture(clip);
     clearCounts();
@@ -125,7 +125,7 @@ std::int64_t PropertiesFixture::addBrokenBitmap(const std::string& title) {
     CapturedClip clip;
     clip.title = title;
     clip.timeStamp = dateTimeText(clock.current);
-    clip.dataFormat = kBitmapClip;
+    clip.kind = ClipKind::Bitmap;
     clip.bmp = QByteArray("not a picture at all, just bytes");
     const std::int64_t id = session.history().capture(clip);
     clearCounts();
@@ -135,7 +135,7 @@ std::int64_t PropertiesFixture::addBrokenBitmap(const std::string& title) {
 void PropertiesFixture::findClips(std::initializer_list<std::int64_t> ids) {
     for (std::int64_t id : ids)
         for (const ClipListEntry& entry : clips.entries())
-            if (entry.id == id) searchResults.append(entry.id, clips.title(entry), entry.dataFormat);
+            if (entry.id == id) searchResults.append(entry.id, clips.title(entry), entry.kind);
     clearCounts();
 }
 

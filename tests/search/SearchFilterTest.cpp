@@ -46,16 +46,16 @@ class SearchFilter : public ::testing::Test {
 
     // A clip as capture stores it; the ID is the next one unless given.
     void add(const std::string& title, const std::string& content,
-             const std::string& timeStamp = stamp(2009, 10, 1, 12), std::int32_t dataFormat = kTextClip,
+             const std::string& timeStamp = stamp(2009, 10, 1, 12), ClipKind kind = ClipKind::Text,
              const std::string& creator = "/usr/bin/xclip") {
         NewClip clip;
         clip.id = ++lastId;
         clip.title = title;
         clip.creator = creator;
         clip.timeStamp = timeStamp;
-        clip.dataFormat = dataFormat;
+        clip.kind = kind;
         clip.size = static_cast<std::int32_t>(content.size());
-        if (dataFormat == kTextClip)
+        if (kind == ClipKind::Text)
             clip.text = content;
         else
             clip.bitmap = QByteArray("BM\0\0\0\0", 6);
@@ -98,8 +98,8 @@ struct TextCase {
 };
 
 TEST_F(SearchFilter, TextCriteriaMatchContiguousCaseSensitiveRunsOfTheFullText) {
-    add("Invoice 2009", "Dear customer, please pay");                                      // 1
-    add("invoice draft", "nothing to pay", stamp(2009, 10, 1), kTextClip, "/opt/editor");  // 2
+    add("Invoice 2009", "Dear customer, please pay");                                           // 1
+    add("invoice draft", "nothing to pay", stamp(2009, 10, 1), ClipKind::Text, "/opt/editor");  // 2
     add("", "");                                 // 3: empty title and content
     add("Straße 12 😀 end", "Grüße 😀 und mehr");  // 4
 
@@ -143,7 +143,7 @@ TEST_F(SearchFilter, TextCriteriaMatchContiguousCaseSensitiveRunsOfTheFullText) 
     for (const TextCase& c : cases) {
         EXPECT_EQ(run(c.criteria), SearchOutcome::Finished) << c.what;
         EXPECT_EQ(ids(), c.found) << c.what;
-        for (const ClipListEntry& e : results.entries()) EXPECT_EQ(e.dataFormat, kTextClip);
+        for (const ClipListEntry& e : results.entries()) EXPECT_EQ(e.kind, ClipKind::Text);
     }
 }
 
@@ -168,18 +168,18 @@ TEST_F(SearchFilter, NothingTickedEmptiesTheResultsAndShowsNothing) {
 
 TEST_F(SearchFilter, CountIsShownPerTextClipNeverForPictures) {
     add("A match", "1");
-    add("picture", "", stamp(2009, 10, 1), kBitmapClip);
+    add("picture", "", stamp(2009, 10, 1), ClipKind::Bitmap);
     add("B", "2");
     add("C match", "3");
-    add("picture match", "", stamp(2009, 10, 1), kBitmapClip);
+    add("picture match", "", stamp(2009, 10, 1), ClipKind::Bitmap);
     run(titleIs("match"));
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 4}));
     EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 1, 2, 2}));
 }
 
 TEST_F(SearchFilter, PicturesAreNeverFoundAndATableWithoutTextShowsZero) {
-    add("Graphic: 1", "", stamp(2009, 10, 1), kBitmapClip);
-    add("Graphic: 2", "", stamp(2009, 10, 2), kBitmapClip);
+    add("Graphic: 1", "", stamp(2009, 10, 1), ClipKind::Bitmap);
+    add("Graphic: 2", "", stamp(2009, 10, 2), ClipKind::Bitmap);
     SearchCriteria everything;
     everything.after = true;
     everything.afterText = fixed("1990-01-01");
@@ -229,7 +229,7 @@ TEST_F(SearchFilter, DateBoundsAreInclusiveWholeDays) {
     add("oct 1 noon", "", stamp(2009, 10, 1, 12, 0, 0));     // 3
     add("oct 1 last", "", stamp(2009, 10, 1, 23, 59, 59));   // 4
     add("oct 2 midnight", "", stamp(2009, 10, 2));           // 5
-    add("picture oct 1", "", stamp(2009, 10, 1, 8), kBitmapClip);
+    add("picture oct 1", "", stamp(2009, 10, 1, 8), ClipKind::Bitmap);
     ASSERT_EQ(stamp(2009, 10, 1).find(' '), std::string::npos);
 
     const DayCase cases[] = {

@@ -124,7 +124,7 @@ TEST_F(FindTest, TitleVoice2FillsTheResultsInFoundOrderWithCutTitles) {
     ASSERT_EQ(ids(searchResults), (std::vector<std::int64_t>{1, 3, 4, 5}));
     EXPECT_EQ(searchResults.titleAt(0), "Invoice 2009");
     EXPECT_EQ(searchResults.titleAt(3), "A title of sixty characters with the wor");
-    for (const ClipListEntry& e : searchResults.entries()) EXPECT_EQ(e.dataFormat, 1);
+    for (const ClipListEntry& e : searchResults.entries()) EXPECT_EQ(e.kind, ClipKind::Text);
 }
 
 TEST_F(FindTest, BeforeAndAfterReadTheirOwnDateInputsInclusively) {

@@ -55,7 +55,7 @@ std::vector<std::int64_t> SearchFixture::ids(const ClipList& list) {
 }
 
 void SearchFixture::found(ClipList& list, std::int64_t id, const std::string& title) {
-    list.append(id, title, kTextClip);
+    list.append(id, title, ClipKind::Text);
 }
 
 }  // namespace norvessa::test

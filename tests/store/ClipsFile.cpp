@@ -36,7 +36,7 @@ NewClip textClip(std::int64_t id, const std::string& text) {
     clip.title = text.substr(0, 40);
     clip.creator = "/usr/bin/xclip";
     clip.timeStamp = "2024-03-05 14:07:09";
-    clip.dataFormat = kTextClip;
+    clip.kind = ClipKind::Text;
     clip.size = static_cast<std::int32_t>(text.size());
     clip.text = text;
     return clip;
@@ -48,7 +48,7 @@ NewClip bitmapClip(std::int64_t id, const QByteArray& bmp) {
     clip.title = "Bitmap";
     clip.creator = "/usr/bin/gimp";
     clip.timeStamp = "2024-03-05";
-    clip.dataFormat = kBitmapClip;
+    clip.kind = ClipKind::Bitmap;
     clip.size = static_cast<std::int32_t>(bmp.size());
     clip.bitmap = bmp;
     return clip;

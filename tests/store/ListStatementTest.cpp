@@ -49,7 +49,7 @@ std::vector<Row> newLoad(TClipDatabase& db, int* begins = nullptr) {
             rows.clear();
             if (begins) ++*begins;
         },
-        [&](const ClipListRow& r) { rows.emplace_back(r.id, std::string(r.title), r.dataFormat); });
+        [&](const ClipListRow& r) { rows.emplace_back(r.id, std::string(r.title), dataFormatOf(r.kind)); });
     return rows;
 }
 

@@ -71,9 +71,9 @@ TEST_F(Statements, InsertedClipsScanInInsertionOrderWithNullsAsEmptyTexts) {
     insertClip(db, bitmapClip(8, bmpLike()));
     insertClip(db, textClip(9, "third"));
     const std::vector<Row> expected = {
-        {7, "first", "/usr/bin/xclip", "2024-03-05 14:07:09", "", kTextClip, 5, ""},
-        {8, "Bitmap", "/usr/bin/gimp", "2024-03-05", "", kBitmapClip, 259, ""},
-        {9, "third", "/usr/bin/xclip", "2024-03-05 14:07:09", "", kTextClip, 5, ""},
+        {7, "first", "/usr/bin/xclip", "2024-03-05 14:07:09", "", dataFormatOf(ClipKind::Text), 5, ""},
+        {8, "Bitmap", "/usr/bin/gimp", "2024-03-05", "", dataFormatOf(ClipKind::Bitmap), 259, ""},
+        {9, "third", "/usr/bin/xclip", "2024-03-05 14:07:09", "", dataFormatOf(ClipKind::Text), 5, ""},
     };
     EXPECT_EQ(selectAll(db), expected);
     // Modified and HotKey are left NULL by the insert, not written as empty texts.
@@ -87,7 +87,7 @@ TEST_F(Statements, BitmapContentStaysABlobByteForByte) {
     insertClip(db, bitmapClip(1, bmp));
     EXPECT_EQ(selectClipContentBlob(db, 1), bmp);
     EXPECT_EQ(raw.bytes("select Content from ClipsData where ID = 1"), bmp.toStdString());
-    EXPECT_EQ(selectClipDetails(db, 1, kBitmapClip).bitmap, bmp);
+    EXPECT_EQ(selectClipDetails(db, 1, ClipKind::Bitmap).bitmap, bmp);
 }
 
 TEST_F(Statements, EmptyValuesAreStoredEmptyNotNull) {
@@ -124,7 +124,7 @@ TEST_F(Statements, NumberLikeTextsComeBackAsTheSameTexts) {
     for (const auto& text : texts) {
         insertClip(db, textClip(++id, text));
         EXPECT_EQ(selectClipContentText(db, id), text);
-        EXPECT_EQ(selectClipDetails(db, id, kTextClip).title, text);
+        EXPECT_EQ(selectClipDetails(db, id, ClipKind::Text).title, text);
         EXPECT_EQ(raw.scalar("select typeof(Title) || typeof(Content) from ClipsData where ID = " +
                              std::to_string(id)),
                   "texttext")
@@ -143,7 +143,7 @@ TEST_F(Statements, DetailsReadSizeAsDigitsAndModifiedOnceSet) {
     clip.size = 1234;
     insertClip(db, clip);
 
-    ClipDetails details = selectClipDetails(db, 5, kTextClip);
+    ClipDetails details = selectClipDetails(db, 5, ClipKind::Text);
     EXPECT_EQ(details.text, "content");
     EXPECT_EQ(details.title, "content");
     EXPECT_EQ(details.size, "1234");
@@ -153,14 +153,14 @@ TEST_F(Statements, DetailsReadSizeAsDigitsAndModifiedOnceSet) {
     EXPECT_TRUE(details.bitmap.isEmpty());
 
     updateClipModified(db, 5, "2024-03-06 09:00:00");
-    EXPECT_EQ(selectClipDetails(db, 5, kTextClip).modified, "2024-03-06 09:00:00");
+    EXPECT_EQ(selectClipDetails(db, 5, ClipKind::Text).modified, "2024-03-06 09:00:00");
 }
 
 TEST_F(Statements, MissingClipReadsEmptyWithoutError) {
     insertClip(db, textClip(1, "present"));
     EXPECT_EQ(selectClipContentText(db, 99), "");
     EXPECT_TRUE(selectClipContentBlob(db, 99).isEmpty());
-    const ClipDetails details = selectClipDetails(db, 99, kTextClip);
+    const ClipDetails details = selectClipDetails(db, 99, ClipKind::Text);
     EXPECT_EQ(
         details.text + details.title + details.size + details.creator + details.timeStamp + details.modified,
         "");
@@ -180,8 +180,9 @@ TEST_F(Statements, UpdatesChangeOnlyTheirColumnOfTheirClip) {
     updateClipModified(db, 2, "2025-01-01");
 
     const std::vector<Row> expected = {
-        {1, "one", "/usr/bin/xclip", "2024-03-05 14:07:09", "", kTextClip, 3, ""},
-        {2, "new title", "/usr/bin/xclip", "2024-03-05 14:07:09", "2025-01-01", kTextClip, 3, ""},
+        {1, "one", "/usr/bin/xclip", "2024-03-05 14:07:09", "", dataFormatOf(ClipKind::Text), 3, ""},
+        {2, "new title", "/usr/bin/xclip", "2024-03-05 14:07:09", "2025-01-01", dataFormatOf(ClipKind::Text),
+         3, ""},
     };
     EXPECT_EQ(selectAll(db), expected);
     EXPECT_EQ(selectClipContentText(db, 1), "one");
@@ -212,7 +213,7 @@ TEST_F(Statements, SearchReadsEveryColumnInItsOrder) {
     EXPECT_EQ(search->columnText(2), "2024-03-05 14:07:09");
     EXPECT_EQ(search->columnText(3), "needle in text");
     EXPECT_EQ(search->columnInt64(4), 3);
-    EXPECT_EQ(search->columnInt(5), kTextClip);
+    EXPECT_EQ(search->columnInt(5), dataFormatOf(ClipKind::Text));
     EXPECT_EQ(search->columnInt(6), 14);
     EXPECT_EQ(search->columnText(7), "Ctrl+1");
     EXPECT_EQ(search->step(), StepResult::Done);
@@ -269,7 +270,7 @@ TEST_P(TextRoundTrip, TextsComeBackWholeInEveryFileEncoding) {
         ++id;
         insertClip(db, textClip(id, text));
         EXPECT_EQ(selectClipContentText(db, id), text);
-        EXPECT_EQ(selectClipDetails(db, id, kTextClip).text, text);
+        EXPECT_EQ(selectClipDetails(db, id, ClipKind::Text).text, text);
         // What the file holds is the whole text in the file's own encoding.
         EXPECT_EQ(raw.scalar("select typeof(Content) from ClipsData where ID = " + std::to_string(id)),
                   "text");
