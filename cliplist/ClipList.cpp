@@ -30,7 +30,7 @@ void ClipList::resetting(Change change) {
     change();
 }
 
-void ClipList::loadFromDatabase(TClipDatabase& db) {
+void ClipList::loadFromDatabase(ClipDatabase& db) {
     // Told once the statement runs: a list whose load cannot start stays as it was.
     bool started = false;
     struct Done {

@@ -12,7 +12,7 @@
 
 namespace norvessa {
 
-class TClipDatabase;
+class ClipDatabase;
 
 // One clip of a list. Its title (at most 40 characters) is kept by the list
 // (ClipList::title), all titles in one block, so a long history costs these
@@ -76,7 +76,7 @@ class ClipList {
 
     // Empties the list and reads every clip with SelectAllClips (a reset). On an
     // error the entries read so far stay.
-    void loadFromDatabase(TClipDatabase& db);
+    void loadFromDatabase(ClipDatabase& db);
     // A new newest entry, the title cut to 40 characters.
     void append(std::int64_t id, std::string_view title, ClipKind kind);
     // Drops everything (a reset) and gives the memory back.

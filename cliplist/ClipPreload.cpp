@@ -7,7 +7,7 @@
 namespace norvessa {
 
 ClipPreload::ClipPreload(std::string path) : path_(std::move(path)) {
-    db_ = std::make_unique<TClipDatabase>();
+    db_ = std::make_unique<ClipDatabase>();
     db_->setFileName(path_);
     thread_ = std::thread([this] { read(); });
 }
@@ -26,7 +26,7 @@ void ClipPreload::read() {
     }
 }
 
-void ClipPreload::take(std::unique_ptr<TClipDatabase>& db, ClipList& list) {
+void ClipPreload::take(std::unique_ptr<ClipDatabase>& db, ClipList& list) {
     if (!thread_.joinable()) return;
     thread_.join();
     db = std::move(db_);

@@ -9,7 +9,7 @@
 
 namespace norvessa {
 
-class TClipDatabase;
+class ClipDatabase;
 
 // The start-up read of the clip list on a thread of its own, so that SQLite
 // steps over a long history while the toolkit starts and the windows are built.
@@ -32,13 +32,13 @@ class ClipPreload {
     // open failed), `list` holds the entries read (it is not touched when the
     // open failed). Then raises the
     // error of the open or of the read, if any. Only the first call hands over.
-    void take(std::unique_ptr<TClipDatabase>& db, ClipList& list);
+    void take(std::unique_ptr<ClipDatabase>& db, ClipList& list);
 
   private:
     void read();
 
     std::string path_;
-    std::unique_ptr<TClipDatabase> db_;
+    std::unique_ptr<ClipDatabase> db_;
     ClipList list_;
     bool opened_ = false;
     std::exception_ptr error_;

@@ -29,7 +29,7 @@ QString qs(const std::string& s) {
 
 }  // namespace
 
-void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
+void retrieveClip(ClipDatabase& db, Clipboard& clipboard, const ClipListEntry& entry,
                   const OwnWrite& writeOwn) {
     if (entry.kind == ClipKind::Text) {
         const std::string text = selectClipContentText(db, entry.id);
@@ -60,7 +60,7 @@ void retrieveClip(TClipDatabase& db, Clipboard& clipboard, const ClipListEntry& 
     }
 }
 
-void retrieveText(TClipDatabase& db, Clipboard& clipboard, std::int64_t id, const OwnWrite& writeOwn) {
+void retrieveText(ClipDatabase& db, Clipboard& clipboard, std::int64_t id, const OwnWrite& writeOwn) {
     const std::string text = selectClipContentText(db, id);
     writeOwn([&] { clipboard.setText(text); });
 }
@@ -92,11 +92,11 @@ void saveTextFile(const std::string& path, const std::string& text) {
     }
 }
 
-void saveTextClip(TClipDatabase& db, std::int64_t id, const std::string& path) {
+void saveTextClip(ClipDatabase& db, std::int64_t id, const std::string& path) {
     saveTextFile(path, selectClipContentText(db, id));
 }
 
-void saveBitmapClip(TClipDatabase& db, std::int64_t id, const std::string& path) {
+void saveBitmapClip(ClipDatabase& db, std::int64_t id, const std::string& path) {
     const QByteArray stored = selectClipContentBlob(db, id);
     const QImage image = bmpToBitmap(stored.constData(), static_cast<std::size_t>(stored.size()));
     const QByteArray bmp = bitmapToBmp(image);

@@ -11,7 +11,7 @@
 
 namespace norvessa {
 
-std::int32_t keepNewestClips(ClipList& clips, TClipDatabase& db, std::int32_t keep) {
+std::int32_t keepNewestClips(ClipList& clips, ClipDatabase& db, std::int32_t keep) {
     keep = std::max(keep, 1);
     const std::int32_t over = clips.count() - keep;
     if (over <= 0) return 0;
@@ -28,7 +28,7 @@ std::int64_t firstKeptDay(const QDate& today, std::int32_t days) {
     return today.toJulianDay() - std::max(days, 0);
 }
 
-std::int32_t deleteClipsCapturedBefore(ClipList& clips, TClipDatabase& db, std::int64_t firstKept,
+std::int32_t deleteClipsCapturedBefore(ClipList& clips, ClipDatabase& db, std::int64_t firstKept,
                                        const QLocale& locale) {
     const std::vector<std::int64_t> ids = clipsCapturedBefore(db, firstKept, locale);
     if (ids.empty()) return 0;

@@ -24,7 +24,7 @@ std::int32_t sizeField(std::size_t bytes) {
 
 }  // namespace
 
-ClipHistory::ClipHistory(TClipDatabase& store, Clipboard& clipboard, OwnWrite writeOwn, QObject* parent)
+ClipHistory::ClipHistory(ClipDatabase& store, Clipboard& clipboard, OwnWrite writeOwn, QObject* parent)
     : QObject(parent), store_(store), clipboard_(clipboard), writeOwn_(std::move(writeOwn)) {}
 
 // --- the list and the store ------------------------------------------------------
@@ -182,7 +182,7 @@ std::int64_t ClipHistory::addEmpty(std::string timeStamp) {
     clip.timeStamp = std::move(timeStamp);
     clip.kind = ClipKind::Text;
     clip.size = 0;
-    const std::int64_t id = insertAndList(clip, TClipStatement::kBusyAttempts);
+    const std::int64_t id = insertAndList(clip, ClipStatement::kBusyAttempts);
     reference_.clear();
     kept_ = Kept{};
     writeOwn_([this] { clipboard_.setText(std::string()); });

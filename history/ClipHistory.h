@@ -16,7 +16,7 @@
 namespace norvessa {
 
 class Clipboard;
-class TClipDatabase;
+class ClipDatabase;
 struct NewClip;
 
 // A clip the capture rules let through, waiting for its ID and its row.
@@ -49,13 +49,13 @@ class ClipHistory : public QObject {
     Q_OBJECT
 
   public:
-    ClipHistory(TClipDatabase& store, Clipboard& clipboard, OwnWrite writeOwn, QObject* parent = nullptr);
+    ClipHistory(ClipDatabase& store, Clipboard& clipboard, OwnWrite writeOwn, QObject* parent = nullptr);
     ClipHistory(const ClipHistory&) = delete;
     ClipHistory& operator=(const ClipHistory&) = delete;
 
     ClipList& clips() { return clips_; }
     const ClipList& clips() const { return clips_; }
-    TClipDatabase& store() { return store_; }
+    ClipDatabase& store() { return store_; }
     // Whether there is a database to keep clips in: from open() to close().
     bool isOpen() const { return open_; }
     // The store is the history's from now on (opened, or to be opened at its
@@ -166,7 +166,7 @@ class ClipHistory : public QObject {
     // The reference from the newest clip, when that is a text.
     void referenceFromNewest();
 
-    TClipDatabase& store_;
+    ClipDatabase& store_;
     Clipboard& clipboard_;
     OwnWrite writeOwn_;
     ClipList clips_;

@@ -203,7 +203,7 @@ std::optional<AbstractClipPropertiesWindow::ShownClip> AbstractClipPropertiesWin
     int row, ClipKind contentFormat) {
     const int position = list_.positionForRow(row);
     if (position < 0) return std::nullopt;
-    TClipDatabase* db = session_.store();
+    ClipDatabase* db = session_.store();
     if (db == nullptr) return std::nullopt;
     const ClipListEntry& entry = list_.entries()[static_cast<std::size_t>(position)];
     ShownClip clip;
@@ -284,7 +284,7 @@ void AbstractClipPropertiesWindow::clearMarks() {
     contentEdit->document()->setModified(false);
 }
 
-bool AbstractClipPropertiesWindow::shownClipIsCurrent(TClipDatabase& db) {
+bool AbstractClipPropertiesWindow::shownClipIsCurrent(ClipDatabase& db) {
     // Creator, TimeStamp and Size never change after a clip is stored, so a row
     // with the same ID and all three is the clip that was shown.
     const ClipDetails now = selectClipDetails(db, shownId_, shownFormat_);
@@ -300,7 +300,7 @@ std::int32_t AbstractClipPropertiesWindow::shownEntryPosition() {
     return -1;
 }
 
-bool AbstractClipPropertiesWindow::writeTitle(TClipDatabase& db) {
+bool AbstractClipPropertiesWindow::writeTitle(ClipDatabase& db) {
     if (!titleEdit->isModified()) return false;
     const std::string title = utf8(titleEdit->text());
     updateClipTitle(db, shownId_, title);
@@ -309,7 +309,7 @@ bool AbstractClipPropertiesWindow::writeTitle(TClipDatabase& db) {
     return true;
 }
 
-bool AbstractClipPropertiesWindow::writeContent(TClipDatabase& db) {
+bool AbstractClipPropertiesWindow::writeContent(ClipDatabase& db) {
     if (!contentEdit->document()->isModified()) return false;
     const std::string text = contentText();
     updateClipContent(db, shownId_, text);

@@ -23,7 +23,7 @@ class ClipGrid;
 class ClipList;
 class Session;
 class SkinSaveDialog;
-class TClipDatabase;
+class ClipDatabase;
 struct ClipDetails;
 struct ClipListEntry;
 
@@ -123,11 +123,11 @@ class AbstractClipPropertiesWindow : public SkinForm {
     bool editMarked() const;
     void clearMarks();
     // Whether the row with the shown ID is still the clip that was shown.
-    bool shownClipIsCurrent(TClipDatabase& db);
+    bool shownClipIsCurrent(ClipDatabase& db);
     // Each writes when its mark is set and clears the mark once written; true
     // when it wrote.
-    bool writeTitle(TClipDatabase& db);
-    bool writeContent(TClipDatabase& db);
+    bool writeTitle(ClipDatabase& db);
+    bool writeContent(ClipDatabase& db);
 
     void setContentPointSize(int points);
     void setSizeButtons(bool enlargeEnabled);

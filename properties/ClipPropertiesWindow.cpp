@@ -98,7 +98,7 @@ bool ClipPropertiesWindow::fillForRow(int row) {
 }
 
 void ClipPropertiesWindow::writeBack() {
-    TClipDatabase* db = session_.store();
+    ClipDatabase* db = session_.store();
     if (db == nullptr || !editMarked()) return;
     if (!shownClipIsCurrent(*db)) {
         // The clip is gone: its edits have nowhere to go.
@@ -128,7 +128,7 @@ void ClipPropertiesWindow::setPicture(const QImage& image) {
 }
 
 QImage ClipPropertiesWindow::loadShownBitmap() {
-    TClipDatabase* db = session_.store();
+    ClipDatabase* db = session_.store();
     if (db == nullptr) throw AppError("Database name missing");
     return bitmapOf(selectClipDetails(*db, shownId(), ClipKind::Bitmap).bitmap);
 }

@@ -32,7 +32,7 @@ bool FoundClipPropertiesWindow::fillForRow(int row) {
 void FoundClipPropertiesWindow::writeBack() {
     const bool marked = editMarked();
     if (marked) {
-        TClipDatabase* db = session_.store();
+        ClipDatabase* db = session_.store();
         if (db == nullptr) return;
         if (shownClipIsCurrent(*db)) {
             writeTitle(*db);

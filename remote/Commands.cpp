@@ -47,7 +47,7 @@ void noArguments(const std::vector<std::string>& args) {
     if (args.size() != 1) throw UsageError("usage: norvessa " + args[0] + " (it takes no arguments)");
 }
 
-TClipDatabase& openDatabase(TClipDatabase& db, const std::string& path) {
+ClipDatabase& openDatabase(ClipDatabase& db, const std::string& path) {
     db.setFileName(path);
     db.open();
     return db;
@@ -61,7 +61,7 @@ std::int32_t sizeField(std::size_t bytes) {
 // the text is the newest clip's own (the duplicate rule). Two statements; the
 // ID column is unique, so an insert that met a clip stored in between fails and
 // is tried again after it.
-void addDirectly(TClipDatabase& db, const std::string& text, const std::string& creator) {
+void addDirectly(ClipDatabase& db, const std::string& text, const std::string& creator) {
     for (int attempt = 0;; ++attempt) {
         const StoredClip newest = selectNewestClip(db);
         if (newest.found && newest.kind == ClipKind::Text && newest.text == text) return;
@@ -127,14 +127,14 @@ int run(const std::vector<std::string>& args, CommandEnvironment& env) {
             if (!n || *n < 1) throw UsageError("'" + args[1] + "' is not a number of clips");
             count = *n;
         }
-        TClipDatabase db;
+        ClipDatabase db;
         for (const ClipSummary& c : selectNewestClips(openDatabase(db, env.databasePath), count))
             *env.out << listLine(c.id, c.kind, c.title) << '\n';
         return kExitOk;
     }
     if (command == "get") {
         const std::int64_t id = clipId(args);
-        TClipDatabase db;
+        ClipDatabase db;
         const StoredClip clip = selectClip(openDatabase(db, env.databasePath), id);
         if (!clip.found) throw AppError("no clip has the ID " + std::to_string(id));
         const std::string bytes = clipOutput(clip);
@@ -146,7 +146,7 @@ int run(const std::vector<std::string>& args, CommandEnvironment& env) {
         const std::int64_t id = clipId(args);
         const Outcome o = tellRunningCopy(env, Request{"copy", std::to_string(id), ""});
         if (o.status != Outcome::Status::NotRunning) return replied(env, o);
-        TClipDatabase db;
+        ClipDatabase db;
         const StoredClip clip = selectClip(openDatabase(db, env.databasePath), id);
         if (!clip.found) throw AppError("no clip has the ID " + std::to_string(id));
         db.close();
@@ -162,7 +162,7 @@ int run(const std::vector<std::string>& args, CommandEnvironment& env) {
         const Request request{"add", "", std::move(text)};
         const Outcome o = tellRunningCopy(env, request);
         if (o.status != Outcome::Status::NotRunning) return replied(env, o);
-        TClipDatabase db;
+        ClipDatabase db;
         addDirectly(openDatabase(db, env.databasePath), request.payload, env.executablePath);
         return kExitOk;
     }

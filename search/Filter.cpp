@@ -196,7 +196,7 @@ std::string firstTitleChars(std::u16string_view title) {
 
 }  // namespace
 
-SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria, ClipList& searchResults,
+SearchOutcome runSearchFilter(ClipDatabase& db, const SearchCriteria& criteria, ClipList& searchResults,
                               const std::function<void(std::int32_t)>& showSearched) {
     searchResults.clearEntries();
     if (!criteria.anyTicked()) return SearchOutcome::NothingTicked;

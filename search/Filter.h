@@ -7,7 +7,7 @@
 namespace norvessa {
 
 class ClipList;
-class TClipDatabase;
+class ClipDatabase;
 
 // What the search criteria window holds: which boxes are ticked and the inputs.
 // The date inputs are functions because their text is read afresh for every
@@ -38,7 +38,7 @@ enum class SearchOutcome {
 // input) raises AppError "'%s' is not a valid date and time"; database errors
 // raise SqliteError. Either stops the filter at that clip: the entries found
 // until then stay, and the last count shown is the one before that clip.
-SearchOutcome runSearchFilter(TClipDatabase& db, const SearchCriteria& criteria, ClipList& searchResults,
+SearchOutcome runSearchFilter(ClipDatabase& db, const SearchCriteria& criteria, ClipList& searchResults,
                               const std::function<void(std::int32_t)>& showSearched);
 
 }  // namespace norvessa

@@ -112,7 +112,7 @@ SearchCriteria SearchDialog::criteria() const {
 }
 
 void SearchDialog::onOkClicked() {
-    TClipDatabase* db = session_.store();
+    ClipDatabase* db = session_.store();
     // Without a connection there is nothing to search; the window stays open.
     if (!db) return;
     // The search grid follows the results as they are found; an error ends the

@@ -29,7 +29,7 @@ namespace norvessa {
 namespace {
 
 // What the user is told of a clip file that cannot be written.
-std::string notStoredThere(const TClipDatabase& db) {
+std::string notStoredThere(const ClipDatabase& db) {
     return "The clip list cannot be written (" + db.readOnlyReason() +
            "): its clips are listed and can be retrieved, but new clips are not stored";
 }
@@ -39,7 +39,7 @@ std::string notStoredThere(const TClipDatabase& db) {
 Session::Session(const Services& services, QObject* parent)
     : QObject(parent),
       services_(services),
-      store_(std::make_unique<TClipDatabase>()),
+      store_(std::make_unique<ClipDatabase>()),
       history_(*store_, *services_.clipboard,
                [this](const std::function<void()>& write) { watch_->writeOwn(write); }) {
     settingsDir_ = services_.paths->folders().configDir;
@@ -125,7 +125,7 @@ void Session::openStore(const std::string& path, ClipPreload* preload) {
     // At the start the connection the preload opened becomes the session's for
     // the run (also one whose open failed: it names the file).
     if (preload && preload->path() == path && !history_.isOpen() && !store_->isOpen()) {
-        std::unique_ptr<TClipDatabase> preloaded;
+        std::unique_ptr<ClipDatabase> preloaded;
         try {
             preload->take(preloaded, history_.clips());
         } catch (...) {
@@ -160,7 +160,7 @@ void Session::restoreFrom(const std::string& path) {
     // into a table of its own that Delete All never empties). A file that does
     // not open at all goes the way of any restore, and reports so at every use.
     {
-        TClipDatabase candidate;
+        ClipDatabase candidate;
         candidate.setFileName(path);
         bool opened = true;
         try {

@@ -23,7 +23,7 @@ namespace norvessa {
 
 class ClipboardWatch;
 class ClipPreload;
-class TClipDatabase;
+class ClipDatabase;
 struct ProgramFolders;
 struct ClipSummary;
 struct StoredClip;
@@ -58,7 +58,7 @@ class Session : public QObject {
     // The connection to the clip database: one object from the start to the end
     // of the run (a restore opens it again on another file, so a reference taken
     // before stays good); null before start() made it and after closeStore().
-    TClipDatabase* store() const { return history_.isOpen() ? store_.get() : nullptr; }
+    ClipDatabase* store() const { return history_.isOpen() ? store_.get() : nullptr; }
 
     // --- start and end ---------------------------------------------------------
     // The clip list read ahead on a thread of its own while the toolkit starts
@@ -207,7 +207,7 @@ class Session : public QObject {
     std::string settingsDir_;
     Settings settings_;
     // One object from the start to the end of the run: the history holds it.
-    std::unique_ptr<TClipDatabase> store_;
+    std::unique_ptr<ClipDatabase> store_;
     ClipHistory history_;
     ClipList searchResults_;
     ClipListModel clipsModel_{history_.clips(), false};

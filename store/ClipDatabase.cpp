@@ -219,13 +219,13 @@ std::string foreignDatabaseProblem(const std::string& path) {
     return fullPath(path) + " belongs to another user: Norvessa keeps clips only in a file of its own user";
 }
 
-// ---------------------------------------------------------------- TClipStatement
+// ---------------------------------------------------------------- ClipStatement
 
-TClipStatement::~TClipStatement() {
+ClipStatement::~ClipStatement() {
     finalizeNow();
 }
 
-void TClipStatement::finalizeNow() {
+void ClipStatement::finalizeNow() {
     if (stmt_ != nullptr) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
@@ -237,27 +237,27 @@ void TClipStatement::finalizeNow() {
     }
 }
 
-sqlite3_stmt* TClipStatement::live() {
+sqlite3_stmt* ClipStatement::live() {
     if (stmt_ == nullptr) throw SqliteError(SQLITE_MISUSE, errorText(SQLITE_MISUSE));
     return stmt_;
 }
 
-void TClipStatement::fail(int code) {
+void ClipStatement::fail(int code) {
     sqlite3* handle = stmt_ != nullptr ? sqlite3_db_handle(stmt_) : nullptr;
     throw SqliteError(code, errorText(code, handle));
 }
 
-void TClipStatement::bindInt64(int index, std::int64_t value) {
+void ClipStatement::bindInt64(int index, std::int64_t value) {
     const int rc = sqlite3_bind_int64(live(), index, value);
     if (rc != SQLITE_OK) fail(rc & 0xff);
 }
 
-void TClipStatement::bindInt(int index, std::int32_t value) {
+void ClipStatement::bindInt(int index, std::int32_t value) {
     const int rc = sqlite3_bind_int(live(), index, value);
     if (rc != SQLITE_OK) fail(rc & 0xff);
 }
 
-void TClipStatement::bindText(int index, std::string_view utf8) {
+void ClipStatement::bindText(int index, std::string_view utf8) {
     sqlite3_stmt* stmt = live();
     int rc;
     if (utf8.empty()) {
@@ -284,14 +284,14 @@ void TClipStatement::bindText(int index, std::string_view utf8) {
     if (rc != SQLITE_OK) fail(rc & 0xff);
 }
 
-void TClipStatement::bindValidText(int index, std::string_view validUtf8) {
+void ClipStatement::bindValidText(int index, std::string_view validUtf8) {
     if (validUtf8.empty()) return bindText(index, validUtf8);
     const int rc =
         sqlite3_bind_text64(live(), index, validUtf8.data(), validUtf8.size(), SQLITE_STATIC, SQLITE_UTF8);
     if (rc != SQLITE_OK) fail(rc & 0xff);
 }
 
-void TClipStatement::bindBlob(int index, const void* data, std::size_t size) {
+void ClipStatement::bindBlob(int index, const void* data, std::size_t size) {
     sqlite3_stmt* stmt = live();
     if (data == nullptr && size > 0) throw SqliteError(SQLITE_MISUSE, errorTextOf(SQLITE_MISUSE));
     // A null pointer would bind NULL; an empty blob needs a real pointer.
@@ -303,7 +303,7 @@ void TClipStatement::bindBlob(int index, const void* data, std::size_t size) {
     if (rc != SQLITE_OK) fail(rc & 0xff);
 }
 
-StepResult TClipStatement::step(int attempts) {
+StepResult ClipStatement::step(int attempts) {
     sqlite3_stmt* stmt = live();
     hasRow_ = false;
     // A single try is asked for by callers that wait in their own way; it never sleeps.
@@ -335,20 +335,20 @@ StepResult TClipStatement::step(int attempts) {
     }
 }
 
-void TClipStatement::reset() {
+void ClipStatement::reset() {
     hasRow_ = false;
     sqlite3_reset(live());
 }
 
-std::int64_t TClipStatement::columnInt64(int column) {
+std::int64_t ClipStatement::columnInt64(int column) {
     return hasRow_ ? sqlite3_column_int64(stmt_, column) : 0;
 }
 
-std::int32_t TClipStatement::columnInt(int column) {
+std::int32_t ClipStatement::columnInt(int column) {
     return hasRow_ ? sqlite3_column_int(stmt_, column) : 0;
 }
 
-std::string TClipStatement::columnText(int column) {
+std::string ClipStatement::columnText(int column) {
     // In a UTF-8 file SQLite hands out the stored bytes as they are; its UTF-16
     // conversion would turn U+FFFE and U+FFFF into U+FFFD, changing the clip.
     if (!hasRow_) return {};
@@ -365,7 +365,7 @@ std::string TClipStatement::columnText(int column) {
     return out;
 }
 
-std::u16string_view TClipStatement::columnText16(int column) {
+std::u16string_view ClipStatement::columnText16(int column) {
     if (!hasRow_) return {};
     const void* text = sqlite3_column_text16(stmt_, column);
     if (text == nullptr) {
@@ -377,15 +377,15 @@ std::u16string_view TClipStatement::columnText16(int column) {
     return {static_cast<const char16_t*>(text), static_cast<std::size_t>(bytes) / sizeof(char16_t)};
 }
 
-const void* TClipStatement::columnBlob(int column) {
+const void* ClipStatement::columnBlob(int column) {
     return hasRow_ ? sqlite3_column_blob(stmt_, column) : nullptr;
 }
 
-int TClipStatement::columnBytes(int column) {
+int ClipStatement::columnBytes(int column) {
     return hasRow_ ? sqlite3_column_bytes(stmt_, column) : 0;
 }
 
-std::string_view TClipStatement::columnUtf8Bytes(int column) {
+std::string_view ClipStatement::columnUtf8Bytes(int column) {
     if (!hasRow_) return {};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (text == nullptr) {
@@ -395,7 +395,7 @@ std::string_view TClipStatement::columnUtf8Bytes(int column) {
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
 }
 
-std::string_view TClipStatement::columnTextView(int column, std::string& scratch) {
+std::string_view ClipStatement::columnTextView(int column, std::string& scratch) {
     if (!hasRow_) return {};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (text == nullptr) {
@@ -408,11 +408,11 @@ std::string_view TClipStatement::columnTextView(int column, std::string& scratch
     return scratch;
 }
 
-int TClipStatement::columnCount() {
+int ClipStatement::columnCount() {
     return sqlite3_column_count(live());
 }
 
-std::string TClipStatement::columnName(int column) {
+std::string ClipStatement::columnName(int column) {
     const char* name = sqlite3_column_name(live(), column);
     if (name == nullptr) {
         if (column >= 0 && column < sqlite3_column_count(stmt_)) fail(SQLITE_NOMEM);
@@ -421,11 +421,11 @@ std::string TClipStatement::columnName(int column) {
     return name;
 }
 
-// ----------------------------------------------------------------- TClipDatabase
+// ----------------------------------------------------------------- ClipDatabase
 
-TClipDatabase::TClipDatabase() = default;
+ClipDatabase::ClipDatabase() = default;
 
-TClipDatabase::~TClipDatabase() {
+ClipDatabase::~ClipDatabase() {
     try {
         close();
     } catch (...) {
@@ -436,25 +436,25 @@ TClipDatabase::~TClipDatabase() {
     }
 }
 
-void TClipDatabase::setFileName(const std::string& path) {
+void ClipDatabase::setFileName(const std::string& path) {
     // An open connection keeps the name it was opened with, so fileName()
     // always names the file the statements work on.
     if (db_ == nullptr) fileName_ = path;
 }
 
-void TClipDatabase::fail(int code) const {
+void ClipDatabase::fail(int code) const {
     throw SqliteError(code, errorText(code, db_));
 }
 
-void TClipDatabase::open() {
+void ClipDatabase::open() {
     openFile(true);
 }
 
-void TClipDatabase::openWithoutTuning() {
+void ClipDatabase::openWithoutTuning() {
     openFile(false);
 }
 
-void TClipDatabase::openFile(bool tune) {
+void ClipDatabase::openFile(bool tune) {
     if (db_ != nullptr) return;
     if (blank(fileName_)) throw SqliteError(0, "Database name missing");
     // SQLite would stop at an embedded NUL and open a different file.
@@ -514,7 +514,7 @@ void TClipDatabase::openFile(bool tune) {
     throw SqliteError(rc, message);
 }
 
-std::unique_ptr<TClipStatement> TClipDatabase::prepare(std::string_view sql) {
+std::unique_ptr<ClipStatement> ClipDatabase::prepare(std::string_view sql) {
     open();
     if (sql.size() > static_cast<std::size_t>(INT_MAX))
         throw SqliteError(SQLITE_TOOBIG, errorTextOf(SQLITE_TOOBIG));
@@ -526,18 +526,18 @@ std::unique_ptr<TClipStatement> TClipDatabase::prepare(std::string_view sql) {
     }
     // A text without any statement (blank or only a comment) prepares to nothing.
     if (stmt == nullptr) throw SqliteError(SQLITE_MISUSE, errorText(SQLITE_MISUSE) + " - no SQL statement");
-    std::unique_ptr<TClipStatement> statement(new TClipStatement(this, stmt));
+    std::unique_ptr<ClipStatement> statement(new ClipStatement(this, stmt));
     statements_.insert(statement.get());
     return statement;
 }
 
-bool TClipDatabase::storesUtf8() {
+bool ClipDatabase::storesUtf8() {
     auto encoding = prepare("PRAGMA encoding;");
     std::string scratch;
     return encoding->step() == StepResult::Row && encoding->columnTextView(0, scratch) == "UTF-8";
 }
 
-std::size_t TClipDatabase::lengthLimit() {
+std::size_t ClipDatabase::lengthLimit() {
     open();
     return static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1));
 }
@@ -550,11 +550,11 @@ bool isFullError(const SqliteError& error) {
     return error.code() == SQLITE_FULL;
 }
 
-bool TClipDatabase::checkpoint() {
+bool ClipDatabase::checkpoint() {
     if (db_ == nullptr) return false;
     std::unique_lock<std::mutex> background;
     if (checkpointer_) background = std::unique_lock(checkpointer_->running());
-    for (int attempts = TClipStatement::kBusyAttempts;;) {
+    for (int attempts = ClipStatement::kBusyAttempts;;) {
         const int rc =
             sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) & 0xff;
         if (rc == SQLITE_OK) return true;
@@ -567,7 +567,7 @@ bool TClipDatabase::checkpoint() {
     }
 }
 
-void TClipDatabase::returnFreePages() {
+void ClipDatabase::returnFreePages() {
     if (checkpointer_ && incremental_) checkpointer_->requestShrink();
 }
 
@@ -575,7 +575,7 @@ bool isConstraintError(const SqliteError& error) {
     return error.code() == SQLITE_CONSTRAINT;
 }
 
-void TClipDatabase::close() {
+void ClipDatabase::close() {
     while (!statements_.empty()) (*statements_.begin())->finalizeNow();
     if (db_ == nullptr) return;
     // Its connection goes first: the last one to close removes the log.
@@ -587,7 +587,7 @@ void TClipDatabase::close() {
     incremental_ = false;
 }
 
-void TClipDatabase::adopt(TClipDatabase& other) {
+void ClipDatabase::adopt(ClipDatabase& other) {
     if (&other == this) return;
     close();
     fileName_ = other.fileName_;

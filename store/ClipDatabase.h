@@ -29,18 +29,18 @@ class SqliteError : public AppError {
     int code_;
 };
 
-class TClipDatabase;
+class ClipDatabase;
 
 enum class StepResult { Row, Done };
 
 // One prepared statement, registered with its connection. Parameter indexes count
 // from 1, column indexes from 0. Finalized on destruction, or by the connection's
 // close, whichever comes first.
-class TClipStatement {
+class ClipStatement {
   public:
-    ~TClipStatement();
-    TClipStatement(const TClipStatement&) = delete;
-    TClipStatement& operator=(const TClipStatement&) = delete;
+    ~ClipStatement();
+    ClipStatement(const ClipStatement&) = delete;
+    ClipStatement& operator=(const ClipStatement&) = delete;
 
     void bindInt64(int index, std::int64_t value);
     void bindInt(int index, std::int32_t value);
@@ -87,15 +87,15 @@ class TClipStatement {
     bool finalized() const { return stmt_ == nullptr; }
 
   private:
-    friend class TClipDatabase;
-    TClipStatement(TClipDatabase* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    friend class ClipDatabase;
+    ClipStatement(ClipDatabase* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     void finalizeNow();
     [[noreturn]] void fail(int code);
 
     // Refuses use after finalize: SQLite must never see a freed statement.
     sqlite3_stmt* live();
 
-    TClipDatabase* db_;
+    ClipDatabase* db_;
     sqlite3_stmt* stmt_;
     // Whether the last step delivered a row; column reads without one give empty
     // values without asking SQLite (reading a statement that has no row is
@@ -109,12 +109,12 @@ class TClipStatement {
 // nor have its schema written through ordinary statements. A connection is used
 // by one thread at a time (handed from one to another at most), so SQLite takes
 // no lock at each call.
-class TClipDatabase {
+class ClipDatabase {
   public:
-    TClipDatabase();
-    ~TClipDatabase();
-    TClipDatabase(const TClipDatabase&) = delete;
-    TClipDatabase& operator=(const TClipDatabase&) = delete;
+    ClipDatabase();
+    ~ClipDatabase();
+    ClipDatabase(const ClipDatabase&) = delete;
+    ClipDatabase& operator=(const ClipDatabase&) = delete;
 
     // Only while closed.
     void setFileName(const std::string& path);
@@ -149,7 +149,7 @@ class TClipDatabase {
     // What cannot be written, "<path>: <reason>"; empty when the connection writes.
     const std::string& readOnlyReason() const { return readOnlyReason_; }
     // Opens first when closed.
-    std::unique_ptr<TClipStatement> prepare(std::string_view sql);
+    std::unique_ptr<ClipStatement> prepare(std::string_view sql);
     // Finalizes every statement still registered, then closes. The last
     // connection to close folds the log into the file and removes it and its
     // index, so nothing is left beside the file.
@@ -158,7 +158,7 @@ class TClipDatabase {
     // closed), this one closed first; `other` is left closed. No statement of
     // `other` may be open. So whoever holds this object keeps a good reference
     // when a connection opened elsewhere (on another thread) becomes its own.
-    void adopt(TClipDatabase& other);
+    void adopt(ClipDatabase& other);
     // Folds the write-ahead log into the database file and empties the log, so
     // the file alone holds every committed clip and what was deleted or
     // overwritten is gone from both (SQLite's secure delete zeroes it in the
@@ -186,14 +186,14 @@ class TClipDatabase {
     std::size_t openStatements() const { return statements_.size(); }
 
   private:
-    friend class TClipStatement;
+    friend class ClipStatement;
     [[noreturn]] void fail(int code) const;
     void openFile(bool tune);
 
     std::string fileName_;
     std::string readOnlyReason_;
     sqlite3* db_ = nullptr;
-    std::set<TClipStatement*> statements_;
+    std::set<ClipStatement*> statements_;
     std::unique_ptr<WalCheckpointer> checkpointer_;  // with the log, on a tuned connection
     bool incremental_ = false;                       // the file gives freed pages back when asked
 };

@@ -8,7 +8,7 @@ namespace norvessa {
 namespace {
 
 // Columns 0 and 1 after the ID column `first`: DataFormat, Content.
-void readContent(TClipStatement& s, int first, StoredClip& clip) {
+void readContent(ClipStatement& s, int first, StoredClip& clip) {
     clip.found = true;
     clip.kind = clipKindOf(s.columnInt(first));
     if (clip.kind == ClipKind::Text) {
@@ -21,7 +21,7 @@ void readContent(TClipStatement& s, int first, StoredClip& clip) {
 
 }  // namespace
 
-std::vector<ClipSummary> selectNewestClips(TClipDatabase& db, std::int64_t count) {
+std::vector<ClipSummary> selectNewestClips(ClipDatabase& db, std::int64_t count) {
     auto s = db.prepare(sql::SelectNewestClips);
     s->bindInt64(1, count);
     std::vector<ClipSummary> out;
@@ -35,7 +35,7 @@ std::vector<ClipSummary> selectNewestClips(TClipDatabase& db, std::int64_t count
     return out;
 }
 
-StoredClip selectClip(TClipDatabase& db, std::int64_t id) {
+StoredClip selectClip(ClipDatabase& db, std::int64_t id) {
     auto s = db.prepare(sql::SelectClipFormatAndContent);
     s->bindInt64(1, id);
     StoredClip clip;
@@ -46,7 +46,7 @@ StoredClip selectClip(TClipDatabase& db, std::int64_t id) {
     return clip;
 }
 
-StoredClip selectNewestClip(TClipDatabase& db) {
+StoredClip selectNewestClip(ClipDatabase& db) {
     auto s = db.prepare(sql::SelectNewestClip);
     StoredClip clip;
     if (s->step() == StepResult::Row) {

@@ -10,7 +10,7 @@
 
 namespace norvessa {
 
-class TClipDatabase;
+class ClipDatabase;
 
 // Statements of the command line, beside the window's catalogue. Each runs alone
 // (its own implicit transaction), so a running copy is never locked out for
@@ -32,7 +32,7 @@ struct ClipSummary {
 };
 
 // The newest `count` clips, newest first: the top rows of the clip list.
-std::vector<ClipSummary> selectNewestClips(TClipDatabase& db, std::int64_t count);
+std::vector<ClipSummary> selectNewestClips(ClipDatabase& db, std::int64_t count);
 
 struct StoredClip {
     bool found = false;
@@ -43,9 +43,9 @@ struct StoredClip {
     std::int64_t largestId = 0;  // selectNewestClip: the largest ID in the table
 };
 
-StoredClip selectClip(TClipDatabase& db, std::int64_t id);
+StoredClip selectClip(ClipDatabase& db, std::int64_t id);
 // The clip on top of the list, and the largest ID; `found` false when the table
 // is empty.
-StoredClip selectNewestClip(TClipDatabase& db);
+StoredClip selectNewestClip(ClipDatabase& db);
 
 }  // namespace norvessa

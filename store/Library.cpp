@@ -18,7 +18,7 @@ void shutdownDatabaseLibrary() {
 
 bool probeDatabase(const std::string& path) {
     try {
-        TClipDatabase probe;
+        ClipDatabase probe;
         probe.setFileName(path);
         probe.openWithoutTuning();
         probe.close();

@@ -23,7 +23,7 @@ bool sameName(const std::string& a, const char* b) {
 
 // The delivered shape: a rowid table whose columns 0, 1 and 5 are ID, Title and
 // DataFormat, and none that would hide the rowid.
-bool deliveredShape(TClipDatabase& db) {
+bool deliveredShape(ClipDatabase& db) {
     {
         auto kind = db.prepare("select type from sqlite_master where name = 'ClipsData' collate nocase;");
         if (kind->step() != StepResult::Row) return false;
@@ -44,13 +44,13 @@ bool deliveredShape(TClipDatabase& db) {
     return true;
 }
 
-bool indexExists(TClipDatabase& db) {
+bool indexExists(ClipDatabase& db) {
     auto found = db.prepare("select 1 from sqlite_master where type = 'index' and name = 'ClipsDataList';");
     return found->step() == StepResult::Row;
 }
 
 // Made once; a file that cannot take it (read-only, busy) is read without it.
-bool ensureIndex(TClipDatabase& db) {
+bool ensureIndex(ClipDatabase& db) {
     if (indexExists(db)) return true;
     try {
         auto make =
@@ -62,7 +62,7 @@ bool ensureIndex(TClipDatabase& db) {
     return indexExists(db);
 }
 
-void deliver(TClipStatement& statement, int id, int title, int dataFormat,
+void deliver(ClipStatement& statement, int id, int title, int dataFormat,
              const std::function<void(const ClipListRow&)>& row) {
     std::string scratch;
     while (statement.step() == StepResult::Row) {
@@ -76,7 +76,7 @@ void deliver(TClipStatement& statement, int id, int title, int dataFormat,
 
 }  // namespace
 
-std::size_t clipRowsHint(TClipDatabase& db) {
+std::size_t clipRowsHint(ClipDatabase& db) {
     // More is not believed: a history of that size would not fit the list.
     constexpr std::int64_t kMostRows = std::int64_t{1} << 27;
     try {
@@ -90,7 +90,7 @@ std::size_t clipRowsHint(TClipDatabase& db) {
     }
 }
 
-void selectClipList(TClipDatabase& db, const std::function<void()>& begin,
+void selectClipList(ClipDatabase& db, const std::function<void()>& begin,
                     const std::function<void(const ClipListRow&)>& row) {
     bool fast = false;
     try {

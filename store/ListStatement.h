@@ -9,7 +9,7 @@
 
 namespace norvessa {
 
-class TClipDatabase;
+class ClipDatabase;
 
 // What the clip list keeps of one row: ID, the full Title (UTF-8, read as a text
 // column is read) and DataFormat. The title is valid only during the call.
@@ -40,9 +40,9 @@ inline constexpr const char* kClipListIndex = "ClipsDataList";
 // program behaves on it as it always did.
 // About how many rows ClipsData holds, from its first and last rowid (rows
 // deleted since count in); 0 when that cannot be told. Costs two index lookups.
-std::size_t clipRowsHint(TClipDatabase& db);
+std::size_t clipRowsHint(ClipDatabase& db);
 
-void selectClipList(TClipDatabase& db, const std::function<void()>& begin,
+void selectClipList(ClipDatabase& db, const std::function<void()>& begin,
                     const std::function<void(const ClipListRow&)>& row);
 
 }  // namespace norvessa

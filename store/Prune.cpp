@@ -7,7 +7,7 @@
 
 namespace norvessa {
 
-void deleteClips(TClipDatabase& db, const std::vector<std::int64_t>& ids) {
+void deleteClips(ClipDatabase& db, const std::vector<std::int64_t>& ids) {
     if (ids.empty()) return;
     db.prepare("begin immediate;")->step();
     try {
@@ -32,7 +32,7 @@ void deleteClips(TClipDatabase& db, const std::vector<std::int64_t>& ids) {
     db.returnFreePages();
 }
 
-std::vector<std::int64_t> clipsCapturedBefore(TClipDatabase& db, std::int64_t firstKeptDay,
+std::vector<std::int64_t> clipsCapturedBefore(ClipDatabase& db, std::int64_t firstKeptDay,
                                               const QLocale& locale) {
     StampDays days(locale);
     std::vector<std::int64_t> ids;

@@ -16,7 +16,7 @@ constexpr std::array<const char*, 9> kColumns = {"ID",         "Title", "Creator
 
 }  // namespace
 
-void checkClipDatabaseShape(TClipDatabase& db) {
+void checkClipDatabaseShape(ClipDatabase& db) {
     const std::string refused = "Cannot restore from " + db.fileName() + ": ";
     {
         auto statement = db.prepare("select count(*) from sqlite_master where type in ('trigger', 'view');");

@@ -12,7 +12,7 @@ constexpr int kTitle = 0, kCreator = 1, kTimeStamp = 2, kContent = 3, kId = 4, k
 
 }  // namespace
 
-SearchScan::SearchScan(TClipDatabase& db) : statement_(db.prepare(sql::SearchClips)) {}
+SearchScan::SearchScan(ClipDatabase& db) : statement_(db.prepare(sql::SearchClips)) {}
 
 SearchScan::~SearchScan() = default;
 

@@ -9,15 +9,15 @@
 
 namespace norvessa {
 
-class TClipDatabase;
-class TClipStatement;
+class ClipDatabase;
+class ClipStatement;
 
 // Every clip in table order, with the columns a search looks at read only when
 // asked for, and without a copy where the file keeps them as UTF-8. What a
 // reader hands out is valid until the next call of next().
 class SearchScan {
   public:
-    explicit SearchScan(TClipDatabase& db);
+    explicit SearchScan(ClipDatabase& db);
     ~SearchScan();
     SearchScan(const SearchScan&) = delete;
     SearchScan& operator=(const SearchScan&) = delete;
@@ -39,7 +39,7 @@ class SearchScan {
     std::string_view timeStamp(bool utf8File, std::string& scratch);
 
   private:
-    std::unique_ptr<TClipStatement> statement_;
+    std::unique_ptr<ClipStatement> statement_;
 };
 
 }  // namespace norvessa

@@ -138,7 +138,7 @@ std::optional<std::int64_t> stampDay(std::string_view stamp, const QLocale& loca
     return parts->date().toJulianDay();
 }
 
-std::string_view stampText(TClipStatement& statement, int column, bool utf8File, std::string& scratch) {
+std::string_view stampText(ClipStatement& statement, int column, bool utf8File, std::string& scratch) {
     if (utf8File) {
         const std::string_view bytes = statement.columnUtf8Bytes(column);
         if (isValidUtf8(bytes)) return bytes;

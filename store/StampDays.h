@@ -16,7 +16,7 @@ class QLocale;
 namespace norvessa {
 
 struct DateTimeParts;
-class TClipStatement;
+class ClipStatement;
 
 // Capture days of time stamps in the program's own form, without reading each
 // one: a stamp is the day's text, a blank and the time's text (dateTimeText),
@@ -77,6 +77,6 @@ std::optional<std::int64_t> stampDay(std::string_view stamp, const QLocale& loca
 // A time stamp column as UTF-8 for StampDays: the stored bytes where the file
 // keeps valid UTF-8 (no conversion), SQLite's UTF-16 reading of it otherwise,
 // written into `scratch`. Valid until the next step.
-std::string_view stampText(TClipStatement& statement, int column, bool utf8File, std::string& scratch);
+std::string_view stampText(ClipStatement& statement, int column, bool utf8File, std::string& scratch);
 
 }  // namespace norvessa

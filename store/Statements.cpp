@@ -12,7 +12,7 @@ namespace norvessa {
 namespace {
 
 // A copy of a blob column: the statement's own bytes die with the statement.
-QByteArray blobColumn(TClipStatement& statement, int column) {
+QByteArray blobColumn(ClipStatement& statement, int column) {
     const void* data = statement.columnBlob(column);
     const int bytes = statement.columnBytes(column);
     if (data == nullptr || bytes <= 0) return QByteArray();
@@ -20,7 +20,7 @@ QByteArray blobColumn(TClipStatement& statement, int column) {
 }
 
 // Writers bind their parameters and step once.
-void runUpdate(TClipDatabase& db, const char* sql, const std::string& text, std::int64_t id) {
+void runUpdate(ClipDatabase& db, const char* sql, const std::string& text, std::int64_t id) {
     auto statement = db.prepare(sql);
     statement->bindText(1, text);
     statement->bindInt64(2, id);
@@ -31,7 +31,7 @@ void runUpdate(TClipDatabase& db, const char* sql, const std::string& text, std:
 // log holds; folding the log back writes that page over the old one in the file
 // and empties the log, so the old text is on the disk nowhere, as with a
 // rollback journal.
-void eraseOldContent(TClipDatabase& db) {
+void eraseOldContent(ClipDatabase& db) {
     db.checkpoint();
 }
 
@@ -39,28 +39,28 @@ void eraseOldContent(TClipDatabase& db) {
 
 // Readers of one row step once and read without looking at the result: when no
 // row matches, the reads give empty content.
-std::string selectClipContentText(TClipDatabase& db, std::int64_t id) {
+std::string selectClipContentText(ClipDatabase& db, std::int64_t id) {
     auto statement = db.prepare(sql::SelectClipContent);
     statement->bindInt64(1, id);
     statement->step();
     return statement->columnText(0);
 }
 
-QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id) {
+QByteArray selectClipContentBlob(ClipDatabase& db, std::int64_t id) {
     auto statement = db.prepare(sql::SelectClipContent);
     statement->bindInt64(1, id);
     statement->step();
     return blobColumn(*statement, 0);
 }
 
-std::optional<QByteArray> findClipContentBlob(TClipDatabase& db, std::int64_t id) {
+std::optional<QByteArray> findClipContentBlob(ClipDatabase& db, std::int64_t id) {
     auto statement = db.prepare(sql::SelectClipContent);
     statement->bindInt64(1, id);
     if (statement->step() != StepResult::Row) return std::nullopt;
     return blobColumn(*statement, 0);
 }
 
-void readClipContentText(TClipDatabase& db, std::int64_t id,
+void readClipContentText(ClipDatabase& db, std::int64_t id,
                          const std::function<void(std::string_view)>& use) {
     auto statement = db.prepare(sql::SelectClipContent);
     statement->bindInt64(1, id);
@@ -69,7 +69,7 @@ void readClipContentText(TClipDatabase& db, std::int64_t id,
     use(statement->columnTextView(0, scratch));
 }
 
-std::optional<ContentHead> selectClipContentHead(TClipDatabase& db, std::int64_t id, std::size_t bytes) {
+std::optional<ContentHead> selectClipContentHead(ClipDatabase& db, std::int64_t id, std::size_t bytes) {
     std::int64_t rowid = 0;
     ContentHead out;
     {
@@ -96,7 +96,7 @@ std::optional<ContentHead> selectClipContentHead(TClipDatabase& db, std::int64_t
 }
 
 QByteArray readClipFile(const std::string& path, std::int64_t id) {
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(path);
     db.openWithoutTuning();
     // Mapped, the file's pages are copied once from the page cache; the
@@ -126,7 +126,7 @@ QByteArray readClipFile(const std::string& path, std::int64_t id) {
     return out;
 }
 
-void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts) {
+void insertClip(ClipDatabase& db, const NewClip& clip, int busyAttempts) {
     auto statement = db.prepare(sql::InsertClip);
     statement->bindInt64(1, clip.id);
     statement->bindText(2, clip.title);
@@ -142,7 +142,7 @@ void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts) {
     statement->step(busyAttempts);
 }
 
-std::size_t largestClipBytes(TClipDatabase& db) {
+std::size_t largestClipBytes(ClipDatabase& db) {
     // SQLite measures the whole row against its limit: a title of 40 characters
     // (160 bytes at most), a creator of 255 bytes, a time stamp, three integers
     // and the record header stay well inside this.
@@ -151,7 +151,7 @@ std::size_t largestClipBytes(TClipDatabase& db) {
     return limit > kOtherColumns ? limit - kOtherColumns : 0;
 }
 
-void deleteClip(TClipDatabase& db, std::int64_t id) {
+void deleteClip(ClipDatabase& db, std::int64_t id) {
     {
         auto statement = db.prepare(sql::DeleteClip);
         statement->bindInt64(1, id);
@@ -161,7 +161,7 @@ void deleteClip(TClipDatabase& db, std::int64_t id) {
     db.returnFreePages();
 }
 
-void deleteAllClips(TClipDatabase& db) {
+void deleteAllClips(ClipDatabase& db) {
     {
         auto statement = db.prepare(sql::DeleteAllClips);
         statement->step();
@@ -170,7 +170,7 @@ void deleteAllClips(TClipDatabase& db) {
     db.returnFreePages();
 }
 
-ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, ClipKind kind) {
+ClipDetails selectClipDetails(ClipDatabase& db, std::int64_t id, ClipKind kind) {
     auto statement = db.prepare(sql::SelectClipDetails);
     statement->bindInt64(1, id);
     statement->step();
@@ -187,21 +187,21 @@ ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, ClipKind kind)
     return details;
 }
 
-void updateClipTitle(TClipDatabase& db, std::int64_t id, const std::string& title) {
+void updateClipTitle(ClipDatabase& db, std::int64_t id, const std::string& title) {
     runUpdate(db, sql::UpdateClipTitle, title, id);
     eraseOldContent(db);
 }
 
-void updateClipContent(TClipDatabase& db, std::int64_t id, const std::string& text) {
+void updateClipContent(ClipDatabase& db, std::int64_t id, const std::string& text) {
     runUpdate(db, sql::UpdateClipContent, text, id);
     eraseOldContent(db);
 }
 
-void updateClipModified(TClipDatabase& db, std::int64_t id, const std::string& modified) {
+void updateClipModified(ClipDatabase& db, std::int64_t id, const std::string& modified) {
     runUpdate(db, sql::UpdateClipModified, modified, id);
 }
 
-std::int64_t largestClipId(TClipDatabase& db) {
+std::int64_t largestClipId(ClipDatabase& db) {
     auto statement = db.prepare("select max(ID) from ClipsData;");
     statement->step();
     return statement->columnInt64(0);

@@ -13,7 +13,7 @@
 
 namespace norvessa {
 
-class TClipDatabase;
+class ClipDatabase;
 
 // A clip's title is the first 40 characters of its text (or of a picture's
 // "Graphic: " caption); a cut never splits a character.
@@ -45,16 +45,15 @@ struct ClipDetails {
 
 // One function per catalogue statement that has a single use shape. Each
 // prepares, binds, steps and finalizes within the call; errors raise SqliteError.
-std::string selectClipContentText(TClipDatabase& db, std::int64_t id);
-QByteArray selectClipContentBlob(TClipDatabase& db, std::int64_t id);
+std::string selectClipContentText(ClipDatabase& db, std::int64_t id);
+QByteArray selectClipContentBlob(ClipDatabase& db, std::int64_t id);
 // The blob content of the clip with this ID; nothing when no row matches (the
 // clip was deleted meanwhile).
-std::optional<QByteArray> findClipContentBlob(TClipDatabase& db, std::int64_t id);
+std::optional<QByteArray> findClipContentBlob(ClipDatabase& db, std::int64_t id);
 // Hands the clip's text content to `use` where SQLite holds it, without a copy
 // where the file keeps it as valid UTF-8 (a long text read for its digest
 // alone); an empty text when no row matches.
-void readClipContentText(TClipDatabase& db, std::int64_t id,
-                         const std::function<void(std::string_view)>& use);
+void readClipContentText(ClipDatabase& db, std::int64_t id, const std::function<void(std::string_view)>& use);
 // The first `bytes` bytes of a clip's blob content and its whole size, read
 // without the rest (the row SelectClipContent reads); nothing when no row
 // matches or the content is not a blob.
@@ -62,27 +61,27 @@ struct ContentHead {
     QByteArray head;
     std::int64_t size = 0;
 };
-std::optional<ContentHead> selectClipContentHead(TClipDatabase& db, std::int64_t id, std::size_t bytes);
+std::optional<ContentHead> selectClipContentHead(ClipDatabase& db, std::int64_t id, std::size_t bytes);
 // A picture clip's whole stored file, read on a connection of its own to the
 // database at `path` (any thread may call it) straight into the buffer it
 // returns: a screenshot of tens of megabytes is neither copied twice nor read
 // one page per system call. Empty when no row matches or the content is not a
 // blob; errors raise SqliteError.
 QByteArray readClipFile(const std::string& path, std::int64_t id);
-// `busyAttempts` as for TClipStatement::step: a caller that waits out a lock in
+// `busyAttempts` as for ClipStatement::step: a caller that waits out a lock in
 // its own way asks for a single try.
-void insertClip(TClipDatabase& db, const NewClip& clip, int busyAttempts = 8);
+void insertClip(ClipDatabase& db, const NewClip& clip, int busyAttempts = 8);
 // The largest Content a new clip can have: SQLite's length limit, less what the
 // other columns of the row take at most.
-std::size_t largestClipBytes(TClipDatabase& db);
+std::size_t largestClipBytes(ClipDatabase& db);
 // The largest ID in the table (0 when it is empty): where new IDs go on after
 // another program took the next one.
-std::int64_t largestClipId(TClipDatabase& db);
-void deleteClip(TClipDatabase& db, std::int64_t id);
-void deleteAllClips(TClipDatabase& db);
-ClipDetails selectClipDetails(TClipDatabase& db, std::int64_t id, ClipKind kind);
-void updateClipTitle(TClipDatabase& db, std::int64_t id, const std::string& title);
-void updateClipContent(TClipDatabase& db, std::int64_t id, const std::string& text);
-void updateClipModified(TClipDatabase& db, std::int64_t id, const std::string& modified);
+std::int64_t largestClipId(ClipDatabase& db);
+void deleteClip(ClipDatabase& db, std::int64_t id);
+void deleteAllClips(ClipDatabase& db);
+ClipDetails selectClipDetails(ClipDatabase& db, std::int64_t id, ClipKind kind);
+void updateClipTitle(ClipDatabase& db, std::int64_t id, const std::string& title);
+void updateClipContent(ClipDatabase& db, std::int64_t id, const std::string& text);
+void updateClipModified(ClipDatabase& db, std::int64_t id, const std::string& modified);
 
 }  // namespace norvessa

@@ -36,7 +36,7 @@ std::size_t fieldBytes(const ClipList& list) {
 
 void BM_ClipListLoad(benchmark::State& state) {
     const auto clips = static_cast<std::size_t>(state.range(0));
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(textDatabase(clips, kClipBytes));
     db.open();
     std::size_t bytes = 0, fields = 0;
@@ -103,7 +103,7 @@ void measureLoadMemory() {
         if (pid == 0) {
             close(fds[0]);
             const std::int64_t before = residentKiB();
-            TClipDatabase db;
+            ClipDatabase db;
             db.setFileName(path);
             db.open();
             ClipList list;

@@ -39,7 +39,7 @@ void BM_GridScroll(benchmark::State& state) {
     const auto clips = static_cast<std::size_t>(state.range(0));
     ClipList list;
     {
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(textDatabase(clips, kClipBytes));
         db.open();
         list.loadFromDatabase(db);

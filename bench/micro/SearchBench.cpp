@@ -58,7 +58,7 @@ void BM_Search(benchmark::State& state) {
     state.SetLabel(sc.name);
     SearchCriteria criteria;
     sc.fill(criteria);
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(textDatabase(kClips, kClipBytes));
     db.open();
     ClipList results;

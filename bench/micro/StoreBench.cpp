@@ -49,7 +49,7 @@ std::string copyOfHistory(bool incremental) {
 }
 
 // `db` named for such a copy, closed; its size in MB.
-double namedForCopy(TClipDatabase& db, bool incremental) {
+double namedForCopy(ClipDatabase& db, bool incremental) {
     const std::string path = copyOfHistory(incremental);
     db.setFileName(path);
     return megabytes(path);
@@ -59,7 +59,7 @@ void BM_RewriteAtOpen(benchmark::State& state) {
     double size = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TClipDatabase db;
+        ClipDatabase db;
         size = namedForCopy(db, false);
         state.ResumeTiming();
         db.open();
@@ -97,7 +97,7 @@ void BM_ShrinkAfterBound(benchmark::State& state) {
     double before = 0, after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TClipDatabase db;
+        ClipDatabase db;
         before = namedForCopy(db, true);
         const std::string path = db.fileName();
         db.open();

@@ -583,7 +583,7 @@ TEST_F(Capture, DeleteAllAsksFirstAndThenStartsTheIdsAgain) {
 // One run of captures over its own database, with what it showed and played.
 struct CaptureRun {
     TestAppDir dir;
-    TClipDatabase db;
+    ClipDatabase db;
     FakeClipboard clipboard;
     ClipHistory history{db, clipboard, [](const std::function<void()>& write) { write(); }};
     ClipList& clips = history.clips();

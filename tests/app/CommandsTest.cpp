@@ -74,7 +74,7 @@ TEST_F(Commands, ABackupRightAfterACaptureHoldsEveryRowAndStaysPrivate) {
     const QString backup = temp("Database_backup.db");
     answerSaveDialog(backup);
     backupAction(*form)->trigger();
-    TClipDatabase copy;
+    ClipDatabase copy;
     copy.setFileName(backup.toStdString());
     auto count = copy.prepare("Select * from ClipsData;");
     int rows = 0;
@@ -105,7 +105,7 @@ TEST_F(Commands, RestoreListsTheBackupAndLaterClipsGoIntoIt) {
     const QString backup = temp("after.db");
     answerSaveDialog(backup);
     backupAction(*form)->trigger();
-    TClipDatabase copy;
+    ClipDatabase copy;
     copy.setFileName(backup.toStdString());
     auto s = copy.prepare("Select Content from ClipsData;");
     ASSERT_EQ(s->step(), StepResult::Row);

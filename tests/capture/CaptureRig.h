@@ -18,7 +18,7 @@ namespace norvessa::testing {
 // and a record of the errors shown.
 struct CaptureRig {
     TestAppDir dir;
-    TClipDatabase db;
+    ClipDatabase db;
     FakeClipboard clipboard;
     ClipHistory history{db, clipboard, [](const std::function<void()>& write) { write(); }};
     ClipList& clips = history.clips();

@@ -114,7 +114,7 @@ TEST_F(Model, LoadAndClearResetAndARetitleChangesItsRow) {
     TestAppDir dir;
     dir.addText(1, "one", "one");
     dir.addText(2, "two", "two");
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(dir.dbPath());
     list.loadFromDatabase(db);
     EXPECT_EQ(resets.count(), 1);

@@ -85,7 +85,7 @@ TEST(ClipList, LoadKeepsIdTitleAndKind) {
     TestAppDir dir;
     dir.addText(3, std::string(60, 't'), "three");
     dir.addText(9, "nine", "nine text");
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(dir.dbPath());
     ClipList list;
     Recorder recorder;
@@ -101,7 +101,7 @@ TEST(ClipList, LoadKeepsIdTitleAndKind) {
 TEST(ClipList, AFailedLoadLeavesTheListAsItWas) {
     TestAppDir dir;
     dir.exec("drop table ClipsData");
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(dir.dbPath());
     ClipList list;
     Recorder recorder;
@@ -117,7 +117,7 @@ TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
     dir.addText(3, std::string(60, 't'), "three");
     dir.addText(9, "nine", "nine text");
     ClipPreload preload(dir.dbPath());
-    std::unique_ptr<TClipDatabase> db;
+    std::unique_ptr<ClipDatabase> db;
     ClipList list;
     Recorder recorder;
     list.setObserver(&recorder);
@@ -131,7 +131,7 @@ TEST(ClipPreload, HandsOverTheConnectionAndTheEntriesOnce) {
     // The connection works on the taking thread.
     EXPECT_EQ(selectClipContentText(*db, 9), "nine text");
 
-    TClipDatabase* first = db.get();
+    ClipDatabase* first = db.get();
     preload.take(db, list);
     EXPECT_EQ(db.get(), first);
     EXPECT_EQ(list.count(), 2);
@@ -142,7 +142,7 @@ TEST(ClipPreload, AFailedOpenHandsOverTheClosedConnectionAndRaisesItsError) {
     TestAppDir dir;
     const std::string missing = dir.appDir() + "missing.db";
     ClipPreload preload(missing);
-    std::unique_ptr<TClipDatabase> db;
+    std::unique_ptr<ClipDatabase> db;
     ClipList list;
     Recorder recorder;
     list.append(1, "kept", ClipKind::Text);
@@ -160,7 +160,7 @@ TEST(ClipPreload, AFailedReadRaisesItsErrorAndListsWhatWasRead) {
     TestAppDir dir;
     dir.exec("drop table ClipsData");
     ClipPreload preload(dir.dbPath());
-    std::unique_ptr<TClipDatabase> db;
+    std::unique_ptr<ClipDatabase> db;
     ClipList list;
     Recorder recorder;
     list.append(1, "before", ClipKind::Text);

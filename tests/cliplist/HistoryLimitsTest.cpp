@@ -66,7 +66,7 @@ class History {
     }
 
     TestAppDir dir;
-    TClipDatabase db;
+    ClipDatabase db;
     FakeClipboard clipboard;
     ClipHistory history{db, clipboard, [](const std::function<void()>& write) { write(); }};
     ClipList& clips = history.clips();

@@ -22,7 +22,7 @@ namespace {
 class History : public ::testing::Test {
   protected:
     TestAppDir dir;
-    TClipDatabase db;
+    ClipDatabase db;
     FakeClipboard clipboard;
     int ownWrites = 0;
     ClipHistory history{db, clipboard, [this](const std::function<void()>& write) {

@@ -82,7 +82,7 @@ TEST_F(OnDisk, TheSettingsFileIsMadeForItsOwnerOnly) {
 
 // Each clip of a database file as "ID:content", newest first.
 std::vector<std::string> clipsIn(const std::string& path) {
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(path);
     db.openWithoutTuning();
     std::vector<std::string> clips;

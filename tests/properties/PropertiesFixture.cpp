@@ -86,7 +86,7 @@ void PropertiesFixture::pointAtIcon(ClipGrid& grid, QPoint anchor) {
     ASSERT_EQ(grid.hover().anchor(), anchor);
 }
 
-TClipDatabase& PropertiesFixture::openStore() {
+ClipDatabase& PropertiesFixture::openStore() {
     exec(kSchema);
     // The session's connection, as a restore of this file opens it.
     session.restoreFrom(dbPath);

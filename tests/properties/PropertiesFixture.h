@@ -100,7 +100,7 @@ class PropertiesFixture : public ::testing::Test {
     std::string dbPath;
     PropertiesPlatform fake{dir};
     Session session{fake.services()};
-    TClipDatabase& db;
+    ClipDatabase& db;
     FakeClipboard& clipboard = fake.clipboard;
     FakeDesktop& desktop = fake.desktop;
     FakeClock& clock = fake.clock;
@@ -116,7 +116,7 @@ class PropertiesFixture : public ::testing::Test {
     QSignalSpy reloads{&session.clipsModel(), &QAbstractItemModel::modelReset};
 
   private:
-    TClipDatabase& openStore();
+    ClipDatabase& openStore();
 };
 
 }  // namespace norvessa::test

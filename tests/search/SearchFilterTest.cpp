@@ -85,7 +85,7 @@ class SearchFilter : public ::testing::Test {
     }
 
     test::TempClips clips;
-    TClipDatabase db;
+    ClipDatabase db;
     ClipList results;
     std::vector<std::int32_t> shown;
     std::int64_t lastId = 0;
@@ -314,7 +314,7 @@ TEST(SearchFilterStamps, DaysAreTheSameInEitherEncodingAndBrokenBytesAreNamedAsR
     for (const std::string encoding : {"UTF-8", "UTF-16le"}) {
         SCOPED_TRACE(encoding);
         test::TempClips clips(encoding);
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(clips.file());
         db.open();
         const std::string stamps[] = {stamp(2009, 10, 1, 23, 59, 59), stamp(2009, 10, 2),
@@ -368,7 +368,7 @@ TEST(SearchFilterStamps, ThousandsOfDistinctTimesGiveTheDaysTheyWereWrittenFor) 
                    dateTimeText(first.addSecs(qint64{i} * kStepSeconds)) + "', 1, 'x');";
         raw.exec(sql + "commit;");
     }
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(clips.file());
     db.open();
     for (const QDate day : {QDate(2024, 2, 29), QDate(2024, 3, 1), QDate(2024, 3, 7)}) {

@@ -19,7 +19,7 @@ SearchFixture::SearchFixture() : db(openStore()) {
     QObject::connect(&session.clipsModel(), &QAbstractItemModel::modelReset, [this] { ++listResets; });
 }
 
-TClipDatabase& SearchFixture::openStore() {
+ClipDatabase& SearchFixture::openStore() {
     // The session's connection, as a restore of this file opens it.
     session.restoreFrom(file.file());
     return *session.store();

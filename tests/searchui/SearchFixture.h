@@ -36,7 +36,7 @@ class SearchFixture : public ::testing::Test {
     TempClips file;
     FakePlatform fake;
     Session session{fake.services()};
-    TClipDatabase& db;
+    ClipDatabase& db;
     ClipList& clips = session.clips();
     ClipList& searchResults = session.searchResults();
     std::vector<std::int32_t> searchedShown;
@@ -48,7 +48,7 @@ class SearchFixture : public ::testing::Test {
     int listResets = 0;
 
   private:
-    TClipDatabase& openStore();
+    ClipDatabase& openStore();
 };
 
 }  // namespace norvessa::test

@@ -75,7 +75,7 @@ class BusyRetry : public ::testing::Test {
         insertClip(db, clip(1));  // the connection has read the schema before any lock
     }
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
 };
 
 TEST_F(BusyRetry, ShortWriteLockIsWaitedOut) {

@@ -49,7 +49,7 @@ TEST(ClipDatabaseOpen, NamesThatCannotBeOpened) {
         {tmp.path("folder"), "Cannot open file " + tmp.path("folder")},
     };
     for (const auto& c : cases) {
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(c.name);
         EXPECT_EQ(errorOf([&] { db.open(); }), c.expected) << c.name;
         EXPECT_FALSE(db.isOpen());
@@ -65,7 +65,7 @@ TEST(ClipDatabaseOpen, RelativeNameIsReportedWithItsFullPath) {
     TempClips tmp;
     const fs::path before = fs::current_path();
     fs::current_path(tmp.path(""));
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName("absent.db");
     const std::string error = errorOf([&] { db.open(); });
     const std::string expected = "Cannot open file " + (fs::current_path() / "absent.db").string();
@@ -89,7 +89,7 @@ TEST(ClipDatabaseOpen, FilesThatOpenButAreNoClipDatabase) {
         {"other.db", "SQLite Error 1 - no such table: ClipsData"},
     };
     for (const auto& c : cases) {
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(tmp.path(c.file));
         ASSERT_NO_THROW(db.open()) << c.file;
         EXPECT_EQ(errorOf([&] { db.prepare(sql::SelectAllClips); }), c.expected) << c.file;
@@ -105,7 +105,7 @@ TEST(ClipDatabaseOpen, FilesThatOpenButAreNoClipDatabase) {
 TEST(ClipDatabaseOpen, TruncatedFileFailsWithAnErrorNotACrash) {
     TempClips tmp;
     {
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(tmp.file());
         for (int id = 1; id <= 200; ++id) insertClip(db, textClip(id, std::string(500, char('a' + id % 26))));
     }
@@ -113,7 +113,7 @@ TEST(ClipDatabaseOpen, TruncatedFileFailsWithAnErrorNotACrash) {
     ASSERT_GT(full, 8u * 4096u);
     fs::resize_file(tmp.file(), full / 2);
 
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     int code = 0;
     const std::string error = errorOf(
@@ -129,7 +129,7 @@ TEST(ClipDatabaseOpen, TruncatedFileFailsWithAnErrorNotACrash) {
 
 TEST(ClipDatabase, PrepareOpensAClosedConnectionAndOpenTwiceKeepsIt) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     auto statement = db.prepare(sql::SelectAllClips);
     ASSERT_TRUE(db.isOpen());
@@ -141,7 +141,7 @@ TEST(ClipDatabase, PrepareOpensAClosedConnectionAndOpenTwiceKeepsIt) {
 
 TEST(ClipDatabase, CloseFinalizesEveryStatementAlsoFailedAndHalfReadOnes) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     insertClip(db, textClip(1, "a"));
     insertClip(db, textClip(2, "b"));
@@ -175,7 +175,7 @@ TEST(ClipDatabase, CloseFinalizesEveryStatementAlsoFailedAndHalfReadOnes) {
 
 TEST(ClipDatabase, StatementsUnregisterWhenDestroyed) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     {
         auto a = db.prepare(sql::SelectAllClips);
@@ -188,7 +188,7 @@ TEST(ClipDatabase, StatementsUnregisterWhenDestroyed) {
 
 TEST(ClipDatabase, ErrorsCarryCodeAndSqliteText) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
 
     int code = 0;
@@ -208,7 +208,7 @@ TEST(ClipDatabase, ErrorsCarryCodeAndSqliteText) {
 
 TEST(ClipDatabase, DestroyingAnOpenConnectionBeforeItsStatementsIsSafe) {
     TempClips tmp;
-    auto db = std::make_unique<TClipDatabase>();
+    auto db = std::make_unique<ClipDatabase>();
     db->setFileName(tmp.file());
     auto statement = db->prepare(sql::SelectAllClips);
     db.reset();

@@ -26,7 +26,7 @@ using test::RawConnection;
 using test::TempClips;
 
 std::string shapeError(const std::string& path) {
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(path);
     try {
         checkClipDatabaseShape(db);
@@ -99,7 +99,7 @@ TEST(ForeignFile, OnlyTheClipTableWithItsNineColumnsAndNothingHiddenIsRestored) 
 // a file's schema are not trusted.
 TEST(ForeignFile, ConnectionsAreDefensiveAndDoNotTrustTheSchema) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     db.open();
     int on = -1;
@@ -119,7 +119,7 @@ TEST(ForeignFile, ConnectionsAreDefensiveAndDoNotTrustTheSchema) {
 
 TEST(ForeignFile, TheLargestClipFitsItsRowWhateverTheOtherColumnsHold) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     db.open();
     // A small limit stands for SQLite's billion bytes.

@@ -31,7 +31,7 @@ using Row = std::tuple<std::int64_t, std::string, std::int32_t>;
 
 // The load as it always was: SelectAllClips, positions 0, 1 and 5.
 std::vector<Row> oldLoad(const std::string& path) {
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(path);
     db.openWithoutTuning();
     auto all = db.prepare(sql::SelectAllClips);
@@ -41,7 +41,7 @@ std::vector<Row> oldLoad(const std::string& path) {
     return rows;
 }
 
-std::vector<Row> newLoad(TClipDatabase& db, int* begins = nullptr) {
+std::vector<Row> newLoad(ClipDatabase& db, int* begins = nullptr) {
     std::vector<Row> rows;
     selectClipList(
         db,
@@ -76,7 +76,7 @@ TEST(ListStatement, EqualsTheOldLoadOnOddRowsAndReadsThemFromItsIndex) {
         ASSERT_EQ(expected.size(), 9u);
         EXPECT_EQ(indexesOf(tmp.file()), "<null>") << "the old load makes no index";
 
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(tmp.file());
         int begins = 0;
         EXPECT_EQ(newLoad(db, &begins), expected) << encoding;
@@ -101,7 +101,7 @@ TEST(ListStatement, RowsOutOfIdOrderComeInTheOrderOfTheTable) {
         .exec(
             "insert into ClipsData (ID, Title, DataFormat) values (5, 'five', 1), (3, 'three', 2), (9, "
             "'nine', 1);");
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     int begins = 0;
     const std::vector<Row> rows = newLoad(db, &begins);
@@ -138,7 +138,7 @@ TEST(ListStatement, OtherShapesAreReadAsTheyAlwaysWere) {
                 << sqlite3_errmsg(raw);
             sqlite3_close(raw);
         }
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(path);
         if (*c.expectedError != '\0') {
             std::vector<Row> kept{{1, "kept", 1}};
@@ -169,7 +169,7 @@ TEST(WriteAheadLog, ABackupAfterACaptureHoldsItAndAClosedFileLeavesNothingBeside
     };
     const std::string backup = tmp.path("backup.db");
     {
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(tmp.file());
         insertClip(db, test::textClip(1, "first"));
         EXPECT_EQ(RawConnection(tmp.file()).scalar("PRAGMA journal_mode"), "wal");
@@ -199,7 +199,7 @@ TEST(WriteAheadLog, ALongLogIsFoldedIntoTheFileBesideTheCommits) {
     const std::string text(15 * page, 'x');
     int id = 0;
     {
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(tmp.file());
         const std::string wal = tmp.file() + "-wal";
         while (!fs::exists(wal) || fs::file_size(wal) < 1200 * (page + 24)) {
@@ -245,7 +245,7 @@ TEST(WriteAheadLog, ABackupWhileTheLogIsBeingFoldedHoldsEveryClip) {
     const std::uintmax_t page = std::stoull(RawConnection(tmp.file()).scalar("PRAGMA page_size"));
     const std::string text(15 * page, 'y');
     const std::string wal = tmp.file() + "-wal";
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     int id = 0;
     for (int round = 0; round < 5; ++round) {

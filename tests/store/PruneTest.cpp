@@ -24,7 +24,7 @@ using test::TempClips;
 using test::textClip;
 using Ids = std::vector<std::int64_t>;
 
-Ids idsInTable(TClipDatabase& db) {
+Ids idsInTable(ClipDatabase& db) {
     Ids ids;
     auto statement = db.prepare("select ID from ClipsData;");
     while (statement->step() == StepResult::Row) ids.push_back(statement->columnInt64(0));
@@ -54,7 +54,7 @@ TEST(DeleteClips, DeletesExactlyTheGivenClipsAndOverwritesTheirContent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempClips tmp;
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(tmp.file());
         for (const std::int64_t id : {1, 2, 3, 5, 8, 9}) insertClip(db, textClip(id, secretOf(id)));
         deleteClips(db, c.deleted);
@@ -75,7 +75,7 @@ TEST(DeleteClips, DeletesExactlyTheGivenClipsAndOverwritesTheirContent) {
 // is done the deleted text is gone from the file and the log.
 TEST(DeleteClips, TheErasureWaitsOutAReaderAndThenHappens) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     for (const std::int64_t id : {1, 2}) insertClip(db, textClip(id, secretOf(id)));
     {
@@ -100,7 +100,7 @@ TEST(DeleteClips, TheErasureWaitsOutAReaderAndThenHappens) {
 // its log from there before), for an edit's old text as for a deletion's.
 TEST(DeleteClips, TheErasureWaitsOutAReaderAlsoWhenTheLogsThreadIsAlreadyRunning) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     // More than a thousand pages of log: its thread folds them and waits for more.
     insertClip(db, textClip(1, std::string(20'000'000, 'x')));
@@ -126,7 +126,7 @@ TEST(DeleteClips, TheErasureWaitsOutAReaderAlsoWhenTheLogsThreadIsAlreadyRunning
 
 TEST(DeleteClips, AFailureDeletesNone) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     for (const std::int64_t id : {1, 2, 3}) insertClip(db, textClip(id, "text " + std::to_string(id)));
     {
@@ -168,7 +168,7 @@ TEST(ClipsCapturedBefore, GivesTheClipsOfEarlierDaysAndNeverOnesThatAreNotDated)
         {13, at(0, QTime(10, 30, 5)), false},
     };
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     Ids expected;
     for (const Row& row : rows) {

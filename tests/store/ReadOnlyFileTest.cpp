@@ -32,7 +32,7 @@ std::string errorOf(const std::function<void()>& action) {
     return "<no error>";
 }
 
-std::int64_t countClips(TClipDatabase& db) {
+std::int64_t countClips(ClipDatabase& db) {
     auto count = db.prepare("select count(*) from ClipsData;");
     count->step();
     return count->columnInt64(0);
@@ -47,7 +47,7 @@ unsigned modeOf(const std::string& path) {
 // Two clips in the file, the log folded in and removed (as after a quit), in
 // write-ahead-log mode or back in the rollback journal's.
 void storeTwoClips(const std::string& file, bool writeAheadLog) {
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(file);
     db.open();
     insertClip(db, textClip(1, "first"));
@@ -82,7 +82,7 @@ TEST(ReadOnlyFile, ItsClipsAreListedAndAWriteSaysWhatRefusedIt) {
             const std::string refusing = c.folderReadOnly ? folder : file;
             ASSERT_EQ(::chmod(refusing.c_str(), c.folderReadOnly ? 0500 : 0400), 0);
 
-            TClipDatabase db;
+            ClipDatabase db;
             db.setFileName(file);
             EXPECT_EQ(errorOf([&] { EXPECT_EQ(countClips(db), 2); }), "<no error>");
             EXPECT_TRUE(db.readOnly());
@@ -121,7 +121,7 @@ TEST(ReadOnlyFile, ALogNotFoldedInThatCannotBeReadIsAnErrorNamingTheFolder) {
         }
         const std::string folder = fs::path(crashed.file()).parent_path().string();
         ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(crashed.file());
         const std::string error = errorOf([&] { countClips(db); });
         EXPECT_NE(error.find(folder + ": Permission denied"), std::string::npos) << error;
@@ -146,7 +146,7 @@ TEST(ReadOnlyFile, ALogAndIndexMadeWhileTheFileWasReadOnlyAreWritableOnceItIs) {
         ASSERT_EQ(modeOf(clips.file() + "-shm"), 0400u);
         ASSERT_EQ(::chmod(clips.file().c_str(), 0640), 0);
 
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(clips.file());
         db.open();
         EXPECT_FALSE(db.readOnly());
@@ -168,7 +168,7 @@ TEST(ReadOnlyFile, OnlyALogOrIndexOfTheUsersOwnIsMadeWritable) {
     ASSERT_EQ(::close(::open(elsewhere.c_str(), O_CREAT | O_WRONLY, 0400)), 0);
     ASSERT_EQ(::symlink(elsewhere.c_str(), (clips.file() + "-wal").c_str()), 0);
 
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(clips.file());
     errorOf([&] { countClips(db); });
     db.close();

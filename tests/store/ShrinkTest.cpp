@@ -49,13 +49,13 @@ bool soon(const std::function<bool()>& done) {
 }
 
 // A history of kClips long texts, everything folded into the file.
-std::int64_t fill(TClipDatabase& db) {
+std::int64_t fill(ClipDatabase& db) {
     for (std::int64_t id = 1; id <= kClips; ++id) insertClip(db, textClip(id, textOf(id)));
     EXPECT_TRUE(db.checkpoint());
     return sizeOf(db.fileName());
 }
 
-Ids idsInTable(TClipDatabase& db) {
+Ids idsInTable(ClipDatabase& db) {
     Ids ids;
     auto statement = db.prepare("select ID, Title from ClipsData;");  // the table, not the index on ID
     while (statement->step() == StepResult::Row) ids.push_back(statement->columnInt64(0));
@@ -67,13 +67,13 @@ TEST(FreedPages, EachDeletionGivesThemBackAndTheDeletedTextIsNowhere) {
     for (std::int64_t id = 1; id <= kClips - 10; ++id) oldest.push_back(id);
     const struct {
         const char* what;
-        std::function<void(TClipDatabase&)> remove;
+        std::function<void(ClipDatabase&)> remove;
         std::int64_t left;
     } cases[] = {
-        {"a history bound's delete", [&](TClipDatabase& db) { deleteClips(db, oldest); }, 10},
-        {"Delete All", [](TClipDatabase& db) { deleteAllClips(db); }, 0},
+        {"a history bound's delete", [&](ClipDatabase& db) { deleteClips(db, oldest); }, 10},
+        {"Delete All", [](ClipDatabase& db) { deleteAllClips(db); }, 0},
         {"Delete on the search tab, one clip after another",
-         [&](TClipDatabase& db) {
+         [&](ClipDatabase& db) {
              for (const std::int64_t id : oldest) deleteClip(db, id);
          },
          10},
@@ -81,7 +81,7 @@ TEST(FreedPages, EachDeletionGivesThemBackAndTheDeletedTextIsNowhere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempClips tmp;  // a file as older copies of the program made it
-        TClipDatabase db;
+        ClipDatabase db;
         db.setFileName(tmp.file());
         const std::int64_t full = fill(db);
         ASSERT_GT(full, kClips * 9000);
@@ -101,7 +101,7 @@ TEST(FreedPages, EachDeletionGivesThemBackAndTheDeletedTextIsNowhere) {
 // snapshot: the pages stay until it is done, then the file shrinks on its own.
 TEST(FreedPages, AReaderInTheWayIsWaitedOut) {
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     const std::int64_t full = fill(db);
     {
@@ -128,7 +128,7 @@ TEST(FreedPages, AnOlderFileIsRewrittenOnceAtOpenWithItsClipsAsTheyWere) {
             "insert into ClipsData (ID, Title, Content) values (5, 'five', 'e'), (3, 'three', 'c'), "
             "(9, 'nine', 'i');");
     }
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     EXPECT_EQ(idsInTable(db), (Ids{5, 3, 9}));
     RawConnection raw(tmp.file());
@@ -149,7 +149,7 @@ TEST(FreedPages, AFileOnlyReadOrProbedIsLeftAsItIs) {
             if (readOnly) {
                 ASSERT_EQ(::chmod(tmp.file().c_str(), 0400), 0);
             }
-            TClipDatabase db;
+            ClipDatabase db;
             db.setFileName(tmp.file());
             if (readOnly)
                 db.open();

@@ -40,7 +40,7 @@ std::ostream& operator<<(std::ostream& out, const Row& r) {
 }
 
 // SelectAllClips read the way the clip list reads it: by position, 8 not read.
-std::vector<Row> selectAll(TClipDatabase& db) {
+std::vector<Row> selectAll(ClipDatabase& db) {
     std::vector<Row> rows;
     auto statement = db.prepare(sql::SelectAllClips);
     while (statement->step() == StepResult::Row) {
@@ -62,7 +62,7 @@ class Statements : public ::testing::Test {
     }
 
     TempClips tmp;
-    TClipDatabase db;
+    ClipDatabase db;
     RawConnection raw{tmp.file()};
 };
 
@@ -259,7 +259,7 @@ class TextRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TextRoundTrip, TextsComeBackWholeInEveryFileEncoding) {
     TempClips tmp(GetParam());
-    TClipDatabase db;
+    ClipDatabase db;
     db.setFileName(tmp.file());
     RawConnection raw(tmp.file());
     ASSERT_EQ(raw.scalar("pragma encoding"), GetParam());
