@@ -141,6 +141,13 @@ WalCheckpointer::Shrink WalCheckpointer::shrinkStep() {
     return Shrink::More;
 }
 
+bool WalCheckpointer::waitOutOwnStep() {
+    if (!blockingWriters_.load()) return false;
+    writerWaited_ = true;
+    std::lock_guard wait(running_);
+    return true;
+}
+
 void WalCheckpointer::run() {
     bool pressing = false;  // a shrink under way goes on without a pause
     for (;;) {
@@ -166,17 +173,24 @@ void WalCheckpointer::run() {
         pressing = false;
         std::lock_guard busy(running_);
         if (db_ == nullptr && !openConnection()) continue;  // the next request asks again
-        if (shrink) {
-            // Each step starts with the erasing fold.
-            const Shrink step = shrinkStep();
-            if (step != Shrink::Done) {
-                std::lock_guard lock(mutex_);
-                shrinkOwed_ = true;
+        if (shrink || erase) {
+            struct Blocking {
+                std::atomic<bool>& flag;
+                explicit Blocking(std::atomic<bool>& f) : flag(f) { flag = true; }
+                ~Blocking() { flag = false; }
+            } blocking(blockingWriters_);
+            if (shrink) {
+                // Each step starts with the erasing fold.
+                const Shrink step = shrinkStep();
+                if (step != Shrink::Done) {
+                    std::lock_guard lock(mutex_);
+                    shrinkOwed_ = true;
+                }
+                // A write of the program's own waited for this step: the next
+                // one comes after a pause, so a burst of captures goes first.
+                pressing = step == Shrink::More && !writerWaited_.exchange(false);
+                continue;
             }
-            pressing = step == Shrink::More;
-            continue;
-        }
-        if (erase) {
             fold();
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -42,6 +43,12 @@ class WalCheckpointer {
     // zeroed is written over the old content before the file is cut short; a
     // reader of an older snapshot in the way is waited out as for an erasure.
     void requestShrink();
+    // The writer met a lock: when it is this thread's own (an erasing fold or a
+    // shrink step takes the writers' lock for a moment), waits until that step
+    // is over, asks the thread to pause before its next one, and says so; the
+    // writer then tries again without counting the try. A program's own
+    // background work must never make its own write fail.
+    bool waitOutOwnStep();
 
   private:
     static constexpr int kPages = 1000;  // SQLite's own mark
@@ -64,6 +71,8 @@ class WalCheckpointer {
     bool shrinkOwed_ = false;
     bool stop_ = false;
     std::mutex running_;
+    std::atomic<bool> blockingWriters_{false};  // an erasing fold or a shrink step runs
+    std::atomic<bool> writerWaited_{false};
     sqlite3* db_ = nullptr;  // the thread's own connection, opened at its first request
     std::thread thread_;     // started at the first request
 };

@@ -330,6 +330,7 @@ StepResult ClipStatement::step(int attempts) {
             throw SqliteError(rc, message);
         }
         if (rc != SQLITE_BUSY) fail(rc);
+        if (db_ != nullptr && db_->waitOutOwnBackground()) continue;
         if (pause) std::this_thread::sleep_for(kBusyPause);
         if (--attempts == 0) fail(rc);
     }
@@ -548,6 +549,10 @@ bool isLockedError(const SqliteError& error) {
 
 bool isFullError(const SqliteError& error) {
     return error.code() == SQLITE_FULL;
+}
+
+bool ClipDatabase::waitOutOwnBackground() {
+    return checkpointer_ && checkpointer_->waitOutOwnStep();
 }
 
 bool ClipDatabase::checkpoint() {

@@ -195,7 +195,10 @@ class ClipDatabase {
     sqlite3* db_ = nullptr;
     std::set<ClipStatement*> statements_;
     std::unique_ptr<WalCheckpointer> checkpointer_;  // with the log, on a tuned connection
-    bool incremental_ = false;                       // the file gives freed pages back when asked
+    // A lock met by one of this connection's statements was the log thread's
+    // own: it was waited out (WalCheckpointer::waitOutOwnStep).
+    bool waitOutOwnBackground();
+    bool incremental_ = false;  // the file gives freed pages back when asked
 };
 
 // Why the file at `path` is no database of this user's: it (or the file a link
@@ -210,24 +213,5 @@ bool isLockedError(const SqliteError& error);
 bool isFullError(const SqliteError& error);
 // A constraint refused the change (for an insert: the ID is taken).
 bool isConstraintError(const SqliteError& error);
-
-// The statement catalogue: every SQL text the program runs, as it stands.
-namespace sql {
-inline constexpr const char* SelectAllClips = "Select * from ClipsData;";
-inline constexpr const char* SelectClipContent = "Select Content from ClipsData where ID = ?;";
-inline constexpr const char* InsertClip =
-    "insert into ClipsData (ID, Title, Creator, TimeStamp, DataFormat, Size, Content) Values(?, ?, ?, ?, ?, "
-    "?, "
-    "?);";
-inline constexpr const char* DeleteClip = "Delete from ClipsData where ID = (?);";
-inline constexpr const char* DeleteAllClips = "Delete from ClipsData;";
-inline constexpr const char* SelectClipDetails =
-    "Select Content, Title, Size, Creator, Timestamp, Modified from ClipsData where ID = ?;";
-inline constexpr const char* UpdateClipTitle = "update ClipsData set Title = ? where ID = ?;";
-inline constexpr const char* UpdateClipContent = "update ClipsData set Content = ? where ID = ?;";
-inline constexpr const char* UpdateClipModified = "update ClipsData set Modified = ? where ID = ?;";
-inline constexpr const char* SearchClips =
-    "Select Title, Creator, Timestamp, Content, ID, DataFormat, Size, Hotkey from ClipsData ;";
-}  // namespace sql
 
 }  // namespace norvessa

@@ -1,4 +1,5 @@
 #include "store/ClipQueries.h"
+#include "store/Catalogue.h"
 
 #include "store/ClipDatabase.h"
 #include "store/Statements.h"

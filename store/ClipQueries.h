@@ -12,19 +12,6 @@ namespace norvessa {
 
 class ClipDatabase;
 
-// Statements of the command line, beside the window's catalogue. Each runs alone
-// (its own implicit transaction), so a running copy is never locked out for
-// longer than one statement.
-namespace sql {
-inline constexpr const char* SelectNewestClips =
-    "Select ID, DataFormat, Title from ClipsData order by rowid desc limit ?;";
-inline constexpr const char* SelectClipFormatAndContent =
-    "Select DataFormat, Content from ClipsData where ID = ?;";
-inline constexpr const char* SelectNewestClip =
-    "Select ID, DataFormat, Content, (Select max(ID) from ClipsData) from ClipsData order by rowid desc "
-    "limit 1;";
-}  // namespace sql
-
 struct ClipSummary {
     std::int64_t id = 0;
     ClipKind kind{};  // neither kind

@@ -1,4 +1,5 @@
 #include "store/ListStatement.h"
+#include "store/Catalogue.h"
 
 #include <algorithm>
 #include <string>

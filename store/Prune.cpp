@@ -1,4 +1,5 @@
 #include "store/Prune.h"
+#include "store/Catalogue.h"
 
 #include <QLocale>
 

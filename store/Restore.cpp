@@ -1,4 +1,5 @@
 #include "store/Restore.h"
+#include "store/Catalogue.h"
 
 #include <strings.h>
 

@@ -1,4 +1,5 @@
 #include "store/SearchScan.h"
+#include "store/Catalogue.h"
 
 #include "store/ClipDatabase.h"
 #include "store/StampDays.h"

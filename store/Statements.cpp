@@ -1,4 +1,5 @@
 #include "store/Statements.h"
+#include "store/Catalogue.h"
 
 #include <sqlite3.h>
 

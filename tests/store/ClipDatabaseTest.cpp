@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "store/Catalogue.h"
 #include "store/ClipDatabase.h"
 #include "store/Statements.h"
 #include "tests/store/ClipsFile.h"

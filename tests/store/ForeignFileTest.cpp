@@ -13,6 +13,7 @@
 
 #include "core/Error.h"
 #include "store/Backup.h"
+#include "store/Catalogue.h"
 #include "store/ClipDatabase.h"
 #include "store/Restore.h"
 #include "store/Statements.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "store/Backup.h"
+#include "store/Catalogue.h"
 #include "store/ClipDatabase.h"
 #include "store/ListStatement.h"
 #include "store/Statements.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/Catalogue.h"
 #include "store/ClipDatabase.h"
 #include "store/Statements.h"
 #include "tests/store/ClipsFile.h"
