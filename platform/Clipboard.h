@@ -63,6 +63,13 @@ struct ClipboardContent {
     bool offers(const std::string& format) const;
 };
 
+// One format of the program's own write: its MIME type and its bytes as they
+// are handed to a program that asks for it.
+struct ClipboardFormat {
+    std::string mime;
+    QByteArray data;
+};
+
 // The messages of reads that failed.
 inline constexpr const char* kCannotOpenClipboard = "Cannot open clipboard";
 inline constexpr const char* kPictureUndecodable = "The picture on the clipboard cannot be decoded";
@@ -86,6 +93,11 @@ class Clipboard {
 
     // Empties the clipboard, then it holds exactly this text as plain text.
     virtual void setText(const std::string& utf8) = 0;
+    // Empties the clipboard, then it offers exactly these formats as the
+    // program's own content, each with its bytes as given (a clip of several
+    // formats, such as HTML with its plain text). A plain-text format among
+    // them is the text a read of the own content gives.
+    virtual void setFormats(std::vector<ClipboardFormat> formats) = 0;
     virtual void setBitmap(const QImage& image) = 0;
     // Takes the clipboard at once for a picture kept as the bytes of a BMP file
     // elsewhere (a stored clip). `read` gives those bytes; it is called when a

@@ -352,10 +352,14 @@ void QtClipboard::publish(QMimeData* data) {
 }
 
 void QtClipboard::setText(const std::string& utf8) {
-    auto* md = new QMimeData;
     const QByteArray bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    md->setData(kPlain, bytes);
-    md->setData(kPlainUtf8, bytes);
+    setFormats({{kPlain.toStdString(), bytes}, {kPlainUtf8.toStdString(), bytes}});
+}
+
+void QtClipboard::setFormats(std::vector<ClipboardFormat> formats) {
+    auto* md = new QMimeData;
+    for (ClipboardFormat& format : formats)
+        md->setData(QString::fromStdString(format.mime), std::move(format.data));
     publish(md);
 }
 
@@ -377,8 +381,8 @@ std::string QtClipboard::ownExecutable() {
     return ownerPath_ != nullptr ? ownerPath_->path() : std::string();
 }
 
-// Qt's content is the program's own, written by setText, setBitmap or
-// setBitmapFile: a stored clip, no larger than a clip can be, and in the
+// Qt's content is the program's own, written by setText, setFormats, setBitmap
+// or setBitmapFile: a stored clip, no larger than a clip can be, and in the
 // formats those writes give it.
 ClipboardContent QtClipboard::readOwn(const ClipboardRequest& request) {
     ClipboardContent content;

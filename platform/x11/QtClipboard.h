@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QStringList>
 
@@ -37,6 +38,7 @@ class QtClipboard : public Clipboard {
     QtClipboard& operator=(const QtClipboard&) = delete;
 
     void setText(const std::string& utf8) override;
+    void setFormats(std::vector<ClipboardFormat> formats) override;
     void setBitmap(const QImage& image) override;
     void setBitmapFile(std::function<QByteArray()> read) override;
     // Qt's own content as the X server confirms it, or the content the

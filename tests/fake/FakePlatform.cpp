@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -102,26 +103,32 @@ bool FakeClipboard::otherAppHandsOver() {
     return handover_ ? handover_(owner_) : false;
 }
 
-void FakeClipboard::setText(const std::string& utf8) {
+void FakeClipboard::writeOwn(Content content) {
     if (writesFail_) throw AppError(kCannotOpen);
     ++writes_;
     newOwner(kOwnToken);
-    content_ = Content{};
+    content_ = std::move(content);
     failure_ = Failure::None;
-    content_.text = utf8;
     content_.ownerPath = ownExecutable_;
     notifyNow();
 }
 
+void FakeClipboard::setText(const std::string& utf8) {
+    Content c;
+    c.text = utf8;
+    writeOwn(std::move(c));
+}
+
+void FakeClipboard::setFormats(std::vector<ClipboardFormat> formats) {
+    Content c;
+    c.formats = std::move(formats);
+    writeOwn(std::move(c));
+}
+
 void FakeClipboard::setBitmap(const QImage& image) {
-    if (writesFail_) throw AppError(kCannotOpen);
-    ++writes_;
-    newOwner(kOwnToken);
-    content_ = Content{};
-    failure_ = Failure::None;
-    content_.image = image;
-    content_.ownerPath = ownExecutable_;
-    notifyNow();
+    Content c;
+    c.image = image;
+    writeOwn(std::move(c));
 }
 
 void FakeClipboard::setBitmapFile(std::function<QByteArray()> read) {
@@ -183,7 +190,11 @@ class FakeClipboard::Offer final : public ClipboardOffer {
         if (cb_.failure_ != Failure::None) return out;  // Failed
         ++cb_.dataReads_;
         out.outcome = Bytes::Outcome::Complete;
-        if (format == kSecretHintFormat) {
+        const auto written = std::find_if(c.formats.begin(), c.formats.end(),
+                                          [&](const ClipboardFormat& f) { return f.mime == format; });
+        if (written != c.formats.end()) {
+            out.bytes = written->data.toStdString();
+        } else if (format == kSecretHintFormat) {
             out.bytes = "secret";
         } else if (format == "image/png") {
             QByteArray png;
@@ -222,6 +233,7 @@ ClipboardContent FakeClipboard::offered() {
     if (content_.text)
         content.formats.insert(content.formats.end(), {"text/plain;charset=utf-8", "text/plain"});
     if (!content_.image.isNull() || content_.damagedPicture) content.formats.push_back("image/png");
+    for (const ClipboardFormat& format : content_.formats) content.formats.push_back(format.mime);
     return content;
 }
 

@@ -35,6 +35,9 @@ class FakeClipboard : public Clipboard {
         bool secret = false;
         // A picture is offered whose bytes are no picture (a damaged PNG).
         bool damagedPicture = false;
+        // Offered as they are, after the text and the picture (the program's
+        // own write of formats holds only these).
+        std::vector<ClipboardFormat> formats;
         std::string ownerPath = "/usr/bin/other-app";  // the creator a read finds
     };
 
@@ -90,6 +93,7 @@ class FakeClipboard : public Clipboard {
     int writes() const { return writes_; }
 
     void setText(const std::string& utf8) override;
+    void setFormats(std::vector<ClipboardFormat> formats) override;
     void setBitmap(const QImage& image) override;
     // Reads the bytes at once: in memory there is nothing to put off.
     void setBitmapFile(std::function<QByteArray()> read) override;
@@ -112,12 +116,14 @@ class FakeClipboard : public Clipboard {
     static constexpr std::uint64_t kOwnToken = 1;
     // The owner's offer read as the real backends read theirs (readOffer):
     // text as text/plain;charset=utf-8, a picture as image/png, the secret
-    // hint; at once, unless reads are held.
+    // hint, the formats written as they are; at once, unless reads are held.
     void read(const ClipboardRequest& request, std::function<void(ClipboardContent)> done) override;
 
   private:
     // A new owner takes the clipboard.
     void newOwner(std::uint64_t token);
+    // The program's own write: this content, notified at once.
+    void writeOwn(Content content);
     bool putBack(Content content);
     // What the owner offers; raises "Cannot open clipboard" when it lists nothing.
     ClipboardContent offered();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 
 #include <functional>
@@ -60,6 +61,8 @@ class ClipboardDriver {
     // Another application reads what the program wrote.
     virtual std::string otherAppReadsText() = 0;
     virtual QImage otherAppReadsPng() = 0;
+    // The bytes of one format as the program offers it (empty when it offers none).
+    virtual QByteArray otherAppReadsFormat(const std::string& mime) = 0;
 
     // The executable path the owner lookup must find after otherAppWritesText.
     virtual std::string otherAppExecutable() = 0;

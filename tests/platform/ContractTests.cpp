@@ -190,6 +190,28 @@ TEST_P(ClipboardContract, BitmapWrittenIsReadByAnotherApplication) {
     EXPECT_EQ(pixelDifference(picture, bmpImage(own.bmp)), "");
 }
 
+// A write of several formats offers each with its bytes as given, to another
+// program and to the program's own read, which takes the plain text among them.
+TEST_P(ClipboardContract, FormatsWrittenAreReadEachAsGiven) {
+    const QByteArray html(
+        "<meta charset=\"utf-8\"><p>Gr\xC3\xBC\xC3\x9F"
+        "e, <b>bold</b>\r\n</p>\n");
+    const QByteArray plain(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e, bold\r\n");
+    driver->clipboard().setFormats({{"text/html", html}, {"text/plain;charset=utf-8", plain}});
+    EXPECT_EQ(driver->otherAppReadsFormat("text/html"), html);
+    EXPECT_EQ(driver->otherAppReadsFormat("text/plain;charset=utf-8"), plain);
+
+    const ClipboardContent own = readForCapture(driver->clipboard());
+    EXPECT_TRUE(own.offers("text/html"));
+    EXPECT_TRUE(own.offers("text/plain;charset=utf-8"));
+    EXPECT_TRUE(own.own);
+    EXPECT_TRUE(own.hasText);
+    EXPECT_EQ(own.text, plain.toStdString());
+    EXPECT_TRUE(driver->clipboard().holdsOwnContent());
+}
+
 // The creator is the program behind the source: another one, or this very
 // program after its own write; nothing where nothing was read.
 TEST_P(ClipboardContract, TheCreatorNamesTheWritingProgram) {

@@ -90,6 +90,11 @@ class FakeClipboardDriver : public ClipboardDriver {
 
     std::string otherAppReadsText() override { return cb_.content().text.value_or(std::string()); }
     QImage otherAppReadsPng() override { return cb_.content().image; }
+    QByteArray otherAppReadsFormat(const std::string& mime) override {
+        for (const ClipboardFormat& format : cb_.content().formats)
+            if (format.mime == mime) return format.data;
+        return QByteArray();
+    }
     std::string otherAppExecutable() override { return "/usr/bin/xclip"; }
 
     void waitForNotifications(int count) override {

@@ -198,11 +198,13 @@ class X11ClipboardDriver : public ClipboardDriver {
         return p.readAllStandardOutput().toStdString();
     }
 
-    QImage otherAppReadsPng() override {
+    QImage otherAppReadsPng() override { return QImage::fromData(otherAppReadsFormat("image/png"), "PNG"); }
+
+    QByteArray otherAppReadsFormat(const std::string& mime) override {
         QProcess p;
-        p.start("xclip", {"-o", "-selection", "clipboard", "-t", "image/png"});
+        p.start("xclip", {"-o", "-selection", "clipboard", "-t", QString::fromStdString(mime)});
         EXPECT_TRUE(finishWhileServing(p)) << "xclip -o did not end";
-        return QImage::fromData(p.readAllStandardOutput(), "PNG");
+        return p.readAllStandardOutput();
     }
 
     std::string otherAppExecutable() override {
