@@ -5,12 +5,14 @@ the fallback folder /tmp/norvessa-UID planted by someone else.
 The fallback folder is a fixed path outside the session, so the whole test
 runs in a mount namespace of its own with a /tmp of its own: nothing planted
 here is seen by any other program on the machine, and no other program's
-folder is seen here (the program folder given must therefore lie outside /tmp).
+folder is seen here. A program folder given below /tmp (a checkout there) is
+copied out of it first, to a folder of /var/tmp that the test removes.
 """
 
 import os
 import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -29,10 +31,19 @@ def remove_fallback():
         shutil.rmtree(FALLBACK)
 
 
+_copied_program = None
+
+
 def setUpModule():
+    global _copied_program
     why = mounts.private()
     if why:
         raise unittest.SkipTest("no private mounts here: " + why)
+    if os.path.commonpath([harness.program_dir(), "/tmp"]) == "/tmp":
+        _copied_program = tempfile.mkdtemp(prefix="norvessa-instances-", dir="/var/tmp")
+        target = os.path.join(_copied_program, "program")
+        shutil.copytree(harness.program_dir(), target, symlinks=True)
+        harness._program_dir = target
     # Before the session, so its X server, buses and programs all live in this /tmp.
     mounts.small_disk("/tmp", 512)
     harness.start_session(openbox=True, trayer=True)
@@ -41,6 +52,8 @@ def setUpModule():
 def tearDownModule():
     harness.stop_session()
     mounts.unmount("/tmp")
+    if _copied_program:
+        shutil.rmtree(_copied_program, ignore_errors=True)
 
 
 class InstancesTest(harness.TestCase):

@@ -136,6 +136,13 @@ TEST(ToolWindow, IsOwnedAboveAndOutOfTaskbarAndPager) {
     makeToolWindow(&dialog, &owner);
     dialog.show();
     settle([&] { return dialog.windowHandle() != nullptr && dialog.windowHandle()->isExposed(); });
+    // The window manager writes the state anew when it takes the window on,
+    // a moment after it is shown on a busy machine.
+    settle([&] {
+        const QString now = xprop(dialog, "_NET_WM_STATE");
+        return now.contains("_NET_WM_STATE_SKIP_TASKBAR") && now.contains("_NET_WM_STATE_SKIP_PAGER") &&
+               now.contains("_NET_WM_STATE_ABOVE");
+    });
     const QString state = xprop(dialog, "_NET_WM_STATE");
     EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.toStdString();
     EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER")) << state.toStdString();
