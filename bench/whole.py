@@ -48,6 +48,11 @@ FLOOR_WINDOW = "Norvessa floor"
 # Where the main window is placed, and a point inside grid row 0 relative to it.
 POS_X, POS_Y = 100, 50
 ROW0_DX, ROW0_DY = 130, 138
+# A point on row 0's icon (the grid's first column, 24 pixels wide), relative to the window.
+ICON0_DX = 42
+# The part of a large text the properties window reads to show at once (bytes).
+PREVIEW_HEAD = 64 * 1024
+PROPERTIES = "#1 Clip Properties"
 
 
 def median_text(values):
@@ -521,6 +526,110 @@ class Bench:
                   "against its deflate at zlib level 1", unit="ms", ours=data["image"], floor=zlib,
                   floor_what="zlib level 1 of its rows", check={"ratio_max": 2})
 
+    def preview(self):
+        """The hover preview of a 1 KB and a 100 MB text: the pointer's rest on row
+        0's icon to the properties window mapped (its text is in the box before
+        it is shown), and the program's peak memory then; the program is started
+        anew for each run, so each peak is that of one preview. The 100 MB
+        preview's floor is the 1 KB one plus reading the part of the text shown
+        at once. Then the wake-ups a second with the window open and the pointer
+        resting on it, beside the same program idle once the window closed."""
+        log("hover preview")
+        figures = {}
+        for key, size in (("1k", 1024), ("100m", 100 * 1024 * 1024)):
+            text, db = os.path.join(self.work, "preview-%s.txt" % key), os.path.join(self.work, "preview-%s.db" % key)
+            self.fixture("textfile", text, size)
+            self.fixture("text-clip", db, text)
+            os.remove(text)
+            app = self.app_dir(db, capture=False, link=True)
+            times, peaks = [], []
+            for run in range(RUNS + 1):  # the first run only warms up (and makes the list index)
+                self.pointer(1000, 600)
+                proc, _ = self.start_program(app)
+                time.sleep(1.0)
+                times_run = self.rest_to_map(POS_X + ICON0_DX, POS_Y + ROW0_DY, PROPERTIES)
+                if run:
+                    times.append(times_run)
+                    peaks.append(self.status_kib(proc.pid, "VmHWM") / 1024)
+                if key == "1k" and run == RUNS:
+                    figures["wake"] = self.properties_wakeups(proc.pid)
+                self.stop(proc)
+            figures[key] = (times, peaks, db)
+        (t1k, p1k, _), (t100m, p100m, db100m) = figures["1k"], figures["100m"]
+        heads = self.head_reads(db100m, len(t100m))
+        payload = 100.0
+        self.emit(id="preview_1k", figure="hover preview, 1 KB text: the pointer's rest to the window mapped",
+                  unit="ms", ours=t1k, floor=[300.0], floor_what="the hover delay", check={})
+        self.emit(id="preview_100m", figure="hover preview, 100 MB text: the pointer's rest to the window mapped",
+                  unit="ms", ours=t100m, floor=[a + b for a, b in zip(t1k, heads)],
+                  floor_what="1 KB preview + reading the shown %d KiB %.2f ms" % (PREVIEW_HEAD // 1024,
+                                                                                 sorted(heads)[len(heads) // 2]),
+                  check={"ratio_max": 1.5})
+        self.emit(id="preview_peak_1k", figure="peak memory (VmHWM) after the hover preview of the 1 KB text",
+                  unit="MB", ours=p1k, floor=[], check={})
+        self.emit(id="preview_peak_100m", figure="peak memory (VmHWM) after the hover preview of the 100 MB text",
+                  unit="MB", ours=p100m, floor=[payload], floor_what="payload", check={"max": 2 * payload})
+        (idle_wake, idle_cpu), (open_wake, open_cpu) = figures["wake"]
+        self.emit(id="properties_wake", figure="wake-ups a second, a properties window open, the pointer on it",
+                  unit="/s", ours=[open_wake], floor=[idle_wake], floor_what="idle, the window closed",
+                  check={"max": 0.1})
+        self.emit(id="properties_cpu", figure="CPU over %g s, a properties window open, the pointer on it"
+                  % IDLE_SECONDS, unit="%", ours=[open_cpu], floor=[idle_cpu], floor_what="idle, the window closed",
+                  check={"below": 0.01})
+
+    def rest_to_map(self, x, y, name):
+        """Milliseconds from the pointer put at x, y to the window `name` mapped."""
+        watch = subprocess.Popen([self.tool("norvessa-bench-x11"), "mapwatch", name, "60000"],
+                                 stdout=subprocess.PIPE, text=True)
+        if watch.stdout.readline().strip() != "ready":
+            raise RuntimeError("map watcher did not start")
+        t0 = time.monotonic_ns()
+        self.pointer(x, y)
+        line = watch.stdout.readline().split()
+        watch.wait()
+        if not line or line[0] != "mapped":
+            raise RuntimeError("window %r never mapped" % name)
+        return ms(int(line[1]) - t0)
+
+    def properties_wakeups(self, pid):
+        """((wake-ups, CPU) idle after the window closed, (wake-ups, CPU) with the
+        properties window open and the pointer on it); the window is open from
+        the rest_to_map before."""
+        # The window opens right of the icon (no room on its left): the pointer
+        # goes into it, past its caption.
+        geometry = subprocess.run(["xwininfo", "-name", PROPERTIES], stdout=subprocess.PIPE, text=True,
+                                  check=True, env=self.env).stdout
+        corner = [int(line.split(":")[1]) for line in geometry.splitlines()
+                  if "Absolute upper-left" in line]
+        self.pointer(corner[0] + 200, corner[1] + 120)
+        time.sleep(2.0)
+        opened = self.idle_figures(pid)
+        if "IsViewable" not in subprocess.run(["xwininfo", "-name", PROPERTIES], stdout=subprocess.PIPE,
+                                              text=True, check=True, env=self.env).stdout:
+            raise RuntimeError("the properties window closed under the pointer")
+        # Away: the window closes, and the program is idle again.
+        self.pointer(1000, 600)
+        time.sleep(2.0)
+        if "IsViewable" in subprocess.run(["xwininfo", "-name", PROPERTIES], stdout=subprocess.PIPE,
+                                          text=True, check=True, env=self.env).stdout:
+            raise RuntimeError("the properties window did not close")
+        idle = self.idle_figures(pid)
+        return idle, opened
+
+    @staticmethod
+    def head_reads(db, runs):
+        """Milliseconds to read the first PREVIEW_HEAD bytes of the one clip's text, each a fresh connection."""
+        times = []
+        for _ in range(runs):
+            t0 = time.monotonic_ns()
+            con = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
+            rowid = con.execute("select rowid from ClipsData limit 1").fetchone()[0]
+            with con.blobopen("ClipsData", "Content", rowid, readonly=True) as blob:
+                blob.read(PREVIEW_HEAD)
+            con.close()
+            times.append(ms(time.monotonic_ns() - t0))
+        return times
+
     @staticmethod
     def wakeups(pid):
         """Voluntary context switches of each thread of pid, by thread: each is a
@@ -850,6 +959,7 @@ def main():
             "png": lambda: bench.png(empty),
             "retrieval": lambda: bench.retrieval(),
             "idle": lambda: bench.idle(empty),
+            "preview": lambda: bench.preview(),
         }
         failed = False
         for name, run in figures.items():
