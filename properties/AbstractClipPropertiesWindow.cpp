@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <limits>
+#include <utility>
 
 #include "cliplist/ClipGrid.h"
 #include "cliplist/ClipList.h"
@@ -36,6 +37,7 @@ namespace norvessa {
 namespace {
 
 constexpr QSize kClientSize(433, 410);
+constexpr int kCloseCheckMs = 1000;
 constexpr int kSmallFont = 9;
 constexpr int kLargeFont = 12;
 
@@ -77,6 +79,23 @@ QToolButton* smallButton(QWidget* parent, const char* name, skin::SmallGlyph gly
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
+
+// Hands the pointer's moves, enters and leaves anywhere in the program to a
+// properties window while it is shown; it keeps none of them.
+class PointerWatch final : public QObject {
+  public:
+    PointerWatch(QObject* parent, std::function<void(QObject*, QEvent::Type)> seen)
+        : QObject(parent), seen_(std::move(seen)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseMove || type == QEvent::Leave || type == QEvent::Enter) seen_(watched, type);
+        return false;
+    }
+
+  private:
+    std::function<void(QObject*, QEvent::Type)> seen_;
+};
 
 }  // namespace
 
@@ -125,16 +144,13 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
     keepOpenBox->setObjectName("bsSkinCheckRadioBox1");
     keepOpenBox->move(8, 376);
     keepOpenBox->resize(keepOpenBox->sizeHint().width(), 25);
-    // Kept open, the window closes by no check: neither runs meanwhile.
+    // Kept open, the window closes by no check: none is due meanwhile.
     connectGuarded(keepOpenBox, &QCheckBox::toggled, this, [this](bool keep) {
         if (!isVisible()) return;
-        if (keep) {
+        if (keep)
             closeTimer->stop();
-            pointerTimer->stop();
-        } else {
-            closeTimer->start();
-            pointerTimer->start();
-        }
+        else
+            startCloseChecks();
     });
 
     enlargeButton = smallButton(c, "bsSkinXFormButton2", skin::SmallGlyph::Enlarge, "Enlarge",
@@ -152,30 +168,69 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
         std::make_unique<SkinSaveDialog>("Save Clip To File", "Text files (*.txt *.TXT)", "txt", "Clips.txt");
     saveTextDialog->setInitialDir(qs(session_.folders().documentsDir));
 
-    // Both checks run only while the window is shown: a hidden window has
+    // Checks are due only while the window is shown: a hidden window has
     // nothing to close and no pointer over it, and an idle program must not wake.
     closeTimer = new QTimer(this);
     closeTimer->setObjectName("Timer1");
-    closeTimer->setInterval(1000);
-    connectGuarded(closeTimer, &QTimer::timeout, this, [this] { onCloseCheck(); });
-    pointerTimer = new QTimer(this);
-    pointerTimer->setObjectName("Timer2");
-    pointerTimer->setInterval(50);
-    connectGuarded(pointerTimer, &QTimer::timeout, this, [this] { onPointerCheck(); });
+    closeTimer->setSingleShot(true);
+    connectGuarded(closeTimer, &QTimer::timeout, this, [this] {
+        onPointerCheck();
+        onCloseCheck();
+    });
+    pointerWatch_ = new PointerWatch(
+        this, [this](QObject* watched, QEvent::Type type) { pointerEventSeen(watched, type); });
 }
 
 void AbstractClipPropertiesWindow::showEvent(QShowEvent* event) {
     SkinForm::showEvent(event);
-    if (keepOpenBox->isChecked()) return;
-    closeTimer->start();
-    pointerTimer->start();
+    // What ends a rest of the pointer (a move on the grid, a leave of this
+    // window or of one it opened) is seen wherever it goes, for as long as the
+    // window is shown.
+    qApp->installEventFilter(pointerWatch_);
+    if (!keepOpenBox->isChecked()) startCloseChecks();
 }
 
 void AbstractClipPropertiesWindow::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(pointerWatch_);
     closeTimer->stop();
-    pointerTimer->stop();
     pointerOver = false;
     SkinForm::hideEvent(event);
+}
+
+void AbstractClipPropertiesWindow::startCloseChecks() {
+    checksSince_.start();
+    closeTimer->start(kCloseCheckMs);
+}
+
+void AbstractClipPropertiesWindow::armCloseCheck() {
+    if (!isVisible() || keepOpenBox->isChecked() || closeTimer->isActive()) return;
+    closeTimer->start(kCloseCheckMs - static_cast<int>(checksSince_.elapsed() % kCloseCheckMs));
+}
+
+bool AbstractClipPropertiesWindow::ownsWidget(const QWidget* widget) const {
+    // Up through the owners: a dialog or menu this window opened counts as it.
+    while (widget != nullptr) {
+        const QWidget* window = widget->window();
+        if (window == this) return true;
+        widget = window->parentWidget();
+    }
+    return false;
+}
+
+void AbstractClipPropertiesWindow::pointerEventSeen(QObject* watched, QEvent::Type type) {
+    // The hover follows the grid's viewport; a move there may have taken the
+    // pointer off the icon column, which the check then sees.
+    if (watched == grid_.viewport()) {
+        if (type != QEvent::Enter) armCloseCheck();
+        return;
+    }
+    if (type == QEvent::MouseMove || !watched->isWidgetType() || !ownsWidget(static_cast<QWidget*>(watched)))
+        return;
+    if (type == QEvent::Leave) armCloseCheck();
+    if (type == QEvent::Enter) {
+        pointerOver = true;
+        timerRetryBlocked_ = false;
+    }
 }
 
 AbstractClipPropertiesWindow::~AbstractClipPropertiesWindow() = default;
@@ -335,7 +390,7 @@ std::string AbstractClipPropertiesWindow::contentText() const {
     return crlfText(utf8(text));
 }
 
-// --- timers -----------------------------------------------------------------------
+// --- close checks -----------------------------------------------------------------
 
 void AbstractClipPropertiesWindow::onCloseCheck() {
     if (grid_.hover().active() || pointerOver || keepOpenBox->isChecked() || timerRetryBlocked_) return;
@@ -359,14 +414,7 @@ void AbstractClipPropertiesWindow::onPointerCheck() {
 }
 
 bool AbstractClipPropertiesWindow::pointerOverThisWindow(QPoint global) const {
-    QWidget* widget = QApplication::widgetAt(global);
-    // Up through the owners: a dialog or menu this window opened counts as it.
-    while (widget != nullptr) {
-        QWidget* window = widget->window();
-        if (window == this) return true;
-        widget = window->parentWidget();
-    }
-    return false;
+    return ownsWidget(QApplication::widgetAt(global));
 }
 
 // --- buttons ----------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QEvent>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,7 +50,11 @@ class AbstractClipPropertiesWindow : public SkinForm {
     // Writes back the edits, then hides the window; also when it is hidden.
     void writeBackAndHide();
 
+    // The close check: the window closes (writing back) when the pointer is
+    // neither on the grid's icon column nor over the window, unless "Don't close"
+    // is ticked.
     void onCloseCheck();
+    // Asks where the pointer is: over this window or not.
     void onPointerCheck();
     void onEnlargeClicked();
     void onReduceClicked();
@@ -84,8 +91,11 @@ class AbstractClipPropertiesWindow : public SkinForm {
     QToolButton* reduceButton = nullptr;
     QToolButton* enlargeButton = nullptr;
     QToolButton* saveButton = nullptr;
+    // The next close check: the checks fall on whole seconds since the window was
+    // shown (or "Don't close" was cleared), and one is only due once the pointer
+    // has moved on the grid or left a widget of the window; a resting pointer
+    // wakes nothing.
     QTimer* closeTimer = nullptr;
-    QTimer* pointerTimer = nullptr;
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -145,6 +155,14 @@ class AbstractClipPropertiesWindow : public SkinForm {
     bool pointerOverThisWindow(QPoint global) const;
     // Where the shown clip is in the list now; -1 when it is gone.
     std::int32_t shownEntryPosition();
+    // The close checks begin anew: the first falls a second from now.
+    void startCloseChecks();
+    // The check on the next whole second of the checks' clock, unless one is due.
+    void armCloseCheck();
+    // Whether `widget` is in this window or in a window it opened.
+    bool ownsWidget(const QWidget* widget) const;
+    // A move, enter or leave anywhere in the program while the window is shown.
+    void pointerEventSeen(QObject* watched, QEvent::Type type);
 
     int shownPosition_ = -1;
     std::int64_t shownId_ = 0;
@@ -157,6 +175,8 @@ class AbstractClipPropertiesWindow : public SkinForm {
     // each second (each try would show another error box) until the pointer has
     // been over the window again or the window is shown anew.
     bool timerRetryBlocked_ = false;
+    QElapsedTimer checksSince_;
+    QObject* pointerWatch_ = nullptr;
 };
 
 // Defined here so that the subclasses can use it; the details' fields come from

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,7 +53,6 @@ class ClipItemTest : public PropertiesFixture {
     ClipItemTest() {
         // The tests run the checks themselves, so nothing closes behind their back.
         ui.closeTimer->blockSignals(true);
-        ui.pointerTimer->stop();
     }
 
     void typeTitle(const QString& text) {
@@ -76,32 +76,82 @@ class ClipItemTest : public PropertiesFixture {
     PropertiesControls ui{window};
 };
 
-TEST_F(ClipItemTest, TheChecksRunOnlyWhileShown) {
+// The check that is due, run now; nothing is due afterwards unless it ran into
+// a new one.
+void runDueCheck(QTimer* check) {
+    ASSERT_TRUE(check->isActive());
+    ASSERT_TRUE(check->isSingleShot());
+    ASSERT_LE(check->interval(), 1000);
+    check->stop();
+    QMetaObject::invokeMethod(check, "timeout");
+}
+
+void sendToWidget(QWidget* widget, QEvent::Type type, QPoint at = {}) {
+    if (type == QEvent::MouseMove) {
+        QMouseEvent move(type, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    } else {
+        QEvent event(type);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// A check is due a second after the show, and then only once the pointer has
+// moved on the grid or left the window: a resting pointer wakes nothing and is
+// asked nothing, and "Don't close" or a hidden window has no check due.
+TEST_F(ClipItemTest, CloseChecksAreDueOnlyAfterThePointerMoved) {
+    addText("t", "x");
     ClipPropertiesWindow fresh(&owner, session, mainGrid);
     PropertiesControls freshUi(fresh);
-    EXPECT_FALSE(freshUi.closeTimer->isActive());
-    EXPECT_EQ(freshUi.closeTimer->interval(), 1000);
-    EXPECT_FALSE(freshUi.pointerTimer->isActive());
-    EXPECT_EQ(freshUi.pointerTimer->interval(), 50);
-    fresh.show();
-    EXPECT_TRUE(freshUi.closeTimer->isActive());
-    EXPECT_TRUE(freshUi.pointerTimer->isActive());
-    // Kept open, nothing is checked until it may close again.
-    freshUi.keepOpenBox->setChecked(true);
-    EXPECT_FALSE(freshUi.closeTimer->isActive());
-    EXPECT_FALSE(freshUi.pointerTimer->isActive());
-    fresh.hide();
-    fresh.show();
-    EXPECT_FALSE(freshUi.closeTimer->isActive());
-    freshUi.keepOpenBox->setChecked(false);
-    EXPECT_TRUE(freshUi.closeTimer->isActive());
-    EXPECT_TRUE(freshUi.pointerTimer->isActive());
-    fresh.hide();
-    EXPECT_FALSE(freshUi.closeTimer->isActive());
-    EXPECT_FALSE(freshUi.pointerTimer->isActive());
-    EXPECT_FALSE(fresh.pointerOver);
     EXPECT_EQ(fresh.caption(), "Clip Properties");
     EXPECT_EQ(fresh.client()->size(), QSize(433, 410));
+    QTimer* check = freshUi.closeTimer;
+    EXPECT_FALSE(check->isActive());
+    desktop.setPointer(5, 5);
+    pointAtIcon(mainGrid);
+    fresh.showForRow(0);
+    runDueCheck(check);
+    EXPECT_TRUE(fresh.isVisible());  // the pointer is on the icon
+    const int queries = desktop.pointerQueries();
+    QTest::qWait(150);
+    EXPECT_FALSE(check->isActive());
+    EXPECT_EQ(desktop.pointerQueries(), queries);
+
+    // Onto the title column: the hover ends, and the check closes the window.
+    const QPoint title = mainGrid.visualRect(mainGrid.model()->index(0, 1)).center();
+    sendToWidget(mainGrid.viewport(), QEvent::MouseMove, title);
+    EXPECT_FALSE(mainGrid.hover().active());
+    runDueCheck(check);
+    EXPECT_FALSE(fresh.isVisible());
+    EXPECT_FALSE(check->isActive());
+
+    // Over the window, it stays until the pointer leaves the window.
+    pointAtIcon(mainGrid);
+    fresh.showForRow(0);
+    sendToWidget(mainGrid.viewport(), QEvent::Leave);
+    desktop.setPointer(fresh.geometry().center().x(), fresh.geometry().center().y());
+    runDueCheck(check);
+    EXPECT_TRUE(fresh.isVisible());
+    EXPECT_FALSE(check->isActive());
+    sendToWidget(freshUi.titleEdit, QEvent::Leave);
+    desktop.setPointer(5, 5);
+    runDueCheck(check);
+    EXPECT_FALSE(fresh.isVisible());
+
+    // Kept open: no move or leave makes a check due, until it is cleared.
+    fresh.showForRow(0);
+    freshUi.keepOpenBox->setChecked(true);
+    EXPECT_FALSE(check->isActive());
+    sendToWidget(mainGrid.viewport(), QEvent::Leave);
+    sendToWidget(&fresh, QEvent::Leave);
+    EXPECT_FALSE(check->isActive());
+    freshUi.keepOpenBox->setChecked(false);
+    EXPECT_EQ(check->interval(), 1000);
+    fresh.hide();
+    EXPECT_FALSE(check->isActive());
+    sendToWidget(mainGrid.viewport(), QEvent::Leave);
+    EXPECT_FALSE(check->isActive());
+    EXPECT_FALSE(fresh.pointerOver);
 }
 
 TEST_F(ClipItemTest, ShowsTheNewestOfSeventeenClips) {

@@ -16,10 +16,7 @@ namespace {
 
 class ClipItemFindTest : public PropertiesFixture {
   protected:
-    ClipItemFindTest() {
-        ui.closeTimer->blockSignals(true);
-        ui.pointerTimer->stop();
-    }
+    ClipItemFindTest() { ui.closeTimer->blockSignals(true); }
 
     FoundClipPropertiesWindow window{&owner, session, searchGrid};
     PropertiesControls ui{window};

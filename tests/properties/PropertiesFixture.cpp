@@ -47,7 +47,6 @@ PropertiesControls::PropertiesControls(QWidget& window)
       enlargeButton(testing::part<QToolButton>(&window, "bsSkinXFormButton2")),
       saveButton(testing::part<QToolButton>(&window, "bsSkinXFormButton3")),
       closeTimer(testing::part<QTimer>(&window, "Timer1")),
-      pointerTimer(testing::part<QTimer>(&window, "Timer2")),
       pictureArea(window.findChild<QScrollArea*>("ScrollBox1")),
       pictureLabel(window.findChild<QLabel*>("Image1")) {}
 

@@ -48,7 +48,6 @@ struct PropertiesControls {
     QToolButton* enlargeButton;
     QToolButton* saveButton;
     QTimer* closeTimer;
-    QTimer* pointerTimer;
     QScrollArea* pictureArea;
     QLabel* pictureLabel;
 };
