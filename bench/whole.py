@@ -529,10 +529,9 @@ class Bench:
     def preview(self):
         """The hover preview of a 1 KB and a 100 MB text: the pointer's rest on row
         0's icon to the properties window mapped (its text is in the box before
-        it is shown), and the program's peak memory then; the program is started
-        anew for each run, so each peak is that of one preview. The 100 MB
-        preview's floor is the 1 KB one plus reading the part of the text shown
-        at once. Then the wake-ups a second with the window open and the pointer
+        it is shown), and the program's peak memory from the rest on; the program
+        is started anew for each run. The 100 MB preview's floor is the 1 KB one
+        plus reading the part of the text shown at once. Then the wake-ups a second with the window open and the pointer
         resting on it, beside the same program idle once the window closed."""
         log("hover preview")
         figures = {}
@@ -547,6 +546,9 @@ class Bench:
                 self.pointer(1000, 600)
                 proc, _ = self.start_program(app)
                 time.sleep(1.0)
+                # The peak from here on: the start-up's own is not the preview's.
+                with open("/proc/%d/clear_refs" % proc.pid, "w") as f:
+                    f.write("5")
                 times_run = self.rest_to_map(POS_X + ICON0_DX, POS_Y + ROW0_DY, PROPERTIES)
                 if run:
                     times.append(times_run)
@@ -565,9 +567,9 @@ class Bench:
                   floor_what="1 KB preview + reading the shown %d KiB %.2f ms" % (PREVIEW_HEAD // 1024,
                                                                                  sorted(heads)[len(heads) // 2]),
                   check={"ratio_max": 1.5})
-        self.emit(id="preview_peak_1k", figure="peak memory (VmHWM) after the hover preview of the 1 KB text",
+        self.emit(id="preview_peak_1k", figure="peak memory (VmHWM from the rest on), hover preview of the 1 KB text",
                   unit="MB", ours=p1k, floor=[], check={})
-        self.emit(id="preview_peak_100m", figure="peak memory (VmHWM) after the hover preview of the 100 MB text",
+        self.emit(id="preview_peak_100m", figure="peak memory (VmHWM from the rest on), hover preview of the 100 MB text",
                   unit="MB", ours=p100m, floor=[payload], floor_what="payload", check={"max": 2 * payload})
         (idle_wake, idle_cpu), (open_wake, open_cpu) = figures["wake"]
         self.emit(id="properties_wake", figure="wake-ups a second, a properties window open, the pointer on it",

@@ -4,9 +4,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -27,6 +30,7 @@
 #include "platform/WindowRole.h"
 #include "platform/skin/SaveDialog.h"
 #include "platform/skin/Skin.h"
+#include "properties/WholeText.h"
 #include "session/Session.h"
 #include "store/ClipDatabase.h"
 #include "store/DateTimeText.h"
@@ -38,6 +42,12 @@ namespace {
 
 constexpr QSize kClientSize(433, 410);
 constexpr int kCloseCheckMs = 1000;
+// The start of a long text shown at once: far more than the box shows without
+// scrolling, read in well under a millisecond.
+constexpr std::size_t kTextStartBytes = 64 * 1024;
+// The whole text goes into the box this many characters a turn of the event
+// loop: some tens of milliseconds each.
+constexpr qsizetype kAppendChars = 512 * 1024;
 constexpr int kSmallFont = 9;
 constexpr int kLargeFont = 12;
 
@@ -46,6 +56,38 @@ QString qs(const std::string& s) {
 }
 std::string utf8(const QString& s) {
     return s.toUtf8().toStdString();
+}
+
+// Whether a key pressed in the text box would change its text (as opposed to
+// moving the caret, selecting or copying).
+bool editsText(const QKeyEvent& key) {
+    static constexpr QKeySequence::StandardKey kEdits[] = {QKeySequence::Paste,
+                                                           QKeySequence::Cut,
+                                                           QKeySequence::Undo,
+                                                           QKeySequence::Redo,
+                                                           QKeySequence::Delete,
+                                                           QKeySequence::Backspace,
+                                                           QKeySequence::DeleteStartOfWord,
+                                                           QKeySequence::DeleteEndOfWord,
+                                                           QKeySequence::DeleteEndOfLine,
+                                                           QKeySequence::DeleteCompleteLine,
+                                                           QKeySequence::InsertParagraphSeparator,
+                                                           QKeySequence::InsertLineSeparator};
+    for (QKeySequence::StandardKey edit : kEdits)
+        if (key.matches(edit)) return true;
+    switch (key.key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            return true;
+        default:
+            break;
+    }
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = key.text();
+    return !text.isEmpty() && text.front().isPrint();
 }
 
 QLineEdit* detailEdit(QWidget* parent, const char* name, QRect geometry, bool readOnly) {
@@ -139,6 +181,15 @@ AbstractClipPropertiesWindow::AbstractClipPropertiesWindow(QWidget* owner, Sessi
     contentEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     contentEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setContentPointSize(kSmallFont);
+    contentEdit->installEventFilter(this);
+    // Under the text box while a long text is added to it.
+    loadProgress = new QProgressBar(c);
+    loadProgress->setObjectName("ProgressBar1");
+    loadProgress->setGeometry(0, 355, 410, 14);
+    loadProgress->setTextVisible(false);
+    loadProgress->hide();
+    appendTimer_ = new QTimer(this);
+    connectGuarded(appendTimer_, &QTimer::timeout, this, [this] { appendTextPart(); });
 
     keepOpenBox = new QCheckBox("Don't close", c);
     keepOpenBox->setObjectName("bsSkinCheckRadioBox1");
@@ -233,7 +284,10 @@ void AbstractClipPropertiesWindow::pointerEventSeen(QObject* watched, QEvent::Ty
     }
 }
 
-AbstractClipPropertiesWindow::~AbstractClipPropertiesWindow() = default;
+AbstractClipPropertiesWindow::~AbstractClipPropertiesWindow() {
+    // Its thread hands its end to this window: it ends first.
+    wholeRead_.reset();
+}
 
 // --- show -------------------------------------------------------------------------
 
@@ -265,12 +319,20 @@ std::optional<AbstractClipPropertiesWindow::ShownClip> AbstractClipPropertiesWin
     clip.position = position;
     clip.id = entry.id;
     clip.kind = entry.kind;
-    clip.details = std::make_shared<ClipDetails>(selectClipDetails(*db, entry.id, contentFormat));
+    if (contentFormat == ClipKind::Text) {
+        TextClipHead head = selectTextClipHead(*db, entry.id, kTextStartBytes);
+        clip.details = std::make_shared<ClipDetails>(std::move(head.details));
+        clip.contentBytes = head.contentBytes;
+    } else {
+        clip.details = std::make_shared<ClipDetails>(selectClipDetails(*db, entry.id, contentFormat));
+        clip.contentBytes = clip.details->bitmap.size();
+    }
     return clip;
 }
 
 void AbstractClipPropertiesWindow::beginShow(const ShownClip& clip) {
     const ClipDetails& d = *clip.details;
+    cancelWholeText();
     shownPosition_ = clip.position;
     shownId_ = clip.id;
     shownFormat_ = clip.kind;
@@ -290,17 +352,143 @@ void AbstractClipPropertiesWindow::beginShow(const ShownClip& clip) {
     clearMarks();
 }
 
-void AbstractClipPropertiesWindow::showText(const std::string& text) {
+void AbstractClipPropertiesWindow::showText(const std::string& text, std::int64_t contentBytes) {
     setSizeButtons(true);
-    contentEdit->setReadOnly(false);
-    // The text box holds one kind of line break; CR LF and lone CRs become one
-    // break each, and the write-back writes every break as CR LF.
-    QString shown = qs(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const bool whole = contentBytes <= static_cast<std::int64_t>(text.size());
+    contentEdit->setReadOnly(!whole);
+    QString shown = boxText(text);
+    if (!whole) {
+        // The caret still moves and selects, so that the user can place it where
+        // the first key will edit.
+        contentEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        shownStart_ = shown;
+        textState_ = TextState::Start;
+    }
     contentEdit->setPlainText(shown);
     contentEdit->moveCursor(QTextCursor::Start);
     contentEdit->document()->setModified(false);
+}
+
+// --- the whole of a long text -----------------------------------------------------
+
+bool AbstractClipPropertiesWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == contentEdit && event->type() == QEvent::KeyPress && textState_ != TextState::Whole) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (editsText(key)) {
+            pendingKeys_.emplace_back(key.clone());
+            if (textState_ == TextState::Start) runGuarded([this] { startWholeText(); });
+            return true;
+        }
+    }
+    return SkinForm::eventFilter(watched, event);
+}
+
+void AbstractClipPropertiesWindow::startWholeText() {
+    ClipDatabase* db = session_.store();
+    if (db == nullptr) {
+        pendingKeys_.clear();
+        return;
+    }
+    textState_ = TextState::Loading;
+    // The caret stays where the user put it while the rest goes in after it.
+    QTextCursor caret = contentEdit->textCursor();
+    caret.setKeepPositionOnInsert(true);
+    contentEdit->setTextCursor(caret);
+    loadProgress->setRange(0, 0);
+    loadProgress->show();
+    const int generation = ++readGeneration_;
+    wholeRead_ = std::make_unique<WholeTextRead>(db->fileName(), shownId_, this, [this, generation] {
+        if (generation == readGeneration_ && wholeRead_) runGuarded([this] { onWholeTextRead(); });
+    });
+}
+
+void AbstractClipPropertiesWindow::onWholeTextRead() {
+    const std::unique_ptr<WholeTextRead> read = std::move(wholeRead_);
+    std::optional<QString> text;
+    try {
+        text = read->take();
+    } catch (...) {
+        keepTextStart();
+        throw;
+    }
+    if (!text) {
+        // The clip is gone: there is nothing whole to edit.
+        keepTextStart();
+        return;
+    }
+    wholeText_ = std::move(*text);
+    wholeDone_ = shownStart_.size();
+    // A text that no longer begins as shown (changed by another program) goes
+    // in anew.
+    if (!QStringView(wholeText_).startsWith(shownStart_)) {
+        contentEdit->clear();
+        wholeDone_ = 0;
+    }
+    shownStart_.clear();
+    // Adding the rest is no step the user can undo.
+    contentEdit->document()->setUndoRedoEnabled(false);
+    loadProgress->setRange(0, static_cast<int>(wholeText_.size() - wholeDone_));
+    loadProgress->setValue(0);
+    appendTimer_->start(0);
+}
+
+void AbstractClipPropertiesWindow::appendTextPart() {
+    const qsizetype start = wholeDone_;
+    qsizetype end = std::min(wholeText_.size(), start + kAppendChars);
+    // A part never ends between the two halves of a surrogate pair.
+    if (end < wholeText_.size() && wholeText_.at(end - 1).isHighSurrogate()) ++end;
+    QTextCursor at(contentEdit->document());
+    at.movePosition(QTextCursor::End);
+    at.insertText(wholeText_.mid(start, end - start));
+    wholeDone_ = end;
+    loadProgress->setValue(loadProgress->value() + static_cast<int>(end - start));
+    if (wholeDone_ == wholeText_.size()) endWholeText();
+}
+
+void AbstractClipPropertiesWindow::endWholeText() {
+    appendTimer_->stop();
+    wholeText_ = QString();
+    wholeDone_ = 0;
+    loadProgress->hide();
+    QTextDocument* document = contentEdit->document();
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    QTextCursor caret = contentEdit->textCursor();
+    caret.setKeepPositionOnInsert(false);
+    contentEdit->setReadOnly(false);
+    contentEdit->setTextCursor(caret);
+    textState_ = TextState::Whole;
+    // The keys that were held back edit the whole text now.
+    for (const std::unique_ptr<QKeyEvent>& key : std::exchange(pendingKeys_, {}))
+        QApplication::sendEvent(contentEdit, key.get());
+}
+
+void AbstractClipPropertiesWindow::completeWholeText() {
+    if (textState_ != TextState::Loading) return;
+    if (wholeRead_) onWholeTextRead();
+    while (textState_ == TextState::Loading) appendTextPart();
+}
+
+void AbstractClipPropertiesWindow::keepTextStart() {
+    textState_ = TextState::Start;
+    pendingKeys_.clear();
+    loadProgress->hide();
+    QTextCursor caret = contentEdit->textCursor();
+    caret.setKeepPositionOnInsert(false);
+    contentEdit->setTextCursor(caret);
+}
+
+void AbstractClipPropertiesWindow::cancelWholeText() {
+    ++readGeneration_;
+    wholeRead_.reset();
+    appendTimer_->stop();
+    wholeText_ = QString();
+    wholeDone_ = 0;
+    shownStart_.clear();
+    pendingKeys_.clear();
+    loadProgress->hide();
+    contentEdit->document()->setUndoRedoEnabled(true);
+    textState_ = TextState::Whole;
 }
 
 void AbstractClipPropertiesWindow::placeBesideAnchor() {
@@ -319,6 +507,7 @@ void AbstractClipPropertiesWindow::placeBesideAnchor() {
 // --- close ------------------------------------------------------------------------
 
 void AbstractClipPropertiesWindow::writeBackAndHide() {
+    completeWholeText();
     writeBack();
     hide();
 }
@@ -452,9 +641,18 @@ void AbstractClipPropertiesWindow::onReduceClicked() {
 void AbstractClipPropertiesWindow::onSaveClicked() {
     if (shownFormat_ == ClipKind::Text) {
         if (!saveTextDialog->execute(this)) return;
+        const std::string path = utf8(saveTextDialog->fileName());
+        // The start of a long text is shown unedited: the stored text is saved,
+        // as Save Clip To of the clip list saves it.
+        if (textState_ == TextState::Start) {
+            ClipDatabase* db = session_.store();
+            if (db != nullptr) saveTextClip(*db, shownId_, path);
+            return;
+        }
+        completeWholeText();
         // The text as it stands in the box, edits not yet written back included.
         // contentText() already has CR LF breaks; the file gets the same bytes.
-        saveTextFile(utf8(saveTextDialog->fileName()), contentText());
+        saveTextFile(path, contentText());
         return;
     }
     saveContent();

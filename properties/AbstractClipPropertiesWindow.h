@@ -8,15 +8,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ClipKind.h"
 #include "platform/skin/SkinForm.h"
 
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QTimer;
 class QToolButton;
 
@@ -27,6 +30,7 @@ class ClipList;
 class Session;
 class SkinSaveDialog;
 class ClipDatabase;
+class WholeTextRead;
 struct ClipDetails;
 struct ClipListEntry;
 
@@ -38,6 +42,12 @@ struct ClipListEntry;
 // timestamp, size) from the show. The write-back goes to that clip only: when the
 // row with that ID is no longer it (deleted, Delete All handed the ID out again,
 // another database restored), nothing is written anywhere.
+//
+// A long text shows its start at once, read-only. A key that would edit it
+// has the whole text read on a thread of its own and added to the box a part at
+// a time, with the progress shown under it; the keys pressed meanwhile edit the
+// box once the whole text is in it. A close meanwhile waits for the rest, so an
+// edit is never written into a part of the text.
 class AbstractClipPropertiesWindow : public SkinForm {
     Q_OBJECT
 
@@ -67,6 +77,11 @@ class AbstractClipPropertiesWindow : public SkinForm {
     ClipKind shownFormat() const { return shownFormat_; }
     // The text box's text as written back: line breaks as CR LF.
     std::string contentText() const;
+    // Whether the text box holds the shown text whole (not only its start).
+    bool textWhole() const { return textState_ == TextState::Whole; }
+    // Waits for a whole text that is being read and puts all of it in the box,
+    // then the keys pressed meanwhile; nothing when none is being read.
+    void completeWholeText();
     int contentPointSize() const { return contentPointSize_; }
 
     std::unique_ptr<SkinSaveDialog> saveTextDialog;
@@ -87,6 +102,7 @@ class AbstractClipPropertiesWindow : public SkinForm {
     QLineEdit* timestampEdit = nullptr;
     QLineEdit* modifiedEdit = nullptr;
     QPlainTextEdit* contentEdit = nullptr;
+    QProgressBar* loadProgress = nullptr;
     QCheckBox* keepOpenBox = nullptr;
     QToolButton* reduceButton = nullptr;
     QToolButton* enlargeButton = nullptr;
@@ -120,12 +136,14 @@ class AbstractClipPropertiesWindow : public SkinForm {
     // The entry at the row's position and its details as the database has them
     // now; nothing when the row lists no clip or there is no database.
     struct ShownClip;
+    // A text clip's details hold only the start of a long text.
     std::optional<ShownClip> readClip(int row, ClipKind contentFormat);
     // Takes the clip as the shown one: caret at the start, 9 points, the five
     // fields, both edit marks cleared.
     void beginShow(const ShownClip& clip);
-    // The text of a text clip into the text box; Enlarge on, Reduce off.
-    void showText(const std::string& text);
+    // The text of a text clip into the text box, whole or its start (of a text
+    // of `contentBytes` bytes); Enlarge on, Reduce off.
+    void showText(const std::string& text, std::int64_t contentBytes);
     // Left of the hovered icon cell (or 20 pixels right of it when there is no
     // room), at the pointer's height, kept above the bottom of the screen.
     void placeBesideAnchor();
@@ -143,6 +161,7 @@ class AbstractClipPropertiesWindow : public SkinForm {
     void setSizeButtons(bool enlargeEnabled);
 
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Session& session_;
     ClipGrid& grid_;
@@ -163,6 +182,15 @@ class AbstractClipPropertiesWindow : public SkinForm {
     bool ownsWidget(const QWidget* widget) const;
     // A move, enter or leave anywhere in the program while the window is shown.
     void pointerEventSeen(QObject* watched, QEvent::Type type);
+    // The whole text: its read begins, it arrives, a part of it is added, it is all
+    // in the box; or the read and the adding end for a new show.
+    void startWholeText();
+    void onWholeTextRead();
+    void appendTextPart();
+    void endWholeText();
+    void cancelWholeText();
+    // Back to the start of the text, read-only: the whole text did not come.
+    void keepTextStart();
 
     int shownPosition_ = -1;
     std::int64_t shownId_ = 0;
@@ -177,6 +205,16 @@ class AbstractClipPropertiesWindow : public SkinForm {
     bool timerRetryBlocked_ = false;
     QElapsedTimer checksSince_;
     QObject* pointerWatch_ = nullptr;
+
+    enum class TextState { Whole, Start, Loading };
+    TextState textState_ = TextState::Whole;
+    QString shownStart_;  // the start shown of a long text
+    std::unique_ptr<WholeTextRead> wholeRead_;
+    int readGeneration_ = 0;  // tells a finished read of an earlier show from this one's
+    QString wholeText_;       // the whole text, added to the box from wholeDone_ on
+    qsizetype wholeDone_ = 0;
+    QTimer* appendTimer_ = nullptr;
+    std::vector<std::unique_ptr<QKeyEvent>> pendingKeys_;
 };
 
 // Defined here so that the subclasses can use it; the details' fields come from
@@ -186,6 +224,8 @@ struct AbstractClipPropertiesWindow::ShownClip {
     std::int64_t id = 0;
     ClipKind kind{};  // neither kind
     std::shared_ptr<ClipDetails> details;
+    // The whole content's length; a text's details may hold only its start.
+    std::int64_t contentBytes = 0;
 };
 
 }  // namespace norvessa

@@ -74,7 +74,7 @@ bool ClipPropertiesWindow::fillForRow(int row) {
     const ClipDetails& details = *clip->details;
     if (format == ClipKind::Text) {
         showPicture(false);
-        showText(details.text);
+        showText(details.text, clip->contentBytes);
     } else if (format == ClipKind::Bitmap) {
         setSizeButtons(false);
         showPicture(true);

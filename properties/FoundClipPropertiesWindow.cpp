@@ -24,7 +24,7 @@ bool FoundClipPropertiesWindow::fillForRow(int row) {
     if (!clip) return false;
     clip->kind = ClipKind::Text;
     beginShow(*clip);
-    showText(clip->details->text);
+    showText(clip->details->text, clip->contentBytes);
     placeBesideAnchor();
     return true;
 }

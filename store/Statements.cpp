@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Utf8.h"
 #include "store/ClipDatabase.h"
 
 namespace norvessa {
@@ -18,6 +19,10 @@ QByteArray blobColumn(ClipStatement& statement, int column) {
     const int bytes = statement.columnBytes(column);
     if (data == nullptr || bytes <= 0) return QByteArray();
     return QByteArray(static_cast<const char*>(data), bytes);
+}
+
+[[noreturn]] void throwBlobError(int code) {
+    throw SqliteError(code, "SQLite Error " + std::to_string(code) + " - " + sqlite3_errstr(code));
 }
 
 // Writers bind their parameters and step once.
@@ -96,18 +101,29 @@ std::optional<ContentHead> selectClipContentHead(ClipDatabase& db, std::int64_t 
     return out;
 }
 
-QByteArray readClipFile(const std::string& path, std::int64_t id) {
-    ClipDatabase db;
+namespace {
+
+// The connection readClipFile and readClipText read on.
+void openWholeReader(ClipDatabase& db, const std::string& path) {
     db.setFileName(path);
     db.openWithoutTuning();
     // Mapped, the file's pages are copied once from the page cache; the
-    // connection ends with this call, and with it the mapping.
+    // connection ends with the read, and with it the mapping.
     db.prepare("PRAGMA mmap_size = 2147418112;")->step();
+}
+
+// The stored bytes of a row's Content when it is of one of the two kinds
+// (`kinds` as typeof() names them, the second may be empty); nothing when no row
+// with such content matches.
+std::optional<QByteArray> readStoredContent(ClipDatabase& db, std::int64_t id, const char* kind,
+                                            const char* otherKind) {
     std::int64_t rowid = 0;
     {
-        auto statement = db.prepare("select rowid, typeof(Content) = 'blob' from ClipsData where ID = ?;");
-        statement->bindInt64(1, id);
-        if (statement->step() != StepResult::Row || statement->columnInt(1) != 1) return QByteArray();
+        auto statement = db.prepare("select rowid, typeof(Content) in (?, ?) from ClipsData where ID = ?;");
+        statement->bindText(1, kind);
+        statement->bindText(2, otherKind);
+        statement->bindInt64(3, id);
+        if (statement->step() != StepResult::Row || statement->columnInt(1) != 1) return std::nullopt;
         rowid = statement->columnInt64(0);
     }
     sqlite3_blob* blob = nullptr;
@@ -115,16 +131,35 @@ QByteArray readClipFile(const std::string& path, std::int64_t id) {
     const int opened = sqlite3_blob_open(db.handle(), "main", "ClipsData", "Content", rowid, 0, &blob);
     if (opened != SQLITE_OK) {
         sqlite3_blob_close(blob);
-        if (opened == SQLITE_ERROR) return QByteArray();  // the row went away meanwhile
-        throw SqliteError(opened, "SQLite Error " + std::to_string(opened) + " - " + sqlite3_errstr(opened));
+        if (opened == SQLITE_ERROR) return std::nullopt;  // the row went away meanwhile
+        throwBlobError(opened);
     }
     const int size = sqlite3_blob_bytes(blob);
     QByteArray out(size, Qt::Uninitialized);
     const int read = size > 0 ? sqlite3_blob_read(blob, out.data(), size, 0) : SQLITE_OK;
     sqlite3_blob_close(blob);
-    if (read != SQLITE_OK)
-        throw SqliteError(read, "SQLite Error " + std::to_string(read) + " - " + sqlite3_errstr(read));
+    if (read != SQLITE_OK) throwBlobError(read);
     return out;
+}
+
+}  // namespace
+
+QByteArray readClipFile(const std::string& path, std::int64_t id) {
+    ClipDatabase db;
+    openWholeReader(db, path);
+    return readStoredContent(db, id, "blob", "").value_or(QByteArray());
+}
+
+std::optional<QByteArray> readClipText(const std::string& path, std::int64_t id) {
+    ClipDatabase db;
+    openWholeReader(db, path);
+    // The stored bytes are UTF-8 only in a UTF-8 file; SQLite converts the rest.
+    if (db.storesUtf8()) return readStoredContent(db, id, "text", "blob");
+    auto statement = db.prepare(sql::SelectClipContent);
+    statement->bindInt64(1, id);
+    if (statement->step() != StepResult::Row) return std::nullopt;
+    const std::string text = statement->columnText(0);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void insertClip(ClipDatabase& db, const NewClip& clip, int busyAttempts) {
@@ -186,6 +221,42 @@ ClipDetails selectClipDetails(ClipDatabase& db, std::int64_t id, ClipKind kind) 
     details.timeStamp = statement->columnText(4);
     details.modified = statement->columnText(5);
     return details;
+}
+
+TextClipHead selectTextClipHead(ClipDatabase& db, std::int64_t id, std::size_t bytes) {
+    auto statement = db.prepare(
+        "Select Title, Size, Creator, Timestamp, Modified, rowid, typeof(Content) from ClipsData where ID = "
+        "?;");
+    statement->bindInt64(1, id);
+    TextClipHead out;
+    if (statement->step() != StepResult::Row) return out;
+    ClipDetails& details = out.details;
+    details.title = statement->columnText(0);
+    details.size = statement->columnText(1);
+    details.creator = statement->columnText(2);
+    details.timeStamp = statement->columnText(3);
+    details.modified = statement->columnText(4);
+    const std::int64_t rowid = statement->columnInt64(5);
+    const std::string kind = statement->columnText(6);
+    std::string head;
+    sqlite3_blob* blob = nullptr;
+    // The stored bytes are the UTF-8 text only in a UTF-8 file; any other
+    // content is read whole, converted by SQLite, and cut here.
+    if ((kind == "text" || kind == "blob") && db.storesUtf8() &&
+        sqlite3_blob_open(db.handle(), "main", "ClipsData", "Content", rowid, 0, &blob) == SQLITE_OK) {
+        out.contentBytes = sqlite3_blob_bytes(blob);
+        // A byte past the cut tells whether a character reaches over it.
+        head.resize(std::min<std::size_t>(bytes + 1, static_cast<std::size_t>(out.contentBytes)));
+        const int read = sqlite3_blob_read(blob, head.data(), static_cast<int>(head.size()), 0);
+        sqlite3_blob_close(blob);
+        if (read != SQLITE_OK) throwBlobError(read);
+    } else {
+        sqlite3_blob_close(blob);
+        head = selectClipContentText(db, id);
+        out.contentBytes = static_cast<std::int64_t>(head.size());
+    }
+    details.text = std::string(utf8Prefix(head, bytes));
+    return out;
 }
 
 void updateClipTitle(ClipDatabase& db, std::int64_t id, const std::string& title) {

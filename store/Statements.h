@@ -68,6 +68,18 @@ std::optional<ContentHead> selectClipContentHead(ClipDatabase& db, std::int64_t 
 // one page per system call. Empty when no row matches or the content is not a
 // blob; errors raise SqliteError.
 QByteArray readClipFile(const std::string& path, std::int64_t id);
+// The details of a text clip with only the start of its content: at most
+// `bytes` bytes of it in details.text, cut where no character is split, read
+// without the rest; contentBytes is the whole content's length. Empty details
+// when no row matches.
+struct TextClipHead {
+    ClipDetails details;
+    std::int64_t contentBytes = 0;
+};
+TextClipHead selectTextClipHead(ClipDatabase& db, std::int64_t id, std::size_t bytes);
+// A text clip's whole content as UTF-8, read as readClipFile reads a picture;
+// nothing when no row matches. Errors raise SqliteError.
+std::optional<QByteArray> readClipText(const std::string& path, std::int64_t id);
 // `busyAttempts` as for ClipStatement::step: a caller that waits out a lock in
 // its own way asks for a single try.
 void insertClip(ClipDatabase& db, const NewClip& clip, int busyAttempts = 8);
