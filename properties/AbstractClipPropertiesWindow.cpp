@@ -390,10 +390,6 @@ void AbstractClipPropertiesWindow::startWholeText() {
         return;
     }
     textState_ = TextState::Loading;
-    // The caret stays where the user put it while the rest goes in after it.
-    QTextCursor caret = contentEdit->textCursor();
-    caret.setKeepPositionOnInsert(true);
-    contentEdit->setTextCursor(caret);
     loadProgress->setRange(0, 0);
     loadProgress->show();
     const int generation = ++readGeneration_;
@@ -437,9 +433,20 @@ void AbstractClipPropertiesWindow::appendTextPart() {
     qsizetype end = std::min(wholeText_.size(), start + kAppendChars);
     // A part never ends between the two halves of a surrogate pair.
     if (end < wholeText_.size() && wholeText_.at(end - 1).isHighSurrogate()) ++end;
+    // The caret and the selection stay where the user put them while the rest
+    // goes in after them, also at the end of the text so far.
+    const QTextCursor before = contentEdit->textCursor();
+    const int position = before.position();
+    const int anchor = before.anchor();
     QTextCursor at(contentEdit->document());
     at.movePosition(QTextCursor::End);
     at.insertText(wholeText_.mid(start, end - start));
+    QTextCursor caret = contentEdit->textCursor();
+    if (caret.position() != position || caret.anchor() != anchor) {
+        caret.setPosition(anchor);
+        caret.setPosition(position, QTextCursor::KeepAnchor);
+        contentEdit->setTextCursor(caret);
+    }
     wholeDone_ = end;
     loadProgress->setValue(loadProgress->value() + static_cast<int>(end - start));
     if (wholeDone_ == wholeText_.size()) endWholeText();
@@ -453,10 +460,7 @@ void AbstractClipPropertiesWindow::endWholeText() {
     QTextDocument* document = contentEdit->document();
     document->setUndoRedoEnabled(true);
     document->setModified(false);
-    QTextCursor caret = contentEdit->textCursor();
-    caret.setKeepPositionOnInsert(false);
     contentEdit->setReadOnly(false);
-    contentEdit->setTextCursor(caret);
     textState_ = TextState::Whole;
     // The keys that were held back edit the whole text now.
     for (const std::unique_ptr<QKeyEvent>& key : std::exchange(pendingKeys_, {}))
@@ -473,9 +477,6 @@ void AbstractClipPropertiesWindow::keepTextStart() {
     textState_ = TextState::Start;
     pendingKeys_.clear();
     loadProgress->hide();
-    QTextCursor caret = contentEdit->textCursor();
-    caret.setKeepPositionOnInsert(false);
-    contentEdit->setTextCursor(caret);
 }
 
 void AbstractClipPropertiesWindow::cancelWholeText() {

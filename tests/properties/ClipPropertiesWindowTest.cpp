@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "properties/ClipPropertiesWindow.h"
 #include "store/DateTimeText.h"
 #include "store/Statements.h"
+#include "support/Parts.h"
 #include "tests/properties/PropertiesFixture.h"
 
 namespace norvessa::test {
@@ -380,6 +382,101 @@ TEST_F(ClipItemTest, DeleteAllHandingTheIdOutAgainWritesIntoNoOtherClip) {
     EXPECT_EQ(clips.titleAt(clips.count() - 1), "new two");
     EXPECT_EQ(clipboard.writes(), 0);
     EXPECT_EQ(repaintMainCalls(), 0);
+}
+
+// A text far longer than the start the window shows at once, with CR LF breaks
+// and characters of two bytes.
+std::string longText() {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i) +
+                " gr\xC3\xBC\xC3\x9F"
+                "e\r\n";
+    return text;
+}
+
+QString boxForm(const std::string& text) {
+    return qs(text).replace("\r\n", "\n");
+}
+
+std::string storedForm(const QString& box) {
+    return QString(box).replace("\n", "\r\n").toStdString();
+}
+
+class LongTextTest : public ClipItemTest {
+  protected:
+    QProgressBar* progress = norvessa::testing::part<QProgressBar>(&window, "ProgressBar1");
+    const std::string text = longText();
+    const QString whole = boxForm(text);
+};
+
+TEST_F(LongTextTest, ItsStartShowsReadOnlyUntilAKeyEditsTheWholeText) {
+    const std::int64_t id = addText("long", text);
+    window.showForRow(0);
+    const QString start = ui.contentEdit->toPlainText();
+    EXPECT_GT(start.size(), 1000);
+    EXPECT_LE(start.toUtf8().size(), 64 * 1024);
+    EXPECT_TRUE(whole.startsWith(start));
+    EXPECT_TRUE(ui.contentEdit->isReadOnly());
+    EXPECT_FALSE(window.textWhole());
+
+    // Moving and copying are no edits: the caret goes to the start of line 1.
+    QTest::keyClick(ui.contentEdit, Qt::Key_Down);
+    QTest::keyClick(ui.contentEdit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(ui.contentEdit->textCursor().position(), whole.indexOf('\n') + 1);
+
+    // The first key has the whole text read; both keys edit it once it is in.
+    typeText(ui.contentEdit, "AB");
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(ui.contentEdit->isReadOnly());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.textWhole(); }, 20000));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_FALSE(ui.contentEdit->isReadOnly());
+    const QString edited = QString(whole).insert(whole.indexOf('\n') + 1, "AB");
+    EXPECT_TRUE(ui.contentEdit->toPlainText() == edited);
+    // Adding the rest was no step of the user's: one undo takes the typing back.
+    ui.contentEdit->undo();
+    EXPECT_TRUE(ui.contentEdit->toPlainText() == whole);
+    ui.contentEdit->redo();
+
+    window.writeBackAndHide();
+    EXPECT_TRUE(column(id, "Content") == storedForm(edited));
+    EXPECT_EQ(column(id, "Modified"), dateTimeText(clock.now()));
+}
+
+TEST_F(LongTextTest, ACloseWritesAnEditWholeAndAnUnchangedTextNotAtAll) {
+    const std::int64_t id = addText("long", text);
+    window.showForRow(0);
+    // Save Clip To of the start saves the whole stored text.
+    answerSaveDialog(dir.filePath("long"));
+    QTest::mouseClick(ui.saveButton, Qt::LeftButton);
+    QFile file(dir.filePath("long.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().toStdString() == text);
+    window.writeBackAndHide();
+    EXPECT_EQ(column(id, "Modified"), "<null>");
+
+    // A key at the end of the start, and the window closes before the rest is
+    // read: the close waits for it, and the key edits where it was typed.
+    window.showForRow(0);
+    const qsizetype startSize = ui.contentEdit->toPlainText().size();
+    QTest::keyClick(ui.contentEdit, Qt::Key_End, Qt::ControlModifier);
+    typeText(ui.contentEdit, "Z");
+    window.writeBackAndHide();
+    EXPECT_TRUE(column(id, "Content") == storedForm(QString(whole).insert(startSize, "Z")));
+}
+
+TEST_F(LongTextTest, AClipGoneBeforeItsWholeTextCameTakesNoEdit) {
+    const std::int64_t id = addText("long", text);
+    window.showForRow(0);
+    deleteClip(db, id);
+    typeText(ui.contentEdit, "X");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress->isVisible(); }, 20000));
+    EXPECT_FALSE(window.textWhole());
+    EXPECT_TRUE(ui.contentEdit->isReadOnly());
+    window.writeBackAndHide();
+    EXPECT_EQ(query("select count(*) from ClipsData;"), "0");
 }
 
 TEST_F(ClipItemTest, APictureIsReducedAndEnlargedAgain) {

@@ -272,12 +272,29 @@ TEST_P(TextRoundTrip, TextsComeBackWholeInEveryFileEncoding) {
         insertClip(db, textClip(id, text));
         EXPECT_EQ(selectClipContentText(db, id), text);
         EXPECT_EQ(selectClipDetails(db, id, ClipKind::Text).text, text);
+        const TextClipHead head = selectTextClipHead(db, id, 64);
+        EXPECT_EQ(head.details.text, text);
+        EXPECT_EQ(head.contentBytes, std::int64_t(text.size()));
+        const std::optional<QByteArray> whole = readClipText(tmp.file(), id);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(whole->toStdString(), text);
         // What the file holds is the whole text in the file's own encoding.
         EXPECT_EQ(raw.scalar("select typeof(Content) from ClipsData where ID = " + std::to_string(id)),
                   "text");
         EXPECT_EQ(raw.bytes("select cast(Content as blob) from ClipsData where ID = " + std::to_string(id)),
                   encoded(text, GetParam()));
     }
+
+    // A start of the text is cut where no character is split: "Grüße 😀" is
+    // G r ü(2) ß(2) e blank 😀(4).
+    for (const auto& [bytes, start] :
+         {std::pair<std::size_t, std::string>{3, "Gr"}, {4, "Grü"}, {11, "Grüße "}, {12, "Grüße 😀"}}) {
+        const TextClipHead head = selectTextClipHead(db, 1, bytes);
+        EXPECT_EQ(head.details.text, start) << bytes;
+        EXPECT_EQ(head.contentBytes, 12);
+    }
+    EXPECT_EQ(selectTextClipHead(db, 99, 10).contentBytes, 0);
+    EXPECT_FALSE(readClipText(tmp.file(), 99).has_value());
 
     // Invalid UTF-8 is stored with replacement characters, never cut off.
     updateClipContent(db, 1, "a\xff"s + "b");
