@@ -552,7 +552,7 @@ class Bench:
                 times_run = self.rest_to_map(POS_X + ICON0_DX, POS_Y + ROW0_DY, PROPERTIES)
                 if run:
                     times.append(times_run)
-                    peaks.append(self.status_kib(proc.pid, "VmHWM") / 1024)
+                    peaks.append(harness.memory_kb(proc.pid, "VmHWM") / 1024)
                 if key == "1k" and run == RUNS:
                     figures["wake"] = self.properties_wakeups(proc.pid)
                 self.stop(proc)
