@@ -16,6 +16,9 @@ struct Connection {
     explicit Connection(const std::string& path) {
         if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
             throw std::runtime_error("cannot open test database");
+        // As any program that shares the file: the program's own short locks
+        // (a commit, its log thread's fold or shrink step) are waited out.
+        sqlite3_busy_timeout(db, 5000);
     }
     ~Connection() { sqlite3_close(db); }
     sqlite3* db = nullptr;
