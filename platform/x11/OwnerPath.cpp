@@ -157,8 +157,9 @@ std::string OwnerPath::path() {
 unsigned long clientBaseOfWindow(_XDisplay* display, unsigned long window) {
     return static_cast<unsigned long>(
         firstClientId(display, window, XRES_CLIENT_ID_XID_MASK, [](XResClientIdValue& value) {
-            return XResGetClientIdType(&value) == XRES_CLIENT_ID_XID ? static_cast<long>(value.spec.client)
-                                                                     : 0L;
+            // The value's first part names the client it was asked for.
+            const auto& [asked, length, data] = value;
+            return XResGetClientIdType(&value) == XRES_CLIENT_ID_XID ? static_cast<long>(asked.client) : 0L;
         }));
 }
 
