@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "store/Pragma.h"
+
 namespace norvessa {
 
 WalCheckpointer::WalCheckpointer(std::string path) : path_(std::move(path)) {}
@@ -84,8 +86,6 @@ bool WalCheckpointer::fold() {
     return rc == SQLITE_OK;
 }
 
-namespace {
-
 std::int64_t pragmaValue(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     std::int64_t value = -1;
@@ -95,6 +95,8 @@ std::int64_t pragmaValue(sqlite3* db, const char* sql) {
     sqlite3_finalize(statement);
     return value;
 }
+
+namespace {
 
 // Whether the log holds any frame. A fold that empties it cuts it to nothing,
 // and a commit of any connection writes into it again.

@@ -19,6 +19,7 @@
 
 #include "core/Utf8.h"
 #include "store/Checkpointer.h"
+#include "store/Pragma.h"
 
 namespace norvessa {
 
@@ -117,18 +118,10 @@ bool useWriteAheadLog(sqlite3* db) {
 // for the copy), the file stays as it was, and the next open tries again.
 // SQLite readers of every version read either kind.
 bool keepIncrementally(sqlite3* db) {
-    const auto autoVacuum = [db] {
-        sqlite3_stmt* probe = nullptr;
-        int mode = -1;
-        if (sqlite3_prepare_v2(db, "PRAGMA auto_vacuum;", -1, &probe, nullptr) == SQLITE_OK &&
-            sqlite3_step(probe) == SQLITE_ROW)
-            mode = sqlite3_column_int(probe, 0);
-        sqlite3_finalize(probe);
-        return mode;
-    };
+    const auto autoVacuum = [db] { return pragmaValue(db, "PRAGMA auto_vacuum;"); };
     constexpr int kNone = 0;
     constexpr int kIncremental = 2;
-    const int mode = autoVacuum();
+    const std::int64_t mode = autoVacuum();
     if (mode != kNone) return mode == kIncremental;
     sqlite3_exec(db, "PRAGMA auto_vacuum = INCREMENTAL; VACUUM;", nullptr, nullptr, nullptr);
     // The copy went through the log: into the file with it, and the log emptied.
